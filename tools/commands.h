@@ -8,3 +8,9 @@ struct CtlCommand {
   const char* usage;  // argument synopsis shown by the usage text
   int (*run)(int argc, char** argv);
 };
+
+int CtlRun_devices(int argc, char** argv);
+int CtlRun_dump(int argc, char** argv);
+int CtlRun_send(int argc, char** argv);
+int CtlRun_script(int argc, char** argv);
+int CtlRun_calc(int argc, char** argv);

@@ -5,6 +5,11 @@
 #include "tools/commands.h"
 
 static const CtlCommand kCommands[] = {
+    {"devices", "", CtlRun_devices},
+    {"dump", "[--port N] [--count K] [--seconds S]", CtlRun_dump},
+    {"send", "FILE [--port N]", CtlRun_send},
+    {"script", "check|fmt FILE", CtlRun_script},
+    {"calc", "EXPR", CtlRun_calc},
     {nullptr, nullptr, nullptr},
 };
 
