@@ -24,3 +24,23 @@ int ClibInit(ClibSinkOpener opener);
 void ClibSetMessageHook(ClibMessageHook hook);
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ReportError(const char* where, int code);
+
+// ---- Message boxes -------------------------------------------------------------------------
+// Types and answers keep the values of the original design.
+enum : unsigned {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNO = 0x4,
+  MB_ICONERROR = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
+  MB_SETFOREGROUND = 0x10000,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Shows a system message box through the installed box function. Until the window layer
+// installs its dialog, the text goes to standard error and the default answer (the first
+// button: OK or Yes) is returned, so a message box never blocks.
+int ClibSystemMessageBox(void* owner, const char* text, const char* caption, unsigned type);
+void ClibSetSystemMessageBox(ClibMessageHook box);
