@@ -1,0 +1,176 @@
+// error_report.cpp - the log sink, error reports, the library's message hook and ClibInit.
+//
+// The log stream is opened lazily through the program's sink opener and flushed after every
+// line. One lock is held while a line is written, so lines of the receive, send and main threads
+// never interleave. The report budget and the errors-reported flag are atomics for the same
+// reason. Not provided: log rotation or size limits (the program rewrites its log every run).
+
+#include <stdarg.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "Common/clib/clib_test.h"
+#include "Common/clib/common_lib.h"
+
+namespace {
+
+// Bits of the build flavour: what this library was built as, and what the program needs.
+constexpr uint32_t kFlavourWide = 0x80000000u;
+constexpr uint32_t kFlavourDebug = 0x40000000u;
+constexpr uint32_t kFlavourMultithreaded = 0x20000000u;
+constexpr uint32_t kLibraryFlavour = kFlavourMultithreaded;
+
+constexpr int32_t kReportBudget = 100;
+constexpr const char* kLibraryPath = "Common/clib/common_lib";
+constexpr const char* kErrorsAtExitText =
+    "accepted of errors in the application: please check log file...";
+
+struct ErrorText {
+  int code;
+  const char* text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {CLIB_ERR_ALLOC, "can`t alloc memory"},
+    {CLIB_ERR_FATAL, "fatal error"},
+    {CLIB_ERR_EXCEPTION, "expection"},
+    {CLIB_ERR_UNKNOWN_TYPE, "unknow type"},
+    {CLIB_ERR_MEMORY_LEAK, "memory leak"},
+    {CLIB_ERR_NO_DATA_ACCESS, "there is no data access"},
+    {CLIB_ERR_LARGE_SIZE, "large size"},
+};
+constexpr const char* kOtherErrorText = "error";
+
+struct FlavourCheck {
+  uint32_t bit;
+  uint32_t wanted;  // the bit's value the program needs
+  const char* text;
+};
+constexpr FlavourCheck kFlavourChecks[] = {
+    {kFlavourDebug, 0, "error clib version gen (debug/realise)"},
+    {kFlavourMultithreaded, kFlavourMultithreaded,
+     "error clib version gen (multithrd/not-multithrd)"},
+    {kFlavourWide, 0, "error clib version gen (unicode/non-unicode)"},
+};
+
+int LibraryMessageHook(void* owner, const char* text, const char* caption, unsigned type) {
+  return ClibSystemMessageBox(owner, text, caption, type | MB_ICONQUESTION | MB_SETFOREGROUND);
+}
+
+// The log sink. The lock is recursive because the opener may itself log (for example a failed
+// module-name lookup); such a nested line is dropped instead of opening the log twice.
+struct LogSink {
+  std::recursive_mutex lock;
+  ClibSinkOpener opener = nullptr;
+  FILE* stream = nullptr;
+  bool opening = false;
+  bool initialised = false;
+};
+
+LogSink gSink;
+std::atomic<int32_t> gBudget{kReportBudget};
+std::atomic<int> gErrorsReported{0};
+std::atomic<ClibMessageHook> gHook{LibraryMessageHook};
+uint32_t gFlavour = kLibraryFlavour;
+
+ClibMessageHook CurrentHook() { return gHook.load(); }
+
+// Opens the stream on first use; the caller holds the lock. False when there is no stream.
+bool SinkReady() {
+  if (gSink.stream) return true;
+  if (gSink.opening) return false;
+  gSink.opening = true;
+  try {
+    gSink.stream = gSink.opener();
+  } catch (...) {
+    gSink.stream = nullptr;
+  }
+  gSink.opening = false;
+  return gSink.stream != nullptr;
+}
+
+// Takes one report from the budget; false when the budget is used up.
+bool TakeFromBudget(int32_t* left) {
+  int32_t budget = gBudget.load();
+  do {
+    if (budget < 0) return false;
+  } while (!gBudget.compare_exchange_weak(budget, budget - 1));
+  *left = budget - 1;
+  return true;
+}
+
+}  // namespace
+
+int ClibInit(ClibSinkOpener opener) {
+  std::unique_lock guard(gSink.lock);
+  if (gSink.initialised && (!opener || gSink.opener)) return 0;
+  for (const FlavourCheck& check : kFlavourChecks) {
+    if ((gFlavour & check.bit) != check.wanted) {
+      guard.unlock();  // a message box waits for the user; logging must go on meanwhile
+      CurrentHook()(nullptr, check.text, kLibraryPath, 0);
+      return 1;
+    }
+  }
+  if (!gSink.opener && opener) gSink.opener = opener;
+  gSink.initialised = true;
+  return 0;
+}
+
+void ClibSetMessageHook(ClibMessageHook hook) { gHook.store(hook ? hook : LibraryMessageHook); }
+
+void LogMessage(const char* format, ...) {
+  bool tellErrors = false;
+  {
+    std::lock_guard guard(gSink.lock);
+    if (!gSink.opener) return;
+    if (format) {
+      if (!SinkReady()) return;
+      va_list args;
+      va_start(args, format);
+      vfprintf(gSink.stream, format, args);
+      va_end(args);
+      fputc('\n', gSink.stream);
+      fflush(gSink.stream);
+      return;
+    }
+    if (gSink.stream) {
+      fclose(gSink.stream);
+      gSink.stream = nullptr;
+    }
+    tellErrors = gErrorsReported.load() != 0;
+  }
+  if (tellErrors) CurrentHook()(nullptr, kErrorsAtExitText, nullptr, 0);
+}
+
+void ReportError(const char* where, int code) {
+  int32_t left;
+  if (!TakeFromBudget(&left)) return;
+  const char* text = kOtherErrorText;
+  for (const ErrorText& entry : kErrorTexts) {
+    if (entry.code == code) text = entry.text;
+  }
+  gErrorsReported.store(1);
+  try {
+    LogMessage(left == 0 ? "@! %s(): %s" : "@ %s(): %s", where ? where : "", text);
+  } catch (...) {
+    // A failing sink must not turn an error report into a second failure.
+  }
+}
+
+void ClibTestReset() {
+  {
+    std::lock_guard guard(gSink.lock);
+    if (gSink.stream) fclose(gSink.stream);
+    gSink.stream = nullptr;
+    gSink.opener = nullptr;
+    gSink.opening = false;
+    gSink.initialised = false;
+  }
+  gBudget.store(kReportBudget);
+  gErrorsReported.store(0);
+  gHook.store(LibraryMessageHook);
+  gFlavour = kLibraryFlavour;
+  ClibSetSystemMessageBox(nullptr);
+}
+
+void ClibTestSetBuildFlavour(uint32_t flavour) { gFlavour = flavour; }
