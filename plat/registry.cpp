@@ -1,0 +1,537 @@
+// registry.cpp - the read-only registry over a registry export file.
+//
+//   1. Text decoding: UTF-16LE and UTF-8 (with byte order mark) to code page 1251
+//   2. The key tree and name comparison
+//   3. Parser of the export format
+//   4. The loaded registry: file search, load, reload
+//   5. Key and value calls
+//
+// The registry is an immutable tree shared by pointer: a load builds a new tree and swaps it in,
+// and every open key holds the tree it was opened in, so readers on any thread never see a tree
+// change under them.
+#include "plat/registry.h"
+
+#include <limits.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Common/clib/common_lib.h"
+
+namespace {
+
+const char kRegistryEnv[] = "TORVIK_REGISTRY";
+const char kRegistryBesideProgram[] = "data/registry.reg";
+const char kRegistrySystemFile[] = "/etc/torvik/registry.reg";
+const char kHeaderRegedit4[] = "REGEDIT4";
+const char kHeaderVersion5[] = "Windows Registry Editor Version 5.00";
+const char kRootName[] = "HKEY_LOCAL_MACHINE";
+const char kUnmappable = '?';
+
+// ---- 1. Text decoding ----------------------------------------------------------------------
+
+// Unicode code points of the code page 1251 bytes 0x80..0xBF (0 = unassigned); 0xC0..0xFF are
+// the contiguous Cyrillic block U+0410..U+044F.
+const uint16_t kCp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+char Cp1251FromCodePoint(uint32_t cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<char>(0xC0 + (cp - 0x0410));
+  for (unsigned i = 0; i < 64; ++i) {
+    if (kCp1251High[i] == cp) return static_cast<char>(0x80 + i);
+  }
+  return kUnmappable;
+}
+
+std::string DecodeUtf16Le(const std::string& bytes, size_t from) {
+  std::string out;
+  out.reserve((bytes.size() - from) / 2);
+  for (size_t i = from; i + 1 < bytes.size(); i += 2) {
+    uint32_t unit = static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      // Any surrogate pair lies outside code page 1251: one replacement per pair.
+      if (unit <= 0xDBFF && i + 3 < bytes.size()) i += 2;
+      out += kUnmappable;
+      continue;
+    }
+    out += Cp1251FromCodePoint(unit);
+  }
+  return out;
+}
+
+std::string DecodeUtf8(const std::string& bytes, size_t from) {
+  std::string out;
+  out.reserve(bytes.size() - from);
+  size_t i = from;
+  while (i < bytes.size()) {
+    uint8_t lead = static_cast<uint8_t>(bytes[i]);
+    int more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+             : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0) {
+      out += kUnmappable;
+      ++i;
+      continue;
+    }
+    uint32_t cp = more == 0 ? lead : lead & (0x3F >> more);
+    size_t j = 1;
+    for (; j <= static_cast<size_t>(more) && i + j < bytes.size(); ++j) {
+      uint8_t next = static_cast<uint8_t>(bytes[i + j]);
+      if ((next & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (j != static_cast<size_t>(more) + 1) {
+      out += kUnmappable;
+      i += j;
+      continue;
+    }
+    out += Cp1251FromCodePoint(cp);
+    i += j;
+  }
+  return out;
+}
+
+// The file's bytes as code page 1251 text; without a byte order mark the bytes are taken as
+// they are.
+std::string DecodeFileText(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+      static_cast<uint8_t>(bytes[1]) == 0xFE)
+    return DecodeUtf16Le(bytes, 2);
+  if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xEF &&
+      static_cast<uint8_t>(bytes[1]) == 0xBB && static_cast<uint8_t>(bytes[2]) == 0xBF)
+    return DecodeUtf8(bytes, 3);
+  return bytes;
+}
+
+// ---- 2. The key tree and name comparison ---------------------------------------------------
+
+enum class ValueType { String, Dword };
+
+struct RegValue {
+  std::string name;  // "" is the default value
+  ValueType type;
+  std::string text;
+  uint32_t dword;
+};
+
+struct RegNode {
+  std::string name;
+  std::vector<size_t> children;  // in order of first appearance in the file
+  std::vector<RegValue> values;
+};
+
+// nodes[0] is HKEY_LOCAL_MACHINE.
+struct RegTree {
+  std::vector<RegNode> nodes{RegNode{kRootName, {}, {}}};
+};
+
+// Lower case of a code page 1251 byte: ASCII letters and the Cyrillic alphabet (А..Я, Ё).
+uint8_t FoldCase(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF)) return static_cast<uint8_t>(c + 32);
+  if (c == 0xA8) return 0xB8;
+  return c;
+}
+
+bool SameName(const std::string& a, const char* b, size_t bLen) {
+  if (a.size() != bLen) return false;
+  for (size_t i = 0; i < bLen; ++i) {
+    if (FoldCase(static_cast<uint8_t>(a[i])) != FoldCase(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+size_t FindChild(const RegTree& tree, size_t node, const char* name, size_t len) {
+  for (size_t child : tree.nodes[node].children) {
+    if (SameName(tree.nodes[child].name, name, len)) return child;
+  }
+  return SIZE_MAX;
+}
+
+size_t AddChild(RegTree& tree, size_t node, const std::string& name) {
+  size_t found = FindChild(tree, node, name.data(), name.size());
+  if (found != SIZE_MAX) return found;
+  tree.nodes.push_back(RegNode{name, {}, {}});
+  size_t index = tree.nodes.size() - 1;
+  tree.nodes[node].children.push_back(index);
+  return index;
+}
+
+RegValue* FindValue(std::vector<RegValue>& values, const std::string& name) {
+  for (RegValue& v : values) {
+    if (SameName(v.name, name.data(), name.size())) return &v;
+  }
+  return nullptr;
+}
+
+const RegValue* FindValue(const std::vector<RegValue>& values, const char* name) {
+  if (!name) name = "";
+  size_t len = strlen(name);
+  for (const RegValue& v : values) {
+    if (SameName(v.name, name, len)) return &v;
+  }
+  return nullptr;
+}
+
+// ---- 3. Parser of the export format --------------------------------------------------------
+
+struct ParseError {
+  int line;
+  const char* reason;
+};
+
+struct LineReader {
+  const std::string& text;
+  size_t pos = 0;
+  int number = 0;
+
+  bool Next(std::string& line) {
+    if (pos >= text.size()) return false;
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    line.assign(text, pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = end + 1;
+    ++number;
+    return true;
+  }
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// A quoted string at s[pos] (the opening quote) with the escapes \\ and \"; any other backslash
+// stays as written. pos ends after the closing quote. False when the quote is not closed.
+bool ParseQuoted(const std::string& s, size_t& pos, std::string& out) {
+  out.clear();
+  for (size_t i = pos + 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      pos = i + 1;
+      return true;
+    }
+    if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) c = s[++i];
+    out += c;
+  }
+  return false;
+}
+
+bool ParseDword(const std::string& digits, uint32_t& value) {
+  if (digits.empty() || digits.size() > 8) return false;
+  value = 0;
+  for (char c : digits) {
+    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+          : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    value = (value << 4) | static_cast<uint32_t>(d);
+  }
+  return true;
+}
+
+bool StartsWithNoCase(const std::string& s, size_t pos, const char* prefix) {
+  size_t len = strlen(prefix);
+  return s.size() - pos >= len && SameName(s.substr(pos, len), prefix, len);
+}
+
+// A key line "[path]" or "[-path]". Sets *current to the key's node, or SIZE_MAX for keys whose
+// values are not kept (deletions and other roots).
+bool ParseKeyLine(RegTree& tree, const std::string& line, size_t* current) {
+  size_t close = line.rfind(']');
+  if (close == std::string::npos || close < 1) return false;
+  if (!Trim(line.substr(close + 1)).empty()) return false;
+  std::string path = line.substr(1, close - 1);
+  *current = SIZE_MAX;
+  if (!path.empty() && path[0] == '-') return true;
+  size_t sep = path.find('\\');
+  std::string root = path.substr(0, sep);
+  if (root.empty()) return false;
+  if (!SameName(root, kRootName, strlen(kRootName))) return true;
+  size_t node = 0;
+  while (sep != std::string::npos) {
+    size_t next = path.find('\\', sep + 1);
+    std::string part = path.substr(sep + 1, next == std::string::npos ? std::string::npos
+                                                                       : next - sep - 1);
+    if (!part.empty()) node = AddChild(tree, node, part);
+    sep = next;
+  }
+  *current = node;
+  return true;
+}
+
+// A value line: "Name"=... or @=... ; hex data may go on over lines that end with a backslash.
+bool ParseValueLine(RegTree& tree, size_t current, std::string line, LineReader& reader,
+                    const char** reason) {
+  std::string name;
+  size_t pos = 0;
+  if (line[0] == '@') {
+    pos = 1;
+  } else if (!ParseQuoted(line, pos, name)) {
+    *reason = "unterminated value name";
+    return false;
+  }
+  pos = line.find_first_not_of(" \t", pos);
+  if (pos == std::string::npos || line[pos] != '=') {
+    *reason = "'=' expected after the value name";
+    return false;
+  }
+  pos = line.find_first_not_of(" \t", pos + 1);
+  if (pos == std::string::npos) {
+    *reason = "value data missing";
+    return false;
+  }
+  RegValue value{name, ValueType::String, {}, 0};
+  if (line[pos] == '"') {
+    if (!ParseQuoted(line, pos, value.text) || !Trim(line.substr(pos)).empty()) {
+      *reason = "bad string value";
+      return false;
+    }
+  } else if (StartsWithNoCase(line, pos, "dword:")) {
+    value.type = ValueType::Dword;
+    if (!ParseDword(Trim(line.substr(pos + 6)), value.dword)) {
+      *reason = "bad dword value";
+      return false;
+    }
+  } else if (StartsWithNoCase(line, pos, "hex")) {
+    // Binary and multi-string data: read over, continuation lines included.
+    std::string rest = Trim(line);
+    while (!rest.empty() && rest.back() == '\\') {
+      if (!reader.Next(line)) break;
+      rest = Trim(line);
+    }
+    return true;
+  } else if (line[pos] == '-' && Trim(line.substr(pos + 1)).empty()) {
+    if (current != SIZE_MAX) {
+      std::vector<RegValue>& values = tree.nodes[current].values;
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (SameName(values[i].name, name.data(), name.size())) {
+          values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+      }
+    }
+    return true;
+  } else {
+    *reason = "unknown value type";
+    return false;
+  }
+  if (current == SIZE_MAX) return true;
+  RegValue* existing = FindValue(tree.nodes[current].values, name);
+  if (existing)
+    *existing = value;
+  else
+    tree.nodes[current].values.push_back(value);
+  return true;
+}
+
+bool ParseRegistryText(const std::string& text, RegTree& tree, ParseError& error) {
+  LineReader reader{text};
+  std::string line;
+  bool header = false;
+  bool inKey = false;
+  size_t current = SIZE_MAX;
+  while (reader.Next(line)) {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty()) continue;
+    if (!header) {
+      if (trimmed != kHeaderRegedit4 && trimmed != kHeaderVersion5) {
+        error = {reader.number, "not a registry export file (header line missing)"};
+        return false;
+      }
+      header = true;
+      continue;
+    }
+    const char* reason = nullptr;
+    switch (trimmed[0]) {
+      case ';':
+        break;
+      case '[':
+        if (!ParseKeyLine(tree, trimmed, &current)) {
+          error = {reader.number, "bad key line"};
+          return false;
+        }
+        inKey = true;
+        break;
+      case '"':
+      case '@':
+        if (!inKey) {
+          error = {reader.number, "value outside a key"};
+          return false;
+        }
+        if (!ParseValueLine(tree, current, trimmed, reader, &reason)) {
+          error = {reader.number, reason};
+          return false;
+        }
+        break;
+      default:
+        error = {reader.number, "unexpected line"};
+        return false;
+    }
+  }
+  if (!header) {
+    error = {0, "empty file"};
+    return false;
+  }
+  return true;
+}
+
+// ---- 4. The loaded registry ----------------------------------------------------------------
+
+struct RegistryState {
+  std::mutex lock;
+  std::shared_ptr<const RegTree> tree;  // null until the first load
+  std::string requested;                // path of the last explicit load, "" for the search
+};
+
+RegistryState& State() {
+  static RegistryState state;
+  return state;
+}
+
+bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string DefaultRegistryPath() {
+  const char* env = getenv(kRegistryEnv);
+  if (env && *env) return env;
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<size_t>(n));
+    size_t slash = dir.rfind('/');
+    std::string beside = dir.substr(0, slash + 1) + kRegistryBesideProgram;
+    if (FileExists(beside)) return beside;
+  }
+  return kRegistrySystemFile;
+}
+
+// Reads and parses path; the tree is empty when anything fails (logged once, here).
+std::shared_ptr<const RegTree> ReadRegistryFile(const std::string& path, bool* ok) {
+  auto tree = std::make_shared<RegTree>();
+  *ok = false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    LogMessage("Registry file [%s] not found: no devices registered", path.c_str());
+    return tree;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ParseError error{0, nullptr};
+  if (!ParseRegistryText(DecodeFileText(bytes), *tree, error)) {
+    LogMessage("Registry file [%s] line %d: %s: read as empty", path.c_str(), error.line,
+               error.reason);
+    return std::make_shared<RegTree>();
+  }
+  *ok = true;
+  return tree;
+}
+
+int LoadLocked(RegistryState& state) {
+  std::string path = state.requested.empty() ? DefaultRegistryPath() : state.requested;
+  bool ok = false;
+  state.tree = ReadRegistryFile(path, &ok);
+  return ok ? 1 : 0;
+}
+
+std::shared_ptr<const RegTree> CurrentTree() {
+  RegistryState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.tree) LoadLocked(state);
+  return state.tree;
+}
+
+}  // namespace
+
+// ---- 5. Key and value calls ----------------------------------------------------------------
+
+struct PlatRegKey {
+  std::shared_ptr<const RegTree> tree;
+  size_t node;
+};
+
+int platRegistryLoad(const char* path) {
+  RegistryState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.requested = path ? path : "";
+  return LoadLocked(state);
+}
+
+int platRegistryReload() {
+  RegistryState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return LoadLocked(state);
+}
+
+int platRegOpenKey(const PlatRegKey* parent, const char* path, PlatRegKey** key) {
+  if (!key) return PLAT_REG_INVALID_HANDLE;
+  *key = nullptr;
+  std::shared_ptr<const RegTree> tree = parent ? parent->tree : CurrentTree();
+  size_t node = parent ? parent->node : 0;
+  const char* p = path ? path : "";
+  while (*p) {
+    const char* sep = strchr(p, '\\');
+    size_t len = sep ? static_cast<size_t>(sep - p) : strlen(p);
+    if (len > 0) {
+      node = FindChild(*tree, node, p, len);
+      if (node == SIZE_MAX) return PLAT_REG_NOT_FOUND;
+    }
+    p += len;
+    if (*p) ++p;
+  }
+  *key = new PlatRegKey{std::move(tree), node};
+  return PLAT_REG_OK;
+}
+
+void platRegCloseKey(PlatRegKey* key) { delete key; }
+
+// Copies text into out when it fits with its terminator; otherwise out holds "".
+static int CopyBounded(const std::string& text, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  if (!out || text.size() + 1 > size) return PLAT_REG_MORE_DATA;
+  memcpy(out, text.c_str(), text.size() + 1);
+  return PLAT_REG_OK;
+}
+
+int platRegEnumKey(const PlatRegKey* key, uint32_t index, char* name, size_t size) {
+  if (!key) return PLAT_REG_INVALID_HANDLE;
+  const std::vector<size_t>& children = key->tree->nodes[key->node].children;
+  if (index >= children.size()) {
+    if (name && size > 0) name[0] = '\0';
+    return PLAT_REG_NO_MORE_ITEMS;
+  }
+  return CopyBounded(key->tree->nodes[children[index]].name, name, size);
+}
+
+int platRegQueryString(const PlatRegKey* key, const char* valueName, char* out, size_t size,
+                       size_t* needed) {
+  if (!key) return PLAT_REG_INVALID_HANDLE;
+  if (out && size > 0) out[0] = '\0';
+  const RegValue* value = FindValue(key->tree->nodes[key->node].values, valueName);
+  if (!value) return PLAT_REG_NOT_FOUND;
+  if (value->type != ValueType::String) return PLAT_REG_WRONG_TYPE;
+  if (needed) *needed = value->text.size() + 1;
+  return CopyBounded(value->text, out, size);
+}
+
+int platRegQueryDword(const PlatRegKey* key, const char* valueName, uint32_t* out) {
+  if (!key) return PLAT_REG_INVALID_HANDLE;
+  const RegValue* value = FindValue(key->tree->nodes[key->node].values, valueName);
+  if (!value) return PLAT_REG_NOT_FOUND;
+  if (value->type != ValueType::Dword) return PLAT_REG_WRONG_TYPE;
+  if (out) *out = value->dword;
+  return PLAT_REG_OK;
+}
