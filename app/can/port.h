@@ -1,0 +1,150 @@
+// port.h - one card port as the monitor uses it (CanPort), its controller settings
+// (CanPortSettings) with the baud table, the receive state with its ring of the last 16
+// messages, the binding of a window's view to a port (MonitorView), and the port operations.
+//
+// All port operations run on the main thread. Every operation that talks to the card first
+// stops the port's send and receive threads (CanPortStopThreads) and restarts nothing.
+// The receive operations are in receive.h, device enumeration in device_enum.h.
+//
+// Leaves out: the panel state of the windows that show a port (the windows keep their own).
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "app/send/send_list.h"
+
+struct gwWindow;
+struct MonitorApp;
+
+// ---- Settings and baud table ---------------------------------------------------------------
+
+struct CanPortSettings {
+  uint32_t acceptanceCode;  // low 8 bits used
+  uint32_t acceptanceMask;  // low 8 bits used
+  uint16_t busTiming0;
+  uint16_t busTiming1;
+  uint16_t outputControl;
+  uint8_t interruptMask;  // changed only in its low 4 bits
+  uint32_t baudIndex;     // row of kBaudTable that gave the two timing values
+};
+
+struct CanBaudRow {
+  uint32_t rateKbit;
+  uint16_t busTiming0;
+  uint16_t busTiming1;
+};
+
+constexpr int kBaudRows = 14;
+extern const CanBaudRow kBaudTable[kBaudRows];
+
+// ---- Receive state -------------------------------------------------------------------------
+
+constexpr int kCanRingSize = 16;
+constexpr int kCanMsgSize = 10;  // the card library's message image
+constexpr int kCanDataMax = 8;
+
+// One received message as the monitor keeps it.
+struct CanMsgRecord {
+  uint32_t number;   // 1, 2, 3 ... within the receive run; wraps to 1
+  uint32_t time;     // millisecond clock when the message was taken
+  uint32_t elapsed;  // milliseconds from the first message of the run
+  uint8_t id8;       // identifier bits 10..3
+  uint8_t id3;       // identifier bits 2..0
+  uint8_t rtr;
+  uint8_t dlen;  // 0..8
+  uint8_t data[kCanDataMax];  // bytes from dlen on are 0
+};
+
+struct CanPort;
+// Called by the receive thread for every message it takes, after the message is in the ring
+// and outside the ring lock, so that a consumer sees every frame even when the ring has
+// wrapped between two of its reads.
+using CanMsgObserver = void (*)(CanPort* port, const CanMsgRecord* msg, void* user);
+
+struct CanReceiveState {
+  std::thread thread;            // the last receive thread; joined before the next one starts
+  std::atomic<int> threadActive; // the thread "handle": 1 while the thread runs; it clears it
+  std::recursive_mutex ringLock; // guards ringFull, ringCount, ring
+  // Serialises the thread's card queries with start and stop, so that once CanReceiveStop has
+  // returned the thread never reaches the card again (taken before ringLock, never while the
+  // thread notifies the main window).
+  std::mutex queryLock;
+  std::atomic<uint32_t> stop;    // 0 run, 1 stop
+  uint16_t queryPort;            // card port the thread queries; under queryLock
+  // Written by the thread under queryLock.
+  uint32_t counter;   // number of the last message taken
+  uint32_t lastTime;  // clock of the last message, 0 before the first
+  uint32_t elapsed;   // sum of the intervals between the messages of this run
+  uint8_t id8, id3, rtr, dlen;    // decoded fields of the last message
+  uint8_t image[kCanMsgSize];     // the last message as the card delivered it
+  int ringFull;   // 1 once 16 messages were stored
+  int ringCount;  // next free index while the ring is not full
+  CanMsgRecord ring[kCanRingSize];  // oldest first
+  // Optional consumer of every message (set while receiving is stopped).
+  CanMsgObserver observer;
+  void* observerUser;
+};
+
+// ---- Port ----------------------------------------------------------------------------------
+
+constexpr int kCanPortNoDevice = -1;
+constexpr int kCanPortDeviceOpen = 1;
+
+struct CanPort {
+  int active;      // 1 once CANInit succeeded; 0 after close
+  int openState;   // kCanPortNoDevice or kCanPortDeviceOpen
+  int deviceNumber;
+  uint32_t cardPort;  // low 16 bits: the handle of every card call
+  uint16_t hostId;
+  uint16_t presetBaud;  // logged only
+  CanPortSettings current;  // what the controller was last set to successfully
+  CanPortSettings working;  // what the next configure or setting change applies
+  SendList send;
+  CanReceiveState receive;
+  char* deviceName;  // the device's "DeviceName" value, or null
+  int initialised;   // 1 once CanPortInit has set up the port
+};
+
+// Marker of a port slot whose port was opened at start-up, and of a valid view.
+constexpr uint32_t kMonitorMarker = 0x43505254;
+
+// The binding of a window's view to a port: view 0 is the main window's receive view, view 1
+// the sender window's view.
+struct MonitorView {
+  uint32_t marker;
+  gwWindow* window;
+  CanPort* port;
+  int* statusLevel;  // level of the status record the view reports to
+};
+
+// ---- Operations (1 success, 0 failure unless said) -----------------------------------------
+
+int CanPortInit(CanPort* port, int deviceNumber);
+int CanPortOpenDevice(CanPort* port, int deviceNumber);
+int CanPortConfigure(CanPort* port);  // always 1
+void CanPortCloseDevice(CanPort* port);
+void CanPortDestroy(CanPort* port);
+void CanPortStopThreads(CanPort* port);
+
+int CanPortInitController(CanPort* port);
+int CanPortSetNormal(CanPort* port);
+int CANSetBaudRate(CanPort* port, const CanPortSettings* settings);
+int CanPortApplyAcp(CanPort* port, const CanPortSettings* settings);
+int CanPortApplyOutCtrl(CanPort* port, const CanPortSettings* settings);
+
+int CanPortSetAcpCode(CanPort* port, uint32_t value);
+int CanPortSetAcpMask(CanPort* port, uint32_t value);
+int CanPortSetIntMask(CanPort* port, uint32_t value);
+int CanPortStepBaud(CanPort* port, int up);
+
+int CanBaudFromIndex(CanPortSettings* settings, uint32_t index);
+const CanBaudRow* CanBaudEntry(const CanPort* port);  // null when the index is out of the table
+void CanPortDefaults(CanPortSettings* settings);
+
+int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort);
+int CanPortsAttach(MonitorApp* app);  // number of active ports
+int CanViewSelectPort(MonitorApp* app, MonitorView* view, uint32_t cardPort);
