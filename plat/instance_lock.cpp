@@ -1,0 +1,84 @@
+// instance_lock.cpp - the single-instance lock file.
+#include "plat/instance_lock.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+const char kRuntimeDirEnv[] = "XDG_RUNTIME_DIR";
+const char kFallbackDir[] = "/tmp";
+const char kLockPrefix[] = "torvik-";
+
+struct InstanceLock {
+  std::mutex lock;
+  int fd = -1;
+  pid_t owner = 0;  // a forked child inherits fd but not the lock's ownership
+};
+
+InstanceLock gInstance;
+
+// FNV-1a of the program's real path: a short file name for any path length.
+uint64_t PathHash(const char* path) {
+  uint64_t h = 1469598103934665603ull;
+  for (const char* p = path; *p; ++p) {
+    h ^= static_cast<uint8_t>(*p);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The lock file: <dir>/torvik-<uid>-<program name>-<hash of its real path>.lock. The user id
+// keeps users apart in the shared /tmp.
+std::string LockFilePath() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n <= 0) return std::string();
+  exe[n] = '\0';
+  const char* base = strrchr(exe, '/');
+  base = base ? base + 1 : exe;
+  const char* env = getenv(kRuntimeDirEnv);
+  char name[PATH_MAX + 64];
+  snprintf(name, sizeof(name), "%s/%s%u-%.64s-%016llx.lock", env && *env ? env : kFallbackDir,
+           kLockPrefix, static_cast<unsigned>(getuid()), base,
+           static_cast<unsigned long long>(PathHash(exe)));
+  return name;
+}
+
+}  // namespace
+
+int platInstanceLockTake() {
+  std::lock_guard<std::mutex> guard(gInstance.lock);
+  if (gInstance.fd >= 0 && gInstance.owner == getpid()) return PLAT_INSTANCE_FIRST;
+  std::string path = LockFilePath();
+  if (path.empty()) return PLAT_INSTANCE_ERROR;
+  // O_NOFOLLOW: a link planted under the lock's name in /tmp is refused, never followed.
+  // O_CLOEXEC: processes the program starts (the log viewer) must not inherit the lock.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return PLAT_INSTANCE_ERROR;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return PLAT_INSTANCE_OTHER;
+  }
+  if (gInstance.fd >= 0) close(gInstance.fd);  // inherited from the parent, never ours
+  gInstance.fd = fd;
+  gInstance.owner = getpid();
+  return PLAT_INSTANCE_FIRST;
+}
+
+void platInstanceLockRelease() {
+  std::lock_guard<std::mutex> guard(gInstance.lock);
+  if (gInstance.fd < 0) return;
+  if (gInstance.owner == getpid()) flock(gInstance.fd, LOCK_UN);
+  close(gInstance.fd);
+  gInstance.fd = -1;
+}
