@@ -1,0 +1,313 @@
+// send_engine.cpp - the send thread and its control from the window thread.
+//
+// Index
+//   Waiting        monotonic deadlines, sliced waits, line pacing
+//   Control        SendStart, SendRange, SendRequestStop, the notification hook
+//   Thread         SendThread: begin delay, start point, the line loop, end or restart
+#include "app/send/send_engine.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+#include "Common/clib/common_lib.h"
+#include "ads841/ads841.h"
+#include "app/can/card_guard.h"
+#include "app/can/port.h"
+#include "app/send/send_list.h"
+
+using ListGuard = std::lock_guard<std::recursive_mutex>;
+
+// ==== Waiting ===============================================================================
+
+constexpr uint64_t kNsPerMs = 1000000;
+
+static uint64_t __SendNowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// Sleeps until an absolute point of the monotonic clock: no drift from wake-up latency.
+static void __SendSleepUntil(uint64_t deadlineNs) {
+  timespec ts;
+  ts.tv_sec = time_t(deadlineNs / 1000000000u);
+  ts.tv_nsec = long(deadlineNs % 1000000000u);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+static void __SendSleepMs(uint32_t ms) { __SendSleepUntil(__SendNowNs() + ms * kNsPerMs); }
+
+// Waits until the deadline in slices of kSendSliceMs, ending early when a stop or restart is
+// requested.
+static void __SendWaitSliced(SendList* list, uint64_t deadlineNs) {
+  for (;;) {
+    uint64_t now = __SendNowNs();
+    if (now >= deadlineNs || list->stopRequest.load() != SEND_RUN) return;
+    uint64_t slice = now + kSendSliceMs * kNsPerMs;
+    __SendSleepUntil(slice < deadlineNs ? slice : deadlineNs);
+  }
+}
+
+// Time base of the line delays: the moment the current line was due.
+struct SendPace {
+  uint64_t dueNs;
+};
+
+static void __SendPaceRestart(SendPace* pace) { pace->dueNs = __SendNowNs(); }
+
+// The wait after a line: delayMs (a delay of 0 still waits 1 ms) from the moment the line was
+// due. A line that is already late does not shorten later waits: the time base moves to now.
+static void __SendPaceWait(SendList* list, SendPace* pace, uint32_t delayMs) {
+  uint64_t due = pace->dueNs + uint64_t(delayMs ? delayMs : 1) * kNsPerMs;
+  uint64_t now = __SendNowNs();
+  if (due <= now) {
+    pace->dueNs = now;
+    return;
+  }
+  if (delayMs > kSendSliceMs)
+    __SendWaitSliced(list, due);
+  else
+    __SendSleepUntil(due);
+  pace->dueNs = due;
+}
+
+static void __SendCountUp(std::atomic<uint64_t>* counter) {
+  uint64_t value = counter->load();
+  if (value != std::numeric_limits<uint64_t>::max()) counter->store(value + 1);
+}
+
+// ==== Control ===============================================================================
+
+static std::atomic<SendNotifyHook> gSendNotifyHook{nullptr};
+
+SendNotifyHook SendSetNotifyHook(SendNotifyHook hook) { return gSendNotifyHook.exchange(hook); }
+
+static void __SendNotify(CanPort* port, int changed) {
+  SendNotifyHook hook = gSendNotifyHook.load();
+  if (hook) hook(port, changed);
+}
+
+static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread::native_handle_type* handle) {
+  try {
+    std::thread thread(body, port);
+    *handle = thread.native_handle();
+    thread.detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+SendEngineCalls gSendEngineCalls = {__SendStartThread};
+
+static void __SendThreadMain(CanPort* port) {
+  SendThread(port);
+  // Last touch of the port: SendListDestroy waits for this before it frees the lines.
+  port->send.threadsAlive.fetch_sub(1);
+}
+
+int SendStart(CanPort* port) {
+  SendList* list = &port->send;
+  ListGuard guard(list->lock);
+  if (!list->head || list->liveCount <= 0) return SEND_START_EMPTY;
+  if (!port->active) return SEND_START_NOT_ACTIVE;
+  if (SendListRunActive(list)) return SEND_START_OK;
+  list->passSent.store(0);
+  list->stopRequest.store(SEND_RUN);
+  list->errorCount.store(0);
+  if (!list->rangeFirst.load()) list->rangeLast.store(nullptr);
+  // The thread cannot reach its end (which clears sendThread under this lock) before the
+  // handle is recorded: the lock is held until then.
+  std::thread::native_handle_type handle{};
+  list->threadsAlive.fetch_add(1);
+  if (!gSendEngineCalls.startThread(__SendThreadMain, port, &handle)) {
+    list->threadsAlive.fetch_sub(1);
+    LogMessage("Can`t create thread...");
+    return SEND_START_NO_THREAD;
+  }
+  list->sendThread.store(handle);
+  return SEND_START_OK;
+}
+
+int SendRange(CanPort* port, int a, int b) {
+  SendList* list = &port->send;
+  SendRequestStop(port, SEND_STOP);
+  {
+    ListGuard guard(list->lock);
+    int lo = a < b ? a : b;
+    int hi = a < b ? b : a;
+    SendItem* first = SendListItemAt(list, lo + 1);
+    if (!first) return 0;
+    SendItem* last = lo != hi ? SendListItemAt(list, hi + 1) : nullptr;
+    list->rangeFirst.store(first);
+    list->rangeLast.store(last ? last : first);
+  }
+  int result = SendStart(port);
+  if (result > 0) return 1;
+  ListGuard guard(list->lock);
+  list->rangeFirst.store(nullptr);
+  list->rangeLast.store(nullptr);
+  return result;
+}
+
+void SendRequestStop(CanPort* port, int mode) {
+  SendList* list = &port->send;
+  if (mode == SEND_RESTART) {
+    list->stopRequest.store(SEND_RESTART);
+    return;
+  }
+  list->stopRequest.store(SEND_STOP);
+  __SendSleepMs(10);
+  if (!SendListRunActive(list)) return;
+  __SendSleepMs(1);
+  for (int i = 0; i < 11 && SendListRunActive(list); ++i) __SendSleepMs(20);
+}
+
+// ==== Thread ================================================================================
+
+// Moves to the line after a skipped or finished one; in a whole-list loop run the end wraps to
+// the head. Returns null at the end of the run. Caller holds the lock.
+static SendItem* __SendAdvance(SendList* list, SendItem* node, const SendItem* last, bool rangeRun, bool* wrapped) {
+  *wrapped = false;
+  if (node == last) return nullptr;
+  SendItem* next = node->next;
+  if (!next && !rangeRun && list->loop.load()) {
+    next = list->head;
+    *wrapped = true;
+  }
+  return next;
+}
+
+// Sends one line under the lock, so that its frame cannot change during the call. Returns
+// true on success; a throwing library counts as a failed send.
+static bool __SendLine(SendList* list, uint16_t cardPort, SendItem* node) {
+  ListGuard guard(list->lock);
+  uint32_t wait = list->wait.load();
+  return CanCardCall([&] { return CANSendMsg(cardPort, node->frame, wait); }) == 0;
+}
+
+int SendThread(CanPort* port) {
+  SendList* list = &port->send;
+  SendPace pace;
+
+  uint32_t beginDelay = list->beginDelayMs.load();
+  if (!list->rangeFirst.load() && beginDelay && list->stopRequest.load() == SEND_RUN) {
+    uint64_t deadline = __SendNowNs() + beginDelay * kNsPerMs;
+    if (beginDelay > kSendSliceMs)
+      __SendWaitSliced(list, deadline);
+    else
+      __SendSleepUntil(deadline);
+  }
+  bool skipRun = list->stopRequest.load() == SEND_STOP;
+
+  for (;;) {
+    SendItem* node = nullptr;
+    SendItem* last = nullptr;
+    bool rangeRun = false;
+    if (!skipRun) {
+      uint16_t cardPort = uint16_t(port->cardPort & 0xFFFF);
+      {
+        ListGuard guard(list->lock);
+        node = list->rangeFirst.load();
+        if (node) {
+          rangeRun = true;
+          last = list->rangeLast.load();
+        } else {
+          node = list->head;
+          list->rangeLast.store(nullptr);
+        }
+      }
+      __SendPaceRestart(&pace);
+      while (node && list->stopRequest.load() == SEND_RUN) {
+        bool wrapped = false;
+        if (node->state.load() != SEND_ITEM_ACTIVE) {
+          node->sendFailed.store(0);
+          {
+            ListGuard guard(list->lock);
+            node = __SendAdvance(list, node, last, rangeRun, &wrapped);
+          }
+          if (wrapped) {
+            if (list->passSent.load())
+              list->passSent.store(0);
+            else {
+              __SendSleepMs(kSendIdleSleepMs);
+              __SendPaceRestart(&pace);
+            }
+          }
+          continue;
+        }
+        if (__SendLine(list, cardPort, node)) {
+          node->sendFailed.store(0);
+          __SendCountUp(&list->passSent);
+        } else {
+          uint32_t policy = list->errorPolicy.load();
+          if (policy == SEND_POLICY_STOP || policy == SEND_POLICY_RETRY) {
+            if (list->errorCount.load() == 0) list->errorCount.store(1);
+            if (policy == SEND_POLICY_STOP) break;
+            __SendSleepMs(kSendIdleSleepMs);
+            __SendPaceRestart(&pace);
+            continue;
+          }
+          __SendCountUp(&list->errorCount);
+          node->sendFailed.store(1);
+        }
+        // The last line of a range waits only when it will loop back.
+        bool loopsBack = node->loopStart.load() && node->loopRemaining.load();
+        if (node != last || loopsBack) {
+          uint32_t delay = node->delayMs.load();
+          if (delay > kSendSliceMs && list->stopRequest.load() != SEND_RUN) break;
+          __SendPaceWait(list, &pace, delay);
+          if (list->stopRequest.load() != SEND_RUN) break;
+        }
+        ListGuard guard(list->lock);
+        if (SendItem* start = node->loopStart.load()) {
+          uint32_t remaining = node->loopRemaining.load();
+          if (remaining) {
+            node->loopRemaining.store(remaining - 1);
+            node = start;
+            continue;
+          }
+          node->loopRemaining.store(node->loopCount.load());
+        }
+        node = __SendAdvance(list, node, last, rangeRun, &wrapped);
+        if (wrapped) list->passSent.store(0);
+      }
+    }
+
+    // End of the walk: install a pending list or purge removed lines, then restart or end.
+    bool restart = list->stopRequest.load() == SEND_RESTART && node;
+    int changed = 0;
+    {
+      ListGuard guard(list->lock);
+      bool replaced = false;
+      if (list->pendingHead || list->pendingTail) {
+        SendChain pending{list->pendingHead, list->pendingTail};
+        list->pendingHead = list->pendingTail = nullptr;
+        SendListReplace(list, &pending);
+        changed = 1;
+        replaced = true;
+      } else {
+        changed = SendListPurge(list);
+      }
+      // A range whose lines were all removed has nothing left to restart with.
+      if (rangeRun && !replaced && !list->rangeFirst.load()) restart = false;
+      int32_t expected = SEND_RESTART;
+      if (restart && !list->stopRequest.compare_exchange_strong(expected, SEND_RUN)) restart = false;
+      if (!restart) {
+        list->sendThread.store(0);
+        list->stopRequest.store(SEND_STOP);
+        list->rangeFirst.store(nullptr);
+        list->rangeLast.store(nullptr);
+      }
+    }
+    __SendNotify(port, changed);
+    if (!restart) return 0;
+    skipRun = false;
+  }
+}

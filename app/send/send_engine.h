@@ -1,0 +1,49 @@
+// send_engine.h - the send engine: one thread per port that transmits the port's send list
+// (or a range of it) with the begin delay, the per-line delays, loop blocks, the whole-list
+// loop and the error policy, and tells the sender window when a run has ended or restarted.
+//
+// The window thread calls SendStart, SendRange and SendRequestStop; SendThread is the body of
+// the send thread. Pacing: each line's delay is measured from the moment the previous line was
+// due, not from when its send call returned, so per-line overhead does not add up; a line that
+// is already late starts a new time base instead of catching up in a burst.
+//
+// Leaves out: the window side of the notification (installed through SendSetNotifyHook).
+#pragma once
+
+#include <stdint.h>
+
+#include <thread>
+
+struct CanPort;
+
+constexpr uint32_t kSendSliceMs = 100;      // long waits are cut into slices to see a stop
+constexpr uint32_t kSendIdleSleepMs = 10;   // retry pause, and a pass with nothing sent
+
+// SendStart results.
+enum : int {
+  SEND_START_EMPTY = 0,
+  SEND_START_OK = 1,  // also: a run was already active
+  SEND_START_NO_THREAD = -1,
+  SEND_START_NOT_ACTIVE = -2,
+};
+
+int SendStart(CanPort* port);
+int SendRange(CanPort* port, int a, int b);
+// mode 1 (or 0): stop and wait up to about 231 ms for the run to end; mode 2: ask the run to
+// purge removed lines and restart, return at once.
+void SendRequestStop(CanPort* port, int mode);
+int SendThread(CanPort* port);
+
+// Notification of the sender window (window message 0x503), called synchronously from the send
+// thread with the list lock released, after each run end and restart. listChanged is 1 when
+// lines were purged or the list was replaced. Installed with an atomic exchange; returns the
+// previous hook. Without a hook nothing is called.
+using SendNotifyHook = void (*)(CanPort* port, int listChanged);
+SendNotifyHook SendSetNotifyHook(SendNotifyHook hook);
+
+// The calls tests make fail. startThread creates a detached thread running body(port) and
+// stores its handle; false when no thread could be created.
+struct SendEngineCalls {
+  bool (*startThread)(void (*body)(CanPort*), CanPort* port, std::thread::native_handle_type* handle);
+};
+extern SendEngineCalls gSendEngineCalls;
