@@ -1,8 +1,15 @@
 // common_lib.h - the common library: error reporting and the log sink, counted strings and
 // memory, file and text helpers, processor identification.
+//
+// This chief header declares error reporting, the log sink and message boxes, and includes the
+// headers of the other subjects, so that one include gives the whole library.
 #pragma once
 
 #include <stdio.h>
+
+#include "Common/clib/aligned_alloc.h"
+#include "Common/clib/record_tag.h"
+#include "Common/clib/xstr.h"
 
 // ---- Error reporting and log sink ----------------------------------------------------------
 

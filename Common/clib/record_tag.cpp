@@ -1,0 +1,31 @@
+// record_tag.cpp - the set of live tagged records and the tag test.
+
+#include "Common/clib/record_tag.h"
+
+#include <string.h>
+
+#include "Common/clib/live_set.h"
+
+namespace {
+LiveSet gTaggedRecords;
+}  // namespace
+
+void TagSet(void* record, uint32_t tag) {
+  if (!record) return;
+  memcpy(record, &tag, sizeof tag);
+  gTaggedRecords.Add(record);
+}
+
+void TagClear(void* record) {
+  if (!record) return;
+  gTaggedRecords.Remove(record);
+  const uint32_t none = 0;
+  memcpy(record, &none, sizeof none);
+}
+
+int TagMatch(const void* record, uint32_t tag) {
+  if (!record || !gTaggedRecords.Has(record)) return 0;
+  uint32_t word;
+  memcpy(&word, record, sizeof word);
+  return word == tag ? 1 : 0;
+}
