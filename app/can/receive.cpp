@@ -1,0 +1,207 @@
+// receive.cpp - the receive thread, its poll of the card, the message ring and the notify
+// hook.
+//
+//   Thread control     CanReceiveStart, CanReceiveStop, CanReceiveJoin, CanReceiveReset
+//   Thread body        CanReceiveThread
+//   Poll and ring      CanReceivePoll, CanRingPush, CanRingCopy
+//
+// Locks: queryLock is held by the thread for each query of the card together with the ring
+// update and the observer call, and by start and stop; ringLock is taken inside it (and by
+// readers alone). Neither is held while the main window is notified, so a main thread that
+// stops receiving never waits for a thread that waits for the main thread.
+#include "app/can/receive.h"
+
+#include <string.h>
+
+#include <chrono>
+
+#include "Common/clib/common_lib.h"
+#include "ads841/ads841.h"
+#include "app/can/card_guard.h"
+#include "plat/clock.h"
+
+static std::atomic<CanNotifyHook> gNotifyHook{nullptr};
+
+static bool StartThreadDefault(CanPort* port) {
+  try {
+    port->receive.thread = std::thread(CanReceiveThread, port);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+CanReceiveCalls gCanReceiveCalls = {StartThreadDefault};
+
+CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook) { return gNotifyHook.exchange(hook); }
+
+void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user) {
+  std::lock_guard<std::mutex> query(port->receive.queryLock);
+  port->receive.observer = observer;
+  port->receive.observerUser = user;
+}
+
+// =============================================================================================
+// Thread control
+// =============================================================================================
+
+// The numbering and the times of a new run; caller holds queryLock.
+static void ResetRun(CanReceiveState& rx) {
+  {
+    std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
+    memset(rx.ring, 0, sizeof(rx.ring));
+    rx.ringCount = 0;
+    rx.ringFull = 0;
+  }
+  rx.counter = 0;
+  rx.lastTime = 0;
+  rx.elapsed = 0;
+}
+
+void CanReceiveReset(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  std::lock_guard<std::mutex> query(rx.queryLock);
+  ResetRun(rx);
+  rx.stop.store(0);
+  rx.queryPort = 0;
+  rx.id8 = rx.id3 = rx.rtr = rx.dlen = 0;
+  memset(rx.image, 0, sizeof(rx.image));
+  rx.observer = nullptr;
+  rx.observerUser = nullptr;
+}
+
+// A new run also starts its elapsed time afresh, also when the thread goes on running.
+int CanReceiveStart(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  std::lock_guard<std::mutex> query(rx.queryLock);
+  ResetRun(rx);
+  if (!port->active) return 0;
+  rx.queryPort = (uint16_t)port->cardPort;
+  // A thread that was asked to stop but has not yet seen the request under this lock simply
+  // goes on: it decides to end only under the same lock.
+  if (rx.threadActive.load()) {
+    rx.stop.exchange(0);
+    return 1;
+  }
+  if (rx.thread.joinable()) rx.thread.join();  // it has ended; only its return is left
+  rx.stop.exchange(0);
+  rx.threadActive.store(1);
+  if (!gCanReceiveCalls.startThread(port)) {
+    rx.threadActive.store(0);
+    LogMessage("Can`t create thread...");
+    return 0;
+  }
+  return 1;
+}
+
+// Waiting for the query lock replaces a fixed pause: once it is taken, a query in progress has
+// finished and the thread sees the request before it could query again, so the port can be
+// reset and closed at once.
+void CanReceiveStop(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  rx.stop.exchange(1);
+  std::lock_guard<std::mutex> query(rx.queryLock);
+}
+
+// Only where no notification can be pending on the waiting thread (program end, tools).
+void CanReceiveJoin(CanPort* port) {
+  CanReceiveStop(port);
+  if (port->receive.thread.joinable()) port->receive.thread.join();
+}
+
+// =============================================================================================
+// Thread body
+// =============================================================================================
+
+static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
+  e->number = rx.counter;
+  e->time = rx.lastTime;
+  e->elapsed = rx.elapsed;
+  e->id8 = rx.id8;
+  e->id3 = rx.id3;
+  e->rtr = rx.rtr;
+  e->dlen = rx.dlen < kCanDataMax ? rx.dlen : kCanDataMax;
+  memset(e->data, 0, sizeof(e->data));
+  memcpy(e->data, rx.image + 2, e->dlen);
+}
+
+// Each round takes every message the card has ready, in order; the main window hears of them
+// once per round at most every kCanNotifyIntervalMs, and a notice held back goes out as soon
+// as that time has passed.
+int CanReceiveThread(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  uint32_t lastNotify = platTimeGetTime() - kCanNotifyIntervalMs;
+  bool held = false;
+  for (;;) {
+    int taken = 0;
+    for (; taken < kCanRoundMax; ++taken) {
+      std::lock_guard<std::mutex> query(rx.queryLock);
+      if (rx.stop.load()) {
+        rx.threadActive.store(0);
+        return 0;
+      }
+      if (!CanReceivePoll(port)) break;
+      CanRingPush(port);
+      if (rx.observer) {
+        CanMsgRecord msg;
+        FillRecord(rx, &msg);
+        rx.observer(port, &msg, rx.observerUser);
+      }
+    }
+    held = held || taken > 0;
+    if (held) {
+      uint32_t now = platTimeGetTime();
+      if (now - lastNotify >= kCanNotifyIntervalMs) {
+        held = false;
+        lastNotify = now;
+        if (CanNotifyHook hook = gNotifyHook.load()) hook();
+      }
+    }
+    if (taken < kCanRoundMax) std::this_thread::sleep_for(std::chrono::milliseconds(kCanPollSleepMs));
+  }
+}
+
+// =============================================================================================
+// Poll and ring (the thread holds queryLock)
+// =============================================================================================
+
+int CanReceivePoll(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  uint8_t ready = 0;
+  uint8_t image[kCanMsgSize] = {};
+  if (CanCardCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
+  memcpy(rx.image, image, sizeof(image));
+  uint32_t t = platTimeGetTime();
+  // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.
+  if (rx.counter != 0) rx.elapsed += t - rx.lastTime;
+  rx.lastTime = t;
+  if (rx.counter == 0xFFFFFFFFu) rx.counter = 0;
+  ++rx.counter;
+  rx.id8 = image[0];
+  rx.id3 = (uint8_t)(image[1] >> 5);
+  rx.rtr = (uint8_t)((image[1] >> 4) & 1);
+  rx.dlen = (uint8_t)(image[1] & 0x0F);
+  return 1;
+}
+
+void CanRingPush(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
+  CanMsgRecord* entry;
+  if (rx.ringFull) {
+    memmove(&rx.ring[0], &rx.ring[1], (kCanRingSize - 1) * sizeof(CanMsgRecord));
+    entry = &rx.ring[kCanRingSize - 1];
+  } else {
+    entry = &rx.ring[rx.ringCount];
+    if (rx.ringCount < kCanRingSize - 1)
+      ++rx.ringCount;
+    else
+      rx.ringFull = 1;
+  }
+  FillRecord(rx, entry);
+}
+
+void CanRingCopy(CanPort* port, CanMsgRecord out[kCanRingSize]) {
+  std::lock_guard<std::recursive_mutex> ring(port->receive.ringLock);
+  memcpy(out, port->receive.ring, sizeof(port->receive.ring));
+}

@@ -1,0 +1,57 @@
+// receive.h - the receive thread of a port and its ring of the last 16 messages.
+//
+// One receive thread per port polls the card, numbers and time-stamps every message, keeps the
+// last 16 in the port's ring (oldest first) and tells the main window through the notify hook.
+// The main thread starts and stops it; readers copy the ring under the ring lock.
+//
+// Each poll round takes every message the card has ready, not just one, and the main window
+// is told at most once every kCanNotifyIntervalMs (a held-back notice goes out as soon as that
+// time has passed), so a busy bus loses nothing to the poll rate and a slow redraw does not
+// hold the thread up frame by frame.
+//
+// Leaves out: the window side of the notification (installed through CanReceiveSetNotifyHook).
+#pragma once
+
+#include <stdint.h>
+
+#include "app/can/port.h"
+
+constexpr uint32_t kCanNotifyIntervalMs = 15;
+constexpr uint32_t kCanPollSleepMs = 1;
+// A round that reaches this many messages ends without the sleep, so the notification check
+// still runs on a card that never runs dry.
+constexpr int kCanRoundMax = 256;
+
+// 1 when the thread runs afterwards (started now, or already running: it goes on with the
+// cleared ring and numbering), 0 when the port is not active or no thread could be created.
+int CanReceiveStart(CanPort* port);
+// Asks the thread to stop. On return the thread no longer reaches the card or the observer;
+// it may still be finishing a notification of the main window.
+void CanReceiveStop(CanPort* port);
+// Stops the thread and waits until it has ended (before the port goes away).
+void CanReceiveJoin(CanPort* port);
+// Clears the receive state of a port whose thread is not running.
+void CanReceiveReset(CanPort* port);
+
+int CanReceiveThread(CanPort* port);  // the thread body; 0
+int CanReceivePoll(CanPort* port);    // 1 when a message was taken
+void CanRingPush(CanPort* port);      // stores the last message as a new ring entry
+
+// Copies the 16 ring entries, oldest first, under the ring lock.
+void CanRingCopy(CanPort* port, CanMsgRecord out[kCanRingSize]);
+
+// Called by the receive thread, without locks, after rounds that took messages: the main
+// window's notification (message 0x501, sent synchronously). Installed with an atomic
+// exchange; returns the previous hook. Without a hook nothing is called.
+using CanNotifyHook = void (*)();
+CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook);
+
+// Sets the per-message observer of a port (see CanMsgObserver); only while its receive thread
+// is stopped. It runs on the receive thread and must not stop or start receiving.
+void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user);
+
+// The calls tests make fail: startThread creates the thread running CanReceiveThread(port).
+struct CanReceiveCalls {
+  bool (*startThread)(CanPort* port);
+};
+extern CanReceiveCalls gCanReceiveCalls;
