@@ -1,0 +1,14 @@
+// log_file.h - the log file: named after the program file ("<base name>.log", else
+// "torvikPCL841.log"), in the current directory of the first log line (the start
+// directory), rewritten at every run; and closing the log viewer by its window title.
+//
+// Leaves out: opening the viewer (added with the main window's LOG button).
+#pragma once
+
+#include <stdio.h>
+
+FILE* LogFileOpen();        // the common library's sink opener; null when it cannot be created
+const char* LogFileName();  // never null
+// Closes the viewer window that shows the log; null when one was closed or the base name
+// cannot be had, else the base name (no viewer open).
+const char* LogViewerClose();

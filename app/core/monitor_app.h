@@ -1,0 +1,54 @@
+// monitor_app.h - the application record MonitorApp, which owns everything of the monitor
+// (the two port slots, the two views, the device list, the status records, the start
+// directory and the last script names), and the four shared text buffers.
+//
+// Leaves out: the panel state of the windows (added with the windows that own the panels).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "app/can/device_enum.h"
+#include "app/can/port.h"
+
+struct gwWindow;
+struct gwWgt;
+
+constexpr int kPortSlots = 2;
+constexpr int kViews = 2;
+constexpr size_t kTextBufferSize = 261;  // each buffer, terminating zero included
+
+// Status record of a window: the last status code shown (-1 none yet) and its status line.
+struct MonitorStatus {
+  int statusLevel;
+  gwWgt* line;
+};
+
+struct PortSlot {
+  uint32_t marker;  // kMonitorMarker once the slot's port was opened
+  CanPort port;
+};
+
+struct MonitorApp {
+  gwWindow* setupWindow;
+  PortSlot slots[kPortSlots];
+  MonitorStatus setupStatus;
+  MonitorView views[kViews];  // 0: main window's receive view, 1: sender window's view
+  MonitorStatus mainStatus;
+  float columnWidth;
+  char* startDirectory;
+  int messageBoxOpen;
+  char* lastOpenedScript;
+  char* lastSavedScript;
+  CanDeviceList devices;
+};
+
+// The one application record; all zero at program load.
+extern MonitorApp gMonitorApp;
+
+// The shared text buffers, kTextBufferSize bytes each, taken from one block at start-up
+// (null before and after).
+extern char* pathBuffer;    // start directory, module path, log file name
+extern char* formatBuffer;  // formatting values in the windows
+extern char* titleBuffer;   // window titles, saved directory, script file names
+extern char* statusBuffer;  // the status line text; empty at start
