@@ -8,7 +8,7 @@
 
 // Closes the log stream, forgets the sink opener and the initialised flag, restores the report
 // budget (100), clears the errors-reported flag and puts back the library's own message hook,
-// the default system message box and the real build flavour.
+// the default system message box, the real build flavour and the real system calls.
 void ClibTestReset();
 
 // Pretends the library was built in another flavour (bit 30 debug, bit 29 multithreaded

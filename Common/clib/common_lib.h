@@ -8,7 +8,11 @@
 #include <stdio.h>
 
 #include "Common/clib/aligned_alloc.h"
+#include "Common/clib/cpu.h"
+#include "Common/clib/file_helpers.h"
 #include "Common/clib/record_tag.h"
+#include "Common/clib/text_helpers.h"
+#include "Common/clib/time_text.h"
 #include "Common/clib/xstr.h"
 
 // ---- Error reporting and log sink ----------------------------------------------------------

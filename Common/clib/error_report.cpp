@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "Common/clib/clib_sys.h"
 #include "Common/clib/clib_test.h"
 #include "Common/clib/common_lib.h"
 
@@ -171,6 +172,7 @@ void ClibTestReset() {
   gHook.store(LibraryMessageHook);
   gFlavour = kLibraryFlavour;
   ClibSetSystemMessageBox(nullptr);
+  ClibSysRestore();
 }
 
 void ClibTestSetBuildFlavour(uint32_t flavour) { gFlavour = flavour; }
