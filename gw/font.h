@@ -96,3 +96,6 @@ int gwFontReplace(gwFont** slot, gwFont* font);
 void gwFontDrop(gwFont** slot);
 void gwFontRelease(gwFont* font);
 void gwFontReset(gwFont* font);
+
+// Fills the font entries of the window hooks (gw/window_hooks.h); toolkit start-up calls it.
+void gwFontInstallHooks();

@@ -1,0 +1,340 @@
+// font_build.cpp - building a bitmap font's 256 display lists and its metrics: from a
+// built-in glyph font, or from a face rendered cell by cell (FontBitmaps) with the X core font
+// lists as the fallback.
+//
+//   1. System call table
+//   2. Built-in glyph fonts
+//   3. FontBitmaps: faces rendered into glBitmap lists
+//   4. Metrics of a face: text metrics, outline metrics, widths
+//   5. gwFontBuildBitmap
+//
+// Leaves out: outline fonts (gw/font_outline.cpp).
+#include <GL/gl.h>
+#include <string.h>
+
+#include "Common/clib/common_lib.h"
+#include "gw/font.h"
+#include "gw/font_sys.h"
+
+// ===== 1. System call table ==================================================================
+
+const gwFontSysCalls kGwFontSysDefault = {glGenLists, platFontFaceOpen, platFontFaceCell,
+                                          platXFontBuildLists};
+gwFontSysCalls gwFontSys = kGwFontSysDefault;
+
+namespace {
+
+constexpr int kGlyphCount = 256;
+// Figures of a face whose text metrics cannot be read.
+constexpr float kPlainLineHeight = 13, kPlainAverageWidth = 5, kPlainDescent = 2;
+constexpr int kPlainFirstChar = 32, kPlainLastChar = 255;
+
+// Unpack state glBitmap reads the glyph images with; the caller's state is saved around it.
+struct PixelStoreScope {
+  PixelStoreScope() {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  ~PixelStoreScope() { glPopClientAttrib(); }
+  PixelStoreScope(const PixelStoreScope&) = delete;
+  PixelStoreScope& operator=(const PixelStoreScope&) = delete;
+};
+
+}  // namespace
+
+// ===== 2. Built-in glyph fonts ===============================================================
+
+bool gwFontBuildFromGlyphFont(gwFont* font, const gwGlyphFont* g, uint32_t listBase) {
+  if (!gwGlyphFontValid(g)) {
+    return false;
+  }
+  {
+    PixelStoreScope store;
+    for (int i = 0; i <= g->lastGlyph - g->firstGlyph; i++) {
+      const gwGlyph& glyph = g->glyphs[i];
+      glNewList(listBase + i, GL_COMPILE);
+      glBitmap(glyph.width, glyph.height, 0, static_cast<GLfloat>(glyph.baseline),
+               static_cast<GLfloat>(glyph.advance), 0, glyph.bitmap);
+      glEndList();
+      font->metrics[g->firstGlyph + i] = glyph.metrics;
+    }
+  }
+  font->charSet = g->charSet;
+  font->firstBuilt = g->firstGlyph;
+  font->lastBuilt = g->lastGlyph;
+  font->firstChar = g->firstChar;
+  font->lastChar = g->lastChar;
+  font->perCharExtents = g->perCharExtents;
+  font->maxAdvance = g->maxAdvance;
+  font->lineHeight = g->lineHeight;
+  font->fontHeight = g->lineHeight;
+  font->averageWidth = g->averageWidth;
+  font->descent = g->descent;
+  font->glyphHeight = g->glyphHeight;
+  font->topBlank = g->topBlank;
+  font->internalLeading = g->internalLeading;
+  font->rasterShiftY = 0;
+  font->source = reinterpret_cast<gwFontSource>(g);
+  font->units = kFontUnitsPixels;
+  return true;
+}
+
+// ===== 3. FontBitmaps ========================================================================
+
+namespace {
+
+// Codes whose empty top rows measure the font's top blank: printable ASCII and the Cyrillic
+// letters.
+bool CountsForTopBlank(int code) { return (code >= 33 && code <= 126) || code >= 192; }
+
+int EmptyTopRows(const PlatGlyphCell& cell) {
+  const int stride = cell.width8 / 8;
+  int empty = 0;
+  for (int r = cell.cellHeight - 1; r >= 0; r--, empty++) {
+    const uint8_t* row = cell.rows.data() + static_cast<size_t>(r) * stride;
+    for (int b = 0; b < stride; b++) {
+      if (row[b] != 0) {
+        return empty;
+      }
+    }
+  }
+  return empty;
+}
+
+// Renders codes first..first+count-1 of the face into lists from listBase; a code that cannot
+// be rendered gets no list. The smallest top blank found goes to *topBlank.
+bool FontBitmaps(gwFont* font, PlatFontFace* face, int first, int count, uint32_t listBase,
+                 int* topBlank) {
+  PlatTextMetrics tm;
+  if (!platFontFaceTextMetrics(face, &tm)) {
+    return false;
+  }
+  PixelStoreScope store;
+  int blank = -1;
+  PlatGlyphCell cell;
+  for (int code = first; code < first + count; code++) {
+    if (!gwFontSys.faceCell(face, static_cast<uint8_t>(code), &cell)) {
+      continue;
+    }
+    if (CountsForTopBlank(code) && blank != 0) {
+      const int rows = EmptyTopRows(cell);
+      blank = blank < 0 || rows < blank ? rows : blank;
+    }
+    glNewList(listBase + code - first, GL_COMPILE);
+    glBitmap(cell.width8, cell.cellHeight, 0, static_cast<GLfloat>(tm.descent),
+             static_cast<GLfloat>(cell.advance), 0, cell.rows.data());
+    glEndList();
+  }
+  font->firstBuilt = first;
+  font->lastBuilt = first + count - 1;
+  *topBlank = blank < 0 ? 0 : blank;
+  return true;
+}
+
+// ===== 4. Metrics of a face ==================================================================
+
+void TextMetricsToFont(gwFont* font, const PlatTextMetrics* tm, int topBlank) {
+  if (tm == nullptr) {
+    font->fontHeight = font->lineHeight = kPlainLineHeight;
+    font->averageWidth = kPlainAverageWidth;
+    font->descent = kPlainDescent;
+    font->internalLeading = 0;
+    font->firstChar = kPlainFirstChar;
+    font->lastChar = kPlainLastChar;
+    font->topBlank = static_cast<float>(topBlank);
+    return;
+  }
+  font->firstChar = tm->firstChar;
+  font->lastChar = tm->lastChar;
+  font->internalLeading = static_cast<float>(tm->internalLeading);
+  font->descent = static_cast<float>(tm->descent);
+  font->fontHeight = static_cast<float>(tm->height);
+  font->lineHeight = static_cast<float>(tm->height);
+  // Rows that every glyph leaves empty at the top are taken off the line height.
+  if (tm->externalLeading < topBlank) {
+    const int trimmed = tm->height - (topBlank - tm->externalLeading);
+    if (trimmed > tm->descent) {
+      font->lineHeight = static_cast<float>(trimmed);
+    }
+  }
+  font->topBlank = static_cast<float>(topBlank > tm->externalLeading ? topBlank : tm->externalLeading);
+  font->averageWidth = static_cast<float>(tm->aveCharWidth);
+}
+
+int DefaultChar(const PlatTextMetrics* tm) {
+  if (tm == nullptr) {
+    return kPlainFirstChar;
+  }
+  const bool inside = tm->defaultChar >= tm->firstChar && tm->defaultChar <= tm->lastChar;
+  return inside ? tm->defaultChar : tm->firstChar;
+}
+
+// Per-character metrics from the glyph outlines; false when any character has none.
+bool MetricsFromOutlines(gwFont* font, PlatFontFace* face, int defaultChar) {
+  PlatGlyphOutlineMetrics gm;
+  if (!platFontFaceOutlineMetrics(face, static_cast<uint8_t>(defaultChar), &gm)) {
+    return false;
+  }
+  gwGlyphMetrics metrics[kGlyphCount];
+  float maxAdvance = 0;
+  int tallest = 0;
+  for (int code = font->firstBuilt; code <= font->lastBuilt; code++) {
+    if (!platFontFaceOutlineMetrics(face, static_cast<uint8_t>(code), &gm)) {
+      return false;
+    }
+    const int advance = gm.cellIncX != 0 ? gm.cellIncX : gm.blackBoxX;
+    const int originY = gm.originY < 0 ? -gm.originY : gm.originY;
+    metrics[code] = {static_cast<float>(advance),
+                     static_cast<float>(gm.cellIncX - gm.originX - gm.blackBoxX),
+                     static_cast<float>(gm.originX),
+                     static_cast<float>((gm.blackBoxY > originY ? gm.blackBoxY : originY) + gm.cellIncY),
+                     static_cast<float>(gm.originY),
+                     static_cast<float>(gm.originY - gm.blackBoxY)};
+    maxAdvance = metrics[code].advance > maxAdvance ? metrics[code].advance : maxAdvance;
+    tallest = gm.blackBoxY > tallest ? gm.blackBoxY : tallest;
+  }
+  for (int code = font->firstBuilt; code <= font->lastBuilt; code++) {
+    font->metrics[code] = metrics[code];
+  }
+  font->maxAdvance = maxAdvance;
+  if (tallest > 0) {
+    font->glyphHeight = tallest < font->lineHeight ? static_cast<float>(tallest) : font->lineHeight;
+  }
+  font->perCharExtents = 1;
+  return true;
+}
+
+// Per-character metrics from advances alone (advance and height; no ink extents).
+void MetricsFromWidths(gwFont* font, const int* advances, int cellHeight) {
+  float maxAdvance = 0;
+  for (int code = font->firstBuilt; code <= font->lastBuilt; code++) {
+    const float advance = static_cast<float>(advances[code] > 0 ? advances[code] : 0);
+    font->metrics[code] = {advance, 0, 0, static_cast<float>(cellHeight), 0, 0};
+    maxAdvance = advance > maxAdvance ? advance : maxAdvance;
+  }
+  font->maxAdvance = maxAdvance;
+  if (cellHeight > 0) {
+    font->glyphHeight = cellHeight < font->lineHeight ? static_cast<float>(cellHeight) : font->lineHeight;
+  }
+  font->perCharExtents = 0;
+}
+
+void FaceAdvances(PlatFontFace* face, const PlatTextMetrics* tm, int* advances, int* cellHeight) {
+  *cellHeight = 0;
+  for (int code = 0; code < kGlyphCount; code++) {
+    int cx = 0, cy = 0;
+    const bool ok = platFontFaceExtent(face, static_cast<uint8_t>(code), &cx, &cy);
+    advances[code] = ok ? cx - (tm != nullptr ? tm->overhang : 0) : 0;
+    *cellHeight = ok && cy > *cellHeight ? cy : *cellHeight;
+  }
+}
+
+void LogBuildFailure() {
+  LogMessage("error: wglUseFontBitmaps()");
+  const int gl = static_cast<int>(glGetError());
+  if (gl != GL_NO_ERROR) {
+    LogMessage("\t\tcode %d, gl code %d", 0, gl);
+  }
+}
+
+}  // namespace
+
+// ===== 5. gwFontBuildBitmap ==================================================================
+
+bool gwFontBuildBitmap(gwFont* font) {
+  if (font == nullptr || font->owner == nullptr || !gwFontOwnerHasContext(font->owner) ||
+      !gwFontOwnerMakeCurrent(font->owner)) {
+    return false;
+  }
+  if (const gwGlyphFont* glyphs = gwFontGlyphSource(font->source)) {
+    const GLuint base = gwFontSys.genLists(kGlyphCount);
+    if (base == 0) {
+      return false;
+    }
+    if (!gwFontBuildFromGlyphFont(font, glyphs, base)) {
+      glDeleteLists(base, kGlyphCount);
+      return false;
+    }
+    font->listBase = base;
+    font->units = kFontUnitsPixels;
+    return true;
+  }
+  if (font->source == kFontSourceFace && (font->faceName == nullptr || font->params == nullptr)) {
+    return false;
+  }
+  PlatFontRequest request{nullptr, kStockAnsiVar, 0, 0, kCharSetCyrillic};
+  if (font->params != nullptr) {
+    request.height = font->params->height;
+    request.width = font->params->width;
+    request.charSet = font->charSet;
+  }
+  PlatFontFace* face = nullptr;
+  if (font->faceName != nullptr) {
+    request.face = font->faceName;
+    face = gwFontSys.faceOpen(request);
+    if (face != nullptr) {
+      font->source = kFontSourceRealized;
+    }
+  }
+  if (face == nullptr) {
+    const bool stock = font->source >= kStockOemFixed && font->source <= kStockDefaultGui;
+    request.face = nullptr;
+    request.stockId = static_cast<int>(stock ? font->source : kStockAnsiVar);
+    face = gwFontSys.faceOpen(request);
+    if (face == nullptr) {
+      return false;
+    }
+  }
+  const GLuint base = gwFontSys.genLists(kGlyphCount);
+  if (base == 0) {
+    platFontFaceClose(face);
+    return false;
+  }
+  PlatTextMetrics tmFace;
+  const PlatTextMetrics* tm = platFontFaceTextMetrics(face, &tmFace) ? &tmFace : nullptr;
+  if (tm != nullptr) {
+    font->charSet = tm->charSet;
+  }
+  int topBlank = 0;
+  int advances[kGlyphCount];
+  int cellHeight = 0;
+  bool fromCells = FontBitmaps(font, face, 0, kGlyphCount, base, &topBlank);
+  PlatXFontInfo xfont;
+  font->rasterShiftY = 0;
+  if (!fromCells) {
+    if (!gwFontSys.xfontLists(request, base, &xfont)) {
+      LogBuildFailure();
+      glDeleteLists(base, kGlyphCount);
+      platFontFaceClose(face);
+      return false;
+    }
+    // The core font's own figures describe what its lists draw.
+    font->firstBuilt = 0;
+    font->lastBuilt = kGlyphCount - 1;
+    font->charSet = xfont.tm.charSet;
+    font->rasterShiftY = kXFontRasterShift;
+    tm = &xfont.tm;
+  }
+  const int defaultChar = DefaultChar(tm);
+  TextMetricsToFont(font, tm, topBlank);
+  if (!fromCells) {
+    MetricsFromWidths(font, xfont.advance, tm->height);
+  } else if (!MetricsFromOutlines(font, face, defaultChar)) {
+    FaceAdvances(face, tm, advances, &cellHeight);
+    MetricsFromWidths(font, advances, cellHeight);
+  }
+  for (int code = 0; code < kGlyphCount; code++) {
+    if (code < font->firstBuilt || code > font->lastBuilt) {
+      font->metrics[code].advance = font->metrics[defaultChar].advance;
+    }
+  }
+  font->listBase = base;
+  font->units = kFontUnitsPixels;
+  platFontFaceClose(face);
+  return true;
+}
