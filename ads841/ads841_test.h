@@ -1,0 +1,71 @@
+// ads841_test.h - TEST-ONLY interface of the card library. Exported from libAds841.so for the
+// test programs and benchmarks; the monitor never calls it, and another card library need not
+// have it.
+//
+// It controls the simulated card: fault injection into the ten calls, a reset of the whole
+// card, traffic generators, frames injected as if another node sent them, counters and the
+// delivery time stamps of received frames. Port arguments are card port numbers as
+// CANPortOpen returned them; bus arguments are "Bus" names of the registry.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ADS841_TEST_API __attribute__((visibility("default")))
+
+enum {
+  ADS841_FAULT_FAIL = 1,   // the call returns a non-zero result without doing anything
+  ADS841_FAULT_THROW = 2,  // the call throws a C++ exception (std::runtime_error)
+};
+
+typedef struct Ads841PortCounters {
+  uint64_t delivered;       // frames put into the port's receive queue
+  uint64_t overruns;        // frames lost because the receive queue was full
+  uint64_t taken;           // frames read by CANQueryMsg
+  uint64_t sent;            // frames sent by the port and acknowledged
+  uint64_t unacknowledged;  // sends refused because nobody acknowledged
+  uint32_t queued;          // frames waiting in the receive queue now
+} Ads841PortCounters;
+
+typedef struct Ads841BusCounters {
+  uint64_t generated;       // frames produced by the bus's generators
+  uint64_t injected;        // frames injected through ads841TestInject
+  uint64_t unacknowledged;  // generated or injected frames that no port acknowledged
+} Ads841BusCounters;
+
+// Makes the next count calls of function ("CANSendMsg", "CANPortOpen", ...) fail or throw
+// (mode ADS841_FAULT_*); count 0 disarms it. 0 on success.
+ADS841_TEST_API int ads841TestFault(const char* function, int mode, uint32_t count);
+
+// Closes every port, stops every generator, forgets all buses, counters and faults, and reads
+// the registry again from registryPath (null: the usual search, TORVIK_REGISTRY first).
+ADS841_TEST_API void ads841TestReset(const char* registryPath);
+
+// Starts a generator on bus (created if no port uses it yet) from a description such as
+// "rate=5000;ids=0x100-0x10F;data=counter;dlc=8;count=0" (see generator.h for every key). It
+// runs until stopped or reset. 0 on success; non-zero for a bad description or when the bus has
+// a generator already.
+ADS841_TEST_API int ads841TestGeneratorStart(const char* bus, const char* description);
+ADS841_TEST_API int ads841TestGeneratorStop(const char* bus);
+
+// Puts one frame image on bus as if a node with bus timing btr0/btr1 had sent it. 0 when some
+// port acknowledged it.
+ADS841_TEST_API int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0,
+                                     uint16_t btr1);
+
+// Counters of an open simulated port / of a bus. 0 on success.
+ADS841_TEST_API int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters);
+ADS841_TEST_API int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters);
+
+// Moves the oldest (at most max) delivery time stamps of frames received by an open simulated
+// port into times (microseconds of the monotonic clock, plat/clock.h). The port keeps the last
+// 65536 stamps. Returns the number moved.
+ADS841_TEST_API size_t ads841TestTakeDeliveryTimes(uint16_t port, uint64_t* times, size_t max);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,33 @@
+// card.h - the card's table of open ports, for the test interface: finding an open port's
+// backend record by card port number, and closing every port at once.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <mutex>
+
+#include "ads841/backend.h"
+
+// One open port. Shared by pointer: a call that found the port keeps it alive while it runs,
+// even when another thread closes the port meanwhile (the backend then refuses the call).
+struct OpenPort {
+  const CardBackend* backend;
+  void* state;
+  uint16_t device;
+  uint16_t port;
+  std::mutex regsLock;  // orders register changes; the backend keeps its own copy
+  ControllerRegs regs;
+
+  // A fresh controller is in reset mode and accepts every identifier once it operates.
+  OpenPort(const CardBackend* b, void* s, uint16_t d, uint16_t p)
+      : backend(b), state(s), device(d), port(p), regs{} {
+    regs.acpMask = 0xFF;
+  }
+  ~OpenPort() { backend->destroy(state); }
+  OpenPort(const OpenPort&) = delete;
+  OpenPort& operator=(const OpenPort&) = delete;
+};
+
+std::shared_ptr<OpenPort> CardFindPort(uint16_t port);
+void CardCloseAll();

@@ -1,0 +1,20 @@
+// fault.h - faults injected by tests into the card library's calls: the next call(s) of a named
+// function fail with ADS841_ERR_INJECTED or throw a C++ exception from inside the call.
+#pragma once
+
+#include <stdint.h>
+
+enum class CardCall : int {
+  PortOpen, PortClose, Reset, Init, SetBaud, SetAcp, SetOutCtrl, SetNormal, SendMsg, QueryMsg,
+  Count
+};
+
+// 0 when no fault is armed for call; ADS841_ERR_INJECTED for an armed failure. Throws
+// std::runtime_error for an armed exception.
+int FaultCheck(CardCall call);
+
+// Arms mode (ADS841_FAULT_FAIL or ADS841_FAULT_THROW) for the next count calls of the function
+// with that name ("CANSendMsg"); count 0 disarms. 0 on success, ADS841_ERR_ARGUMENT for an
+// unknown name or mode.
+int FaultArm(const char* function, int mode, uint32_t count);
+void FaultClearAll();

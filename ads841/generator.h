@@ -1,0 +1,53 @@
+// generator.h - a traffic source of the simulated bus: a node that sends frames at an exact
+// rate from its own thread.
+//
+// Description: "key=value" items separated by ';', e.g.
+// "rate=5000;ids=0x100-0x10F;data=counter;dlc=8;count=0".
+//   rate   frames per second, 1..1000000 (required)
+//   ids    identifiers in turn: items separated by ',', each an identifier or a range lo-hi
+//          (decimal or 0x hexadecimal, 0..0x7FF); default 0x100
+//   data   "counter" (the frame's number, little-endian), "random", or up to 16 hex digits of
+//          fixed bytes (data=1122AABB); default counter
+//   dlc    data length code 0..15, carried as given; default 8
+//   rtr    0 or 1; default 0
+//   count  frames to send, then stop; 0 (default) = no limit
+//   btr    the node's two bus timing values as one hex number, btr0 in the high byte; only
+//          ports with the same timing hear it; default 0x011C (250 kbit/s)
+//
+// Pacing follows absolute deadlines (frame n is due at start + n / rate): a late thread sends
+// the frames it owes in a burst, and the rate never drifts.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+enum class GeneratorData { Counter, Random, Fixed };
+
+struct GeneratorSpec {
+  uint32_t rate = 0;
+  std::vector<uint16_t> ids;
+  GeneratorData data = GeneratorData::Counter;
+  uint8_t fixed[8] = {};
+  uint8_t dlc = 8;
+  bool rtr = false;
+  uint64_t count = 0;
+  uint16_t btr0 = 0x01;
+  uint16_t btr1 = 0x1C;
+};
+
+// False for an unknown key, a bad value or a missing rate.
+bool GeneratorParse(const std::string& description, GeneratorSpec* spec);
+
+// The image of frame number n (0-based).
+void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[10]);
+
+// Called from the generator's thread for every frame.
+using GeneratorEmit = void (*)(void* context, const uint8_t* image, uint16_t btr0,
+                               uint16_t btr1);
+
+struct Generator;
+Generator* GeneratorStart(const GeneratorSpec& spec, GeneratorEmit emit, void* context);
+// Stops the thread, waits for it and frees the generator (null is allowed).
+void GeneratorStop(Generator* generator);

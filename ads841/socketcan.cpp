@@ -1,0 +1,253 @@
+// socketcan.cpp - the "socketcan" backend: a card port over a Linux SocketCAN raw socket.
+//
+//   1. Bus timing and the interface's bit rate
+//   2. Frame conversion
+//   3. Backend table
+//
+// The socket is non-blocking and bound to the device's "Interface". The acceptance code and
+// mask become a CAN_RAW_FILTER while the controller operates; out of operation the socket has
+// an empty filter, so that nothing is queued that the controller would not have received.
+// Where the kernel has no CAN support, socket() fails and so does the open. Extended (29-bit)
+// frames are not received: the card interface carries 11-bit identifiers only.
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/can.h>
+#include <linux/can/netlink.h>
+#include <linux/can/raw.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "ads841/backend.h"
+#include "ads841/card_errors.h"
+#include "plat/clock.h"
+
+namespace {
+
+// ---- 1. Bus timing and the interface's bit rate --------------------------------------------
+
+// The card's controller is an SJA1000 with a 16 MHz crystal. Bus timing register 0 holds the
+// baud rate prescaler (bits 5..0, BRP); register 1 the two time segments (bits 3..0 TSEG1,
+// bits 6..4 TSEG2). One time quantum is 2 * (BRP + 1) / 16 MHz and a bit lasts
+// 1 + (TSEG1 + 1) + (TSEG2 + 1) quanta. The baud table's pairs give exactly its rates, e.g.
+// 0x01/0x1C: 2 * 2 / 16 MHz * 16 = 4 us, 250 kbit/s; 0x00/0x14: 1 Mbit/s.
+const uint32_t kCrystalHz = 16000000;
+// Bit rates within this many parts per thousand count as equal (666,666 against 666,667).
+const uint32_t kRateTolerancePermille = 10;
+// How long a send with the wait flag waits for room in the interface's transmit queue.
+const uint64_t kSendWaitUs = 100000;
+const int kNetlinkTimeoutMs = 200;
+
+uint32_t BitRateFromTiming(uint16_t btr0, uint16_t btr1) {
+  uint32_t brp = (btr0 & 0x3Fu) + 1;
+  uint32_t quanta = 1 + ((btr1 & 0x0Fu) + 1) + (((btr1 >> 4) & 0x07u) + 1);
+  return kCrystalHz / (2 * brp * quanta);
+}
+
+// Bit rate of a CAN interface through rtnetlink, 0 when it has none (vcan) or it cannot be
+// read.
+uint32_t InterfaceBitRate(int ifindex) {
+  int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return 0;
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+  } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST;
+  request.info.ifi_family = AF_UNSPEC;
+  request.info.ifi_index = ifindex;
+  uint32_t rate = 0;
+  alignas(nlmsghdr) char buffer[16384];
+  pollfd pfd{fd, POLLIN, 0};
+  ssize_t n = -1;
+  if (send(fd, &request, request.header.nlmsg_len, 0) >= 0 && poll(&pfd, 1, kNetlinkTimeoutMs) > 0)
+    n = recv(fd, buffer, sizeof(buffer), 0);
+  close(fd);
+  if (n <= 0) return 0;
+  int left = static_cast<int>(n);
+  for (nlmsghdr* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left);
+       h = NLMSG_NEXT(h, left)) {
+    if (h->nlmsg_type != RTM_NEWLINK) continue;
+    auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(h));
+    int attrLen = static_cast<int>(IFLA_PAYLOAD(h));
+    for (rtattr* a = IFLA_RTA(info); RTA_OK(a, attrLen); a = RTA_NEXT(a, attrLen)) {
+      if (a->rta_type != IFLA_LINKINFO) continue;
+      int infoLen = static_cast<int>(RTA_PAYLOAD(a));
+      for (rtattr* li = static_cast<rtattr*>(RTA_DATA(a)); RTA_OK(li, infoLen);
+           li = RTA_NEXT(li, infoLen)) {
+        if (li->rta_type != IFLA_INFO_DATA) continue;
+        int dataLen = static_cast<int>(RTA_PAYLOAD(li));
+        for (rtattr* d = static_cast<rtattr*>(RTA_DATA(li)); RTA_OK(d, dataLen);
+             d = RTA_NEXT(d, dataLen)) {
+          if (d->rta_type == IFLA_CAN_BITTIMING && RTA_PAYLOAD(d) >= sizeof(can_bittiming))
+            rate = static_cast<const can_bittiming*>(RTA_DATA(d))->bitrate;
+        }
+      }
+    }
+  }
+  return rate;
+}
+
+bool RatesMatch(uint32_t a, uint32_t b) {
+  uint64_t diff = a > b ? a - b : b - a;
+  return diff * 1000 <= static_cast<uint64_t>(b) * kRateTolerancePermille;
+}
+
+// ---- 2. Frame conversion -------------------------------------------------------------------
+
+void FrameFromImage(const uint8_t* image, can_frame* frame) {
+  memset(frame, 0, sizeof(*frame));
+  frame->can_id = (static_cast<canid_t>(image[0]) << 3) | (image[1] >> 5);
+  if (image[1] & 0x10) frame->can_id |= CAN_RTR_FLAG;
+  uint8_t dlc = image[1] & 0x0F;
+  frame->len = dlc > CAN_MAX_DLEN ? CAN_MAX_DLEN : dlc;
+  if (dlc > CAN_MAX_DLEN) frame->len8_dlc = dlc;  // kept where the interface can send it
+  memcpy(frame->data, image + 2, CAN_MAX_DLEN);
+}
+
+void ImageFromFrame(const can_frame& frame, uint8_t* image) {
+  canid_t id = frame.can_id & CAN_SFF_MASK;
+  uint8_t dlc = frame.len;
+  if (frame.len == CAN_MAX_DLEN && frame.len8_dlc > CAN_MAX_DLEN) dlc = frame.len8_dlc;
+  image[0] = static_cast<uint8_t>(id >> 3);
+  image[1] = static_cast<uint8_t>(((id & 7) << 5) | ((frame.can_id & CAN_RTR_FLAG) ? 0x10 : 0) |
+                                  (dlc & 0x0F));
+  memset(image + 2, 0, CAN_MAX_DLEN);
+  memcpy(image + 2, frame.data, frame.len > CAN_MAX_DLEN ? CAN_MAX_DLEN : frame.len);
+}
+
+// ---- 3. Backend table ----------------------------------------------------------------------
+
+struct SocketPort {
+  // Shared by sends and polls, exclusive for register changes and closing, so the socket is
+  // never closed under a call that uses it.
+  std::shared_mutex lock;
+  int fd = -1;
+  int ifindex = 0;
+  ControllerRegs regs{};
+};
+
+SocketPort* AsPort(void* state) { return static_cast<SocketPort*>(state); }
+
+bool Operating(const SocketPort* p) {
+  return p->fd >= 0 && p->regs.initialised && p->regs.operating;
+}
+
+int SetFilter(int fd, const ControllerRegs& regs) {
+  can_filter filter;
+  filter.can_id = static_cast<canid_t>(regs.acpCode) << 3;
+  filter.can_mask = (static_cast<canid_t>(~regs.acpMask & 0xFF) << 3) | CAN_EFF_FLAG;
+  bool on = regs.initialised && regs.operating;
+  return setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FILTER, on ? &filter : nullptr,
+                    on ? sizeof(filter) : 0) == 0
+             ? 0
+             : ADS841_ERR_IO;
+}
+
+void Drain(int fd) {
+  can_frame frame;
+  while (recv(fd, &frame, sizeof(frame), MSG_DONTWAIT) > 0) {
+  }
+}
+
+int SocketOpen(const DeviceConfig& config, void** state) {
+  if (config.interfaceName.empty() || config.interfaceName.size() >= IFNAMSIZ)
+    return ADS841_ERR_NO_DEVICE;
+  int fd = socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
+  if (fd < 0) return ADS841_ERR_IO;
+  ifreq ifr{};
+  memcpy(ifr.ifr_name, config.interfaceName.c_str(), config.interfaceName.size() + 1);
+  sockaddr_can addr{};
+  addr.can_family = AF_CAN;
+  ControllerRegs closed{};
+  if (ioctl(fd, SIOCGIFINDEX, &ifr) < 0 || SetFilter(fd, closed) != 0) {
+    close(fd);
+    return ADS841_ERR_NO_DEVICE;
+  }
+  addr.can_ifindex = ifr.ifr_ifindex;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0) {
+    close(fd);
+    return ADS841_ERR_IO;
+  }
+  SocketPort* port = new SocketPort;
+  port->fd = fd;
+  port->ifindex = ifr.ifr_ifindex;
+  *state = port;
+  return 0;
+}
+
+void SocketClose(void* state) {
+  SocketPort* port = AsPort(state);
+  std::unique_lock<std::shared_mutex> guard(port->lock);
+  if (port->fd >= 0) close(port->fd);
+  port->fd = -1;
+}
+
+void SocketDestroy(void* state) { delete AsPort(state); }
+
+int SocketApply(void* state, const ControllerRegs& regs) {
+  SocketPort* port = AsPort(state);
+  std::unique_lock<std::shared_mutex> guard(port->lock);
+  if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
+  if (regs.initialised) {
+    uint32_t rate = InterfaceBitRate(port->ifindex);
+    if (rate != 0 && !RatesMatch(BitRateFromTiming(regs.btr0, regs.btr1), rate))
+      return ADS841_ERR_TIMING;
+  }
+  if (int rc = SetFilter(port->fd, regs)) return rc;
+  if (!regs.initialised) Drain(port->fd);
+  port->regs = regs;
+  return 0;
+}
+
+// With the wait flag a full transmit queue is waited for (up to kSendWaitUs); without it the
+// send fails at once.
+int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
+  SocketPort* port = AsPort(state);
+  std::shared_lock<std::shared_mutex> guard(port->lock);
+  if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
+  if (!Operating(port)) return ADS841_ERR_STATE;
+  can_frame frame;
+  FrameFromImage(msg, &frame);
+  uint64_t deadline = platMicroseconds() + kSendWaitUs;
+  while (true) {
+    if (write(port->fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame))) return 0;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) return ADS841_ERR_IO;
+    if (!wait || platMicroseconds() >= deadline) return ADS841_ERR_TX_FULL;
+    pollfd pfd{port->fd, POLLOUT, 0};
+    poll(&pfd, 1, 1);  // ENOBUFS is not signalled by poll: retry at least every millisecond
+  }
+}
+
+int SocketQuery(void* state, uint8_t* ready, uint8_t* msg) {
+  SocketPort* port = AsPort(state);
+  std::shared_lock<std::shared_mutex> guard(port->lock);
+  if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
+  *ready = 0;
+  if (!Operating(port)) return 0;
+  can_frame frame;
+  ssize_t n = recv(port->fd, &frame, sizeof(frame), MSG_DONTWAIT);
+  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : ADS841_ERR_IO;
+  if (n != static_cast<ssize_t>(sizeof(frame))) return 0;
+  ImageFromFrame(frame, msg);
+  *ready = 1;
+  return 0;
+}
+
+}  // namespace
+
+extern const CardBackend kSocketCanBackend = {
+    "socketcan", SocketOpen, SocketClose, SocketDestroy, SocketApply, SocketSend, SocketQuery,
+};

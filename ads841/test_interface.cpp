@@ -1,0 +1,60 @@
+// test_interface.cpp - the test-only calls of ads841_test.h over the card, the faults and the
+// simulated buses.
+#include "ads841/ads841_test.h"
+
+#include "ads841/card.h"
+#include "ads841/card_errors.h"
+#include "ads841/fault.h"
+#include "ads841/sim_bus.h"
+#include "plat/registry.h"
+
+namespace {
+
+// The open simulated port with that card port number, or null.
+std::shared_ptr<OpenPort> FindSimPort(uint16_t port) {
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
+  return p && p->backend == &kSimBackend ? p : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ads841TestFault(const char* function, int mode, uint32_t count) {
+  return FaultArm(function, mode, count);
+}
+
+void ads841TestReset(const char* registryPath) {
+  FaultClearAll();
+  CardCloseAll();
+  SimReset();
+  platRegistryLoad(registryPath);
+}
+
+int ads841TestGeneratorStart(const char* bus, const char* description) {
+  return SimGeneratorStart(bus, description);
+}
+
+int ads841TestGeneratorStop(const char* bus) { return SimGeneratorStop(bus); }
+
+int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_t btr1) {
+  return SimInject(bus, msg, btr0, btr1);
+}
+
+int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters) {
+  std::shared_ptr<OpenPort> p = FindSimPort(port);
+  if (!p || !counters) return ADS841_ERR_NOT_OPEN;
+  return SimPortCounters(p->state, counters);
+}
+
+int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters) {
+  return SimBusCounters(bus, counters);
+}
+
+size_t ads841TestTakeDeliveryTimes(uint16_t port, uint64_t* times, size_t max) {
+  std::shared_ptr<OpenPort> p = FindSimPort(port);
+  if (!p || !times) return 0;
+  return SimTakeDeliveryTimes(p->state, times, max);
+}
+
+}  // extern "C"

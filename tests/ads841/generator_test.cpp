@@ -1,0 +1,117 @@
+// Tests of the bus's traffic generator: descriptions, frame contents and count, exact rate,
+// and the generator a device brings with its registry entry.
+#include <thread>
+
+#include "ads841/card_errors.h"
+#include "plat/clock.h"
+#include "tests/ads841/card_fixture.h"
+
+namespace {
+
+uint64_t Generated(const char* bus) {
+  Ads841BusCounters c{};
+  EXPECT_EQ(ads841TestBusCounters(bus, &c), 0);
+  return c.generated;
+}
+
+// Waits (at most 5 s) until the bus has generated n frames.
+bool WaitGenerated(const char* bus, uint64_t n) {
+  for (int i = 0; i < 5000 && Generated(bus) < n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Generated(bus) >= n;
+}
+
+TEST_F(CardTest, GeneratorDescriptions) {
+  const char* good[] = {
+      "rate=1",
+      "rate=21277;ids=0x100-0x10F;data=counter;dlc=8;count=0",
+      " rate = 10 ; ids=1,2,0x7FF ; data=random; dlc=15; rtr=1; btr=0x001C;",
+      "rate=5;data=0011223344556677;count=3",
+  };
+  const char* bad[] = {
+      "",                          // no rate
+      "ids=0x100",                 // no rate
+      "rate=0",
+      "rate=fast",
+      "rate=10;ids=0x800",         // beyond 11 bits
+      "rate=10;ids=0x10F-0x100",   // reversed range
+      "rate=10;ids=",
+      "rate=10;data=001",          // odd number of digits
+      "rate=10;data=001122334455667788",
+      "rate=10;dlc=16",
+      "rate=10;rtr=2",
+      "rate=10;speed=3",
+      "rate=10;btr=0x10000",
+      "rate=10;count=-1",
+  };
+  for (const char* d : good) {
+    EXPECT_EQ(ads841TestGeneratorStart("g", d), 0) << d;
+    EXPECT_EQ(ads841TestGeneratorStop("g"), 0) << d;
+  }
+  for (const char* d : bad) EXPECT_NE(ads841TestGeneratorStart("g", d), 0) << d;
+  EXPECT_NE(ads841TestGeneratorStop("g"), 0);  // none running
+  ASSERT_EQ(ads841TestGeneratorStart("g", "rate=1"), 0);
+  EXPECT_EQ(ads841TestGeneratorStart("g", "rate=1"), ADS841_ERR_BUSY);
+}
+
+TEST_F(CardTest, GeneratorSendsItsCountInOrder) {
+  uint16_t rx = OpenConfigured(0);
+  ASSERT_EQ(ads841TestGeneratorStart("t", "rate=20000;ids=0x300-0x302,0x010;dlc=6;count=100"), 0);
+  ASSERT_TRUE(WaitGenerated("t", 100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Generated("t"), 100u);  // and no more
+  std::vector<Image> got = Drain(rx);
+  ASSERT_EQ(got.size(), 100u);
+  const uint16_t ids[] = {0x300, 0x301, 0x302, 0x010};
+  for (uint64_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(ImageId(got[i]), ids[i % 4]) << i;
+    EXPECT_EQ(got[i].b[1] & 0x1F, 6) << i;
+    EXPECT_EQ(ImageData(got[i]), i & 0xFFFFFFFFFFFFull) << i;  // counter in the six bytes
+  }
+}
+
+TEST_F(CardTest, GeneratorKeepsItsRate) {
+  struct Case {
+    const char* description;
+    double rate;
+  } cases[] = {
+      {"rate=1000;count=0", 1000},
+      {"rate=21277;count=0", 21277},
+  };
+  uint16_t rx = OpenConfigured(0);
+  for (const Case& c : cases) {
+    uint64_t t0 = platMicroseconds();
+    ASSERT_EQ(ads841TestGeneratorStart("t", c.description), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    uint64_t t1 = platMicroseconds();
+    ASSERT_EQ(ads841TestGeneratorStop("t"), 0);
+    uint64_t t2 = platMicroseconds();
+    double generated = static_cast<double>(Generated("t"));
+    // Deadline pacing: the count follows the time the generator ran, never more.
+    double least = c.rate * (t1 - t0) / 1e6 * 0.9;
+    double most = c.rate * (t2 - t0) / 1e6 + 1;
+    EXPECT_GE(generated, least) << c.description;
+    EXPECT_LE(generated, most) << c.description;
+    Drain(rx);
+    ads841TestReset((std::string(TORVIK_FIXTURES) + "/registry_ads841.reg").c_str());
+    rx = OpenConfigured(0);
+  }
+}
+
+TEST_F(CardTest, RegistryGeneratorRunsWhileItsBusHasPorts) {
+  uint16_t rx = OpenConfigured(5);  // bus "gen", 50 frames at 2000/s
+  ASSERT_TRUE(WaitGenerated("gen", 50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::vector<Image> got = Drain(rx);
+  ASSERT_EQ(got.size(), 50u);
+  EXPECT_EQ(ImageId(got[0]), 0x200);
+  EXPECT_EQ(ImageId(got[1]), 0x201);
+  EXPECT_EQ(ImageData(got[49]), 49u);
+  // Closing the last port ends the generator; opening again starts a new one.
+  ASSERT_EQ(CANPortClose(rx), 0);
+  rx = OpenConfigured(5);
+  ASSERT_TRUE(WaitGenerated("gen", 100));
+  EXPECT_EQ(Drain(rx).size(), 50u);
+}
+
+}  // namespace
