@@ -1,0 +1,76 @@
+// window_hooks.h - the points where the window code hands work to the other toolkit modules
+// (widgets and layout, theme and rendering, input, fonts, text editing, the evaluator).
+//
+// Each module fills its entries when it is started (an entry left null means the module is
+// not linked into this program, and the window code goes on without that step: a window
+// without widgets, font or input handling still opens, draws its background and closes).
+// GUI thread only.
+#pragma once
+
+#include <stdint.h>
+
+#include "gw/window.h"
+
+struct gwWindowHooks {
+  // ---- Widgets and layout ----
+  int (*layoutCreate)(gwWindow* window);           // new layout root; 0 = failed
+  void (*layoutFinish)(gwWindow* window);          // re-measure widgets, finish layouts
+  // Extent of the laid-out groups (only visible widgets when asked); 0 = nothing laid out.
+  int (*layoutExtent)(gwWindow* window, int visibleOnly, int32_t* width, int32_t* height);
+  void (*layoutFree)(gwWindow* window);
+  void (*insertionReset)(gwWindow* window);
+  void (*insertionFree)(gwWindow* window);
+  void (*widgetsFree)(gwWindow* window);           // widgets and hot-key list
+  // Draws every laid-out row of the window (projection per row: gwGLRowProjection).
+  void (*drawRows)(gwWindow* window);
+
+  // ---- Theme and rendering ----
+  void (*themeApply)(gwWindow* window);            // copy the theme's window settings
+  void (*firstWindowShades)(gwWindow* window);     // shade set of the very first window
+  void (*schemeSetColor)(gwWindow* window, uint32_t colorWord);
+  uint32_t (*resolveColor)(gwWindow* window, uint32_t colorWord);
+  void (*drawCachesReset)();
+
+  // ---- Input (window procedure routing) ----
+  // Pointer handlers answer 0 = handled, nonzero = let the default procedure run.
+  int (*pointerDown)(PlatWnd hwnd, intptr_t lParam);
+  int (*pointerUp)(PlatWnd hwnd, intptr_t lParam);
+  int (*pointerMove)(PlatWnd hwnd);
+  int (*pointerWheel)(PlatWnd hwnd, uintptr_t wParam);
+  // Double click: the widget hit, or null when it hit none (the window then toggles
+  // maximised / restored when its style asks for it).
+  gwWgt* (*pointerDoubleClick)(gwWindow* window, intptr_t lParam);
+  void (*cancelPress)(PlatWnd hwnd);
+  void (*timerTick)(PlatWnd hwnd, uintptr_t timerId);
+  void (*keyDown)(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam);
+  void (*keyUp)(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam);
+  gwWindow* (*focusWindow)();                      // window of the focus widget, or null
+  void (*inputReset)();                            // forget pointer, focus and key state
+  void (*windowForget)(gwWindow* window);          // forget a window being freed
+
+  // ---- Fonts ----
+  void (*fontStartUp)();                           // default font source at start-up
+  void (*fontSelectDefault)(gwWindow* window);     // the window's default font
+  // Builds a font whose display lists are missing; 0 = failed (the window drops its font).
+  int (*fontBuildPending)(gwWindow* window);
+  void (*fontRelease)(gwWindow* window);           // release the window's font
+
+  // ---- Text editing and evaluator ----
+  void (*editReset)();                             // free an unfinished edit
+  void (*calcRelease)();                           // the toolkit's evaluator state
+};
+
+extern gwWindowHooks gwHooks;
+
+// Mouse button state kept by the window procedure for the input handlers: 0 none, 1 left
+// down, 5 right down, 2 after a left double click, 6 after a right double click.
+extern int32_t gwButtonState;
+
+// Timer ids and intervals of the two toolkit timers.
+enum : uintptr_t { kGwTimerPoll = 1, kGwTimerCaret = 3 };
+constexpr uint32_t kGwTimerPollMs = 100;
+constexpr uint32_t kGwTimerCaretMs = 500;
+// Holders of the two timers (null = not running).
+gwWindow* gwTimerHolder(uintptr_t timerId);
+void gwTimerStart(gwWindow* window, uintptr_t timerId);
+void gwTimerStop(uintptr_t timerId);

@@ -1,0 +1,172 @@
+// x11_display.cpp - the display connection of the platform layer: open and close, atoms, the
+// wake-up eventfd, the X error trap, screen size and the monotonic tick count.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "Common/clib/common_lib.h"
+#include "plat/message_box.h"
+#include "plat/x11_internal.h"
+
+namespace {
+
+X11State gState;
+
+// ---- Error trap ----------------------------------------------------------------------------
+// Errors raised by calls that are expected to fail sometimes (GLX, focus, foreign windows) are
+// recorded instead of ending the process; any other error is logged.
+std::atomic<int> gTrapDepth{0};
+std::atomic<int> gTrapError{0};
+
+int OnXError(Display* dpy, XErrorEvent* ev) {
+  if (gTrapDepth.load() > 0) {
+    int expected = 0;
+    gTrapError.compare_exchange_strong(expected, ev->error_code);
+    return 0;
+  }
+  char text[128];
+  XGetErrorText(dpy, ev->error_code, text, sizeof text);
+  LogMessage("X error: %s (request %d.%d)", text, ev->request_code, ev->minor_code);
+  return 0;
+}
+
+void InternAtoms(Display* dpy, X11Atoms& a) {
+  struct { Atom* slot; const char* name; } const names[] = {
+      {&a.wmProtocols, "WM_PROTOCOLS"}, {&a.wmDeleteWindow, "WM_DELETE_WINDOW"},
+      {&a.netWmPing, "_NET_WM_PING"}, {&a.netWmName, "_NET_WM_NAME"},
+      {&a.utf8String, "UTF8_STRING"}, {&a.netWmState, "_NET_WM_STATE"},
+      {&a.netWmStateMaximizedVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&a.netWmStateMaximizedHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&a.netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
+      {&a.netWmWindowType, "_NET_WM_WINDOW_TYPE"},
+      {&a.netWmWindowTypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&a.netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&a.netWmMoveResize, "_NET_WM_MOVERESIZE"}, {&a.netActiveWindow, "_NET_ACTIVE_WINDOW"},
+      {&a.netFrameExtents, "_NET_FRAME_EXTENTS"},
+      {&a.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+      {&a.motifWmHints, "_MOTIF_WM_HINTS"}, {&a.wmState, "WM_STATE"},
+      {&a.clipboard, "CLIPBOARD"}, {&a.targets, "TARGETS"}, {&a.text, "TEXT"},
+      {&a.platClipData, "TORVIK_CLIPBOARD"}, {&a.incr, "INCR"},
+      {&a.netClientList, "_NET_CLIENT_LIST"},
+  };
+  for (const auto& n : names) *n.slot = XInternAtom(dpy, n.name, False);
+}
+
+bool DetectWindowManager(X11State& s) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  X11TrapBegin();
+  if (XGetWindowProperty(s.dpy, s.root, s.atoms.netSupportingWmCheck, 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && count == 1)
+    found = true;
+  if (data) XFree(data);
+  X11TrapEnd();
+  return found;
+}
+
+}  // namespace
+
+X11State& X11() { return gState; }
+
+void X11TrapBegin() {
+  if (gState.dpy) XSync(gState.dpy, False);
+  if (gTrapDepth.fetch_add(1) == 0) gTrapError.store(0);
+}
+
+int X11TrapEnd() {
+  if (gState.dpy) XSync(gState.dpy, False);
+  gTrapDepth.fetch_sub(1);
+  return gTrapError.load();
+}
+
+void X11Wake() {
+  if (gState.wakeFd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(gState.wakeFd, &one, sizeof one);
+  }
+}
+
+bool platOpen() {
+  X11State& s = gState;
+  if (s.dpy) return true;
+  XInitThreads();
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return false;
+  s.dpy = dpy;
+  s.screen = DefaultScreen(dpy);
+  s.root = RootWindow(dpy, s.screen);
+  s.guiThread = std::this_thread::get_id();
+  s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  s.context = XUniqueContext();
+  XSetErrorHandler(OnXError);
+  InternAtoms(dpy, s.atoms);
+  s.hasWindowManager = DetectWindowManager(s);
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(dpy, True, &supported);
+  XSelectInput(dpy, s.root, StructureNotifyMask);
+  s.configs = glXGetFBConfigs(dpy, s.screen, &s.configCount);
+  X11KeyboardResync();
+  ClibSetSystemMessageBox(platMessageBox);
+  return true;
+}
+
+void platClose() {
+  X11State& s = gState;
+  if (!s.dpy) return;
+  while (!s.windows.empty()) platDestroyWindow(s.windows.back());
+  {
+    std::lock_guard<std::mutex> lock(s.queueMutex);
+    for (PlatPendingSend* p : s.sent) p->done = true;
+    s.sent.clear();
+    s.posted.clear();
+    s.live.clear();
+  }
+  s.sendDone.notify_all();
+  X11ClipboardReset();
+  for (Cursor& c : s.cursors) {
+    if (c) XFreeCursor(s.dpy, c);
+    c = 0;
+  }
+  if (s.configs) XFree(s.configs);
+  s.configs = nullptr;
+  s.configCount = 0;
+  XCloseDisplay(s.dpy);
+  s.dpy = nullptr;
+  if (s.wakeFd >= 0) close(s.wakeFd);
+  s.wakeFd = -1;
+  s.local.clear();
+  s.timers.clear();
+  s.quitPosted = false;
+  s.active = s.pointerWindow = s.capture = nullptr;
+  s.guiThread = std::thread::id();
+}
+
+bool platIsOpen() { return gState.dpy != nullptr; }
+
+bool platDisplayAvailable() {
+  if (gState.dpy) return true;
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return false;
+  XCloseDisplay(dpy);
+  return true;
+}
+
+int platScreenWidth() { return gState.dpy ? DisplayWidth(gState.dpy, gState.screen) : 0; }
+int platScreenHeight() { return gState.dpy ? DisplayHeight(gState.dpy, gState.screen) : 0; }
+
+bool platIsGuiThread() { return gState.dpy && std::this_thread::get_id() == gState.guiThread; }
+
+uint32_t platTickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
+}

@@ -1,0 +1,116 @@
+// x11_internal.h - state shared by the X11 files of the platform layer (not for other folders).
+//
+// The display, its atoms and every window record belong to the GUI thread. The cross-thread
+// queue (posted messages, waiting sends) and the set of live windows are guarded by
+// X11State::queueMutex, so that other threads can test a handle and queue to it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <GL/glx.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "plat/window.h"
+
+struct PlatWindow {
+  Window xwin = 0;
+  Colormap colormap = 0;
+  PlatWndProc proc = nullptr;
+  PlatWnd owner = nullptr;
+  uint32_t style = 0, exStyle = 0;
+  std::string title;                  // code page 1251
+  int x = 0, y = 0, width = 1, height = 1;   // client rectangle, screen coordinates
+  int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
+  int minWidth = 0, minHeight = 0;
+  PlatRect restore{};                 // rectangle before maximising without window manager
+  GLXFBConfig fbconfig = nullptr;
+  int pixelFormat = 0;                // 1-based index into the display's config list; 0 = none
+  bool visible = false;               // shown by platShowWindow
+  bool mapped = false;                // MapNotify seen
+  bool activateOnMap = false;
+  bool enabled = true;
+  bool zoomed = false, iconic = false;
+  bool needPaint = false;
+  bool destroying = false;
+  PlatCursor cursor = 0;
+};
+
+// A send from another thread, waiting on its own stack for the GUI thread.
+struct PlatPendingSend {
+  PlatMsg msg;
+  intptr_t result = 0;
+  bool done = false;
+};
+
+struct PlatTimer {
+  PlatWnd hwnd;
+  uintptr_t id;
+  uint32_t interval;
+  uint32_t due;
+};
+
+struct X11Atoms {
+  Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmState,
+      netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateHidden, netWmWindowType,
+      netWmWindowTypeNormal, netWmWindowTypeDialog, netWmMoveResize, netActiveWindow,
+      netFrameExtents, netSupportingWmCheck, motifWmHints, wmState, clipboard, targets,
+      text, platClipData, incr, netClientList;
+};
+
+struct X11State {
+  Display* dpy = nullptr;
+  int screen = 0;
+  Window root = 0;
+  int wakeFd = -1;                    // eventfd: another thread queued something
+  std::thread::id guiThread;
+  X11Atoms atoms{};
+  bool hasWindowManager = false;
+
+  // GUI thread only.
+  std::vector<PlatWnd> windows;       // creation order
+  std::deque<PlatMsg> local;          // messages made from X events on the GUI thread
+  std::vector<PlatTimer> timers;
+  bool quitPosted = false;
+  int quitCode = 0;
+  PlatWnd active = nullptr;
+  PlatWnd pointerWindow = nullptr;
+  PlatWnd capture = nullptr;
+  GLXFBConfig* configs = nullptr;     // every config of the screen; pixel formats index it
+  int configCount = 0;
+  XContext context = 0;               // X window -> PlatWindow
+  Cursor cursors[4] = {};
+
+  // Guarded by queueMutex.
+  std::mutex queueMutex;
+  std::condition_variable sendDone;
+  std::unordered_set<PlatWnd> live;
+  std::deque<PlatMsg> posted;
+  std::deque<PlatPendingSend*> sent;
+};
+
+X11State& X11();
+PlatWindow* X11Find(Window w);     // the record of one of our X windows, or null
+bool X11Live(PlatWnd hwnd);        // GUI thread: is the record one of ours?
+void X11Wake();                    // wakes the loop from any thread
+// Queues a message made on the GUI thread (from an X event).
+void X11Queue(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Creates the X window of a record with a visual (null = the screen's default).
+bool X11CreateXWindow(PlatWindow* w, XVisualInfo* visual);
+// Error trap around calls that may raise an X error (GLX, focus, foreign windows): the code
+// of the first error since X11TrapBegin, 0 when none.
+void X11TrapBegin();
+int X11TrapEnd();
+
+// Event translation, keyboard, clipboard: each file handles the events of its subject and
+// returns true when the event was its own.
+bool X11KeyEvent(XEvent* ev, PlatWindow* w);
+void X11KeyboardResync();
+bool X11ClipboardEvent(XEvent* ev);
+void X11ClipboardReset();
