@@ -9,24 +9,14 @@
 
 #include "Common/clib/clib_test.h"
 #include "Common/clib/common_lib.h"
+#include "tests/Common/clib/log_capture.h"
 
 namespace {
 
-// The log goes to a memory stream the test can read after every (flushed) line.
-char* gLogText = nullptr;
-size_t gLogSize = 0;
-int gOpenCount = 0;
-
-FILE* MemoryLogOpener() {
-  ++gOpenCount;
-  free(gLogText);
-  gLogText = nullptr;
-  gLogSize = 0;
-  return open_memstream(&gLogText, &gLogSize);
-}
+FILE* MemoryLogOpener() { return log_capture::Open(); }
 FILE* OtherOpener() { return nullptr; }
 FILE* FailingOpener() {
-  ++gOpenCount;
+  ++log_capture::openCount;
   return nullptr;
 }
 
@@ -44,30 +34,19 @@ int RecordingHook(void* owner, const char* text, const char* caption, unsigned t
   return IDOK;
 }
 
-std::vector<std::string> LogLines() {
-  std::vector<std::string> lines;
-  std::string text = gLogText ? std::string(gLogText, gLogSize) : std::string();
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "every line ends with a newline";
-  return lines;
-}
+std::vector<std::string> LogLines() { return log_capture::Lines(); }
 
 class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClibTestReset();
-    gOpenCount = 0;
+    log_capture::Clear();
     gHookCalls.clear();
     ClibSetMessageHook(RecordingHook);
   }
   void TearDown() override {
     ClibTestReset();
-    free(gLogText);
-    gLogText = nullptr;
-    gLogSize = 0;
+    log_capture::Clear();
   }
 };
 
@@ -113,7 +92,7 @@ TEST_F(ErrorReportTest, LinesWithoutOpenerAreDroppedButStillCountAsErrors) {
   LogMessage(nullptr);
   EXPECT_TRUE(gHookCalls.empty()) << "closing without an opener shows nothing";
   ASSERT_EQ(ClibInit(MemoryLogOpener), 0);
-  EXPECT_EQ(gOpenCount, 0) << "the log opens with its first line, not at start";
+  EXPECT_EQ(log_capture::openCount, 0) << "the log opens with its first line, not at start";
   LogMessage("kept");
   EXPECT_EQ(LogLines(), std::vector<std::string>{"kept"});
   LogMessage(nullptr);
@@ -139,7 +118,7 @@ TEST_F(ErrorReportTest, FailingOpenerIsRetriedWithTheNextLine) {
   ASSERT_EQ(ClibInit(FailingOpener), 0);
   LogMessage("a");
   LogMessage("b");
-  EXPECT_EQ(gOpenCount, 2);
+  EXPECT_EQ(log_capture::openCount, 2);
 }
 
 // An opener that logs (a failed lookup while it builds the file name) must not recurse.
@@ -150,7 +129,7 @@ TEST_F(ErrorReportTest, LineLoggedByTheOpenerIsDropped) {
             }),
             0);
   LogMessage("first");
-  EXPECT_EQ(gOpenCount, 1);
+  EXPECT_EQ(log_capture::openCount, 1);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"first"});
 }
 
@@ -183,7 +162,7 @@ TEST_F(ErrorReportTest, FirstOpenerStaysInForce) {
   ASSERT_EQ(ClibInit(OtherOpener), 0);
   ASSERT_EQ(ClibInit(nullptr), 0);
   LogMessage("to the first");
-  EXPECT_EQ(gOpenCount, 1);
+  EXPECT_EQ(log_capture::openCount, 1);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"to the first"});
 }
 
@@ -191,7 +170,7 @@ TEST_F(ErrorReportTest, InitWithoutOpenerTakesOneLater) {
   ASSERT_EQ(ClibInit(nullptr), 0);
   ASSERT_EQ(ClibInit(MemoryLogOpener), 0);
   LogMessage("x");
-  EXPECT_EQ(gOpenCount, 1);
+  EXPECT_EQ(log_capture::openCount, 1);
 }
 
 TEST_F(ErrorReportTest, WrongBuildFlavourRefusesWithOneMessage) {
@@ -208,7 +187,7 @@ TEST_F(ErrorReportTest, WrongBuildFlavourRefusesWithOneMessage) {
   for (const Case& c : cases) {
     ClibTestReset();
     gHookCalls.clear();
-    gOpenCount = 0;
+    log_capture::openCount = 0;
     ClibSetMessageHook(RecordingHook);
     ClibTestSetBuildFlavour(c.flavour);
     EXPECT_EQ(ClibInit(MemoryLogOpener), 1) << c.text;
@@ -217,7 +196,7 @@ TEST_F(ErrorReportTest, WrongBuildFlavourRefusesWithOneMessage) {
     EXPECT_EQ(gHookCalls[0].caption, "Common/clib/common_lib");
     EXPECT_EQ(gHookCalls[0].type, 0u);
     LogMessage("not logged");
-    EXPECT_EQ(gOpenCount, 0) << "a refused start keeps no opener";
+    EXPECT_EQ(log_capture::openCount, 0) << "a refused start keeps no opener";
   }
 }
 
