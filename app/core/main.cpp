@@ -1,1 +1,18 @@
-int main() { return 0; }
+// main.cpp - the monitor program: the processor gate, then the entry.
+#include <stdlib.h>
+
+#include "Common/clib/common_lib.h"
+#include "Common/clib/cpu.h"
+#include "app/core/startup.h"
+
+// Runs before main: without MMX the program says so and ends before anything else happened.
+[[maybe_unused]] static const int gProcessorGate = [] {
+  if (!CpuCheckMmx()) {
+    ClibSystemMessageBox(nullptr, "This application requires an Intel(R) Pentium(R) 2 processor MMX intrinsics.",
+                         nullptr, MB_OK);
+    exit(0);
+  }
+  return 1;
+}();
+
+int main() { return MonitorMain(); }

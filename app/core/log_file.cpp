@@ -1,0 +1,28 @@
+// log_file.cpp - the log file's name and opener, and closing the log viewer.
+#include "app/core/log_file.h"
+
+#include <stdio.h>
+
+#include "Common/clib/common_lib.h"
+#include "Common/clib/file_helpers.h"
+#include "app/core/monitor_app.h"
+
+static const char kFallbackLogName[] = "torvikPCL841.log";
+// With the single-instance rule the running instance is always the first.
+constexpr int kInstanceCount = 1;
+
+// The name is kept here rather than in pathBuffer, so that it outlives the text buffers and
+// serves the tools, which have none.
+static char gModulePath[kTextBufferSize];
+static char gLogName[kTextBufferSize];
+
+static const char* BaseName() { return ModuleBaseName(gModulePath, nullptr, kInstanceCount); }
+
+const char* LogFileName() {
+  const char* base = BaseName();
+  if (!base) return kFallbackLogName;
+  snprintf(gLogName, sizeof(gLogName), "%s.log", base);
+  return gLogName;
+}
+
+FILE* LogFileOpen() { return fopen(LogFileName(), "wt"); }

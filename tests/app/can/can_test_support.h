@@ -1,0 +1,75 @@
+// can_test_support.h - shared set-up of the card-access tests: a registry fixture loaded into
+// both the monitor's registry reader and the simulated card, and the log captured in a file.
+#pragma once
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Common/clib/clib_test.h"
+#include "Common/clib/common_lib.h"
+#include "ads841/ads841_test.h"
+#include "plat/registry.h"
+
+inline std::string FixturePath(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
+
+// Points the monitor's reader and the card library at one registry file and starts a fresh
+// card and a fresh log.
+class CanTest : public ::testing::Test {
+ protected:
+  static std::string& LogPath() {
+    static std::string path;
+    return path;
+  }
+  static FILE* OpenLog() { return fopen(LogPath().c_str(), "w"); }
+
+  void UseRegistry(const char* fixture) {
+    std::string path = FixturePath(fixture);
+    setenv("TORVIK_REGISTRY", path.c_str(), 1);
+    platRegistryLoad(path.c_str());
+    ads841TestReset(path.c_str());
+  }
+
+  void SetUp() override {
+    char dir[] = "/tmp/torvik_can_logXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    logDir_ = dir;
+    LogPath() = logDir_ + "/test.log";
+    ClibTestReset();
+    ClibInit(OpenLog);
+  }
+
+  void TearDown() override {
+    ads841TestReset(nullptr);
+    ClibTestReset();
+    unlink(LogPath().c_str());
+    rmdir(logDir_.c_str());
+  }
+
+  // Everything logged so far (every line is flushed as it is written).
+  std::string Log() {
+    std::string text;
+    if (FILE* f = fopen(LogPath().c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+      fclose(f);
+    }
+    return text;
+  }
+  // What was logged since the last call.
+  std::string NewLog() {
+    std::string all = Log();
+    std::string fresh = all.substr(seen_ < all.size() ? seen_ : all.size());
+    seen_ = all.size();
+    return fresh;
+  }
+
+ private:
+  std::string logDir_;
+  size_t seen_ = 0;
+};

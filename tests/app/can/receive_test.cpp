@@ -1,0 +1,310 @@
+// Receiving: decoding and numbering, the ring of the last 16 messages, the receive thread's
+// start, restart and stop, the per-message observer and the throttled notification.
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/can/port.h"
+#include "app/can/receive.h"
+#include "plat/clock.h"
+#include "tests/app/can/can_test_support.h"
+
+namespace {
+
+const char kBus[] = "six";
+
+struct Frame {
+  uint16_t id;
+  int rtr;
+  int dlc;  // as carried in the image, may exceed 8
+  uint8_t data[8];
+};
+
+void Image(const Frame& f, uint8_t image[kCanMsgSize]) {
+  image[0] = (uint8_t)(f.id >> 3);
+  image[1] = (uint8_t)(((f.id & 7) << 5) | (f.rtr ? 0x10 : 0) | (f.dlc & 0x0F));
+  memcpy(image + 2, f.data, 8);
+}
+
+template <typename Cond>
+bool WaitFor(Cond cond, int ms = 2000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class ReceiveTest : public CanTest {
+ protected:
+  void SetUp() override {
+    CanTest::SetUp();
+    UseRegistry("enum_six.reg");
+    port = new CanPort{};
+    ASSERT_EQ(CanPortInit(port, 0), 1);
+  }
+  void TearDown() override {
+    CanPortDestroy(port);
+    delete port;
+    CanReceiveSetNotifyHook(nullptr);
+    platClockTestSetOffset(0);
+    CanTest::TearDown();
+  }
+  void Inject(const Frame& f) {
+    uint8_t image[kCanMsgSize];
+    Image(f, image);
+    ads841TestInject(kBus, image, 0x01, 0x1C);
+  }
+  // The test plays the receive thread: one poll and, when it took a message, one push.
+  bool PollOnce() {
+    port->receive.queryPort = (uint16_t)port->cardPort;
+    if (!CanReceivePoll(port)) return false;
+    CanRingPush(port);
+    return true;
+  }
+  void ReceiveFrames(int n, uint16_t firstId = 0x100) {
+    for (int i = 0; i < n; ++i) {
+      Inject({(uint16_t)(firstId + i), 0, 2, {(uint8_t)i, 0xEE}});
+      ASSERT_TRUE(PollOnce()) << i;
+    }
+  }
+  std::vector<CanMsgRecord> Ring() {
+    std::vector<CanMsgRecord> ring(kCanRingSize);
+    CanRingCopy(port, ring.data());
+    return ring;
+  }
+  static bool IsZero(const CanMsgRecord& r) {
+    static const CanMsgRecord zero{};
+    return memcmp(&r, &zero, sizeof(r)) == 0;
+  }
+  uint64_t Taken() {
+    Ads841PortCounters c{};
+    ads841TestPortCounters((uint16_t)port->cardPort, &c);
+    return c.taken;
+  }
+  CanPort* port = nullptr;
+};
+
+TEST_F(ReceiveTest, DecodesTheImage) {
+  struct DecodeCase {
+    Frame frame;
+    uint8_t id8, id3, rtr, dlen;
+    uint8_t data[8];
+  };
+  const DecodeCase cases[] = {
+      {{0x7FF, 1, 0, {}}, 0xFF, 7, 1, 0, {}},
+      {{0x123, 0, 3, {1, 2, 3, 4, 5, 6, 7, 8}}, 0x24, 3, 0, 3, {1, 2, 3}},
+      {{0x001, 0, 12, {1, 2, 3, 4, 5, 6, 7, 8}}, 0x00, 1, 0, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{0x400, 0, 15, {9, 9, 9, 9, 9, 9, 9, 9}}, 0x80, 0, 0, 8, {9, 9, 9, 9, 9, 9, 9, 9}},
+  };
+  int n = 0;
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(n);
+    Inject(c.frame);
+    ASSERT_TRUE(PollOnce());
+    const CanMsgRecord r = Ring()[n++];
+    EXPECT_EQ(r.number, (uint32_t)n);
+    EXPECT_EQ(r.id8, c.id8);
+    EXPECT_EQ(r.id3, c.id3);
+    EXPECT_EQ(r.rtr, c.rtr);
+    EXPECT_EQ(r.dlen, c.dlen);
+    EXPECT_EQ(memcmp(r.data, c.data, 8), 0);
+  }
+  EXPECT_FALSE(PollOnce());  // nothing left on the card
+}
+
+TEST_F(ReceiveTest, RingAfterFiveMessages) {
+  ReceiveFrames(5);
+  std::vector<CanMsgRecord> ring = Ring();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ring[i].number, (uint32_t)i + 1);
+    EXPECT_EQ(ring[i].id8 * 8 + ring[i].id3, 0x100 + i);
+    EXPECT_EQ(ring[i].data[0], i);
+  }
+  for (int i = 5; i < kCanRingSize; ++i) EXPECT_TRUE(IsZero(ring[i])) << i;
+  EXPECT_EQ(port->receive.ringFull, 0);
+  EXPECT_EQ(port->receive.ringCount, 5);
+}
+
+TEST_F(ReceiveTest, RingKeepsTheLastSixteen) {
+  ReceiveFrames(17);
+  std::vector<CanMsgRecord> ring = Ring();
+  for (int i = 0; i < kCanRingSize; ++i) {
+    EXPECT_EQ(ring[i].number, (uint32_t)i + 2);
+    EXPECT_EQ(ring[i].id8 * 8 + ring[i].id3, 0x101 + i);
+  }
+  EXPECT_EQ(port->receive.ringFull, 1);
+}
+
+// Elapsed time starts at the first message and survives a wrap of the millisecond clock.
+TEST_F(ReceiveTest, ElapsedTimeAcrossTheClockWrap) {
+  uint32_t offset = 0xFFFFFFF0u - platTimeGetTime();
+  platClockTestSetOffset(offset);
+  ReceiveFrames(1);
+  platClockTestSetOffset(offset + 100);
+  ReceiveFrames(1);
+  std::vector<CanMsgRecord> ring = Ring();
+  EXPECT_EQ(ring[0].elapsed, 0u);
+  EXPECT_EQ(ring[1].elapsed, ring[1].time - ring[0].time);
+  EXPECT_GE(ring[1].elapsed, 100u);
+  EXPECT_LT(ring[1].elapsed, 1000u);
+  EXPECT_LT(ring[1].time, ring[0].time);  // the clock wrapped in between
+}
+
+TEST_F(ReceiveTest, NumberingWrapsToOne) {
+  port->receive.counter = 0xFFFFFFFEu;
+  ReceiveFrames(2);
+  std::vector<CanMsgRecord> ring = Ring();
+  EXPECT_EQ(ring[0].number, 0xFFFFFFFFu);
+  EXPECT_EQ(ring[1].number, 1u);
+}
+
+TEST_F(ReceiveTest, NotActivePortDoesNotStart) {
+  ReceiveFrames(3);
+  CanPortCloseDevice(port);
+  EXPECT_EQ(CanReceiveStart(port), 0);
+  for (const CanMsgRecord& r : Ring()) EXPECT_TRUE(IsZero(r));
+  EXPECT_EQ(port->receive.threadActive.load(), 0);
+}
+
+TEST_F(ReceiveTest, ThreadCreationFailure) {
+  CanReceiveCalls saved = gCanReceiveCalls;
+  gCanReceiveCalls.startThread = [](CanPort*) { return false; };
+  NewLog();
+  EXPECT_EQ(CanReceiveStart(port), 0);
+  gCanReceiveCalls = saved;
+  EXPECT_EQ(NewLog(), "Can`t create thread...\n");
+  EXPECT_EQ(port->receive.threadActive.load(), 0);
+}
+
+// ---- The thread ------------------------------------------------------------------------------
+
+struct Seen {
+  std::mutex lock;
+  std::vector<CanMsgRecord> msgs;
+};
+
+void Observe(CanPort*, const CanMsgRecord* msg, void* user) {
+  Seen* seen = (Seen*)user;
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->msgs.push_back(*msg);
+}
+
+size_t SeenCount(Seen* seen) {
+  std::lock_guard<std::mutex> guard(seen->lock);
+  return seen->msgs.size();
+}
+
+TEST_F(ReceiveTest, RestartWhileRunningClearsWithoutASecondThread) {
+  Seen seen;
+  CanReceiveSetObserver(port, Observe, &seen);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  std::thread::id first = port->receive.thread.get_id();
+  for (int i = 0; i < 20; ++i) Inject({(uint16_t)i, 0, 1, {(uint8_t)i}});
+  ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 20; }));
+
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  for (const CanMsgRecord& r : Ring()) EXPECT_TRUE(IsZero(r));
+  EXPECT_EQ(port->receive.thread.get_id(), first);
+  for (int i = 0; i < 3; ++i) Inject({(uint16_t)(0x200 + i), 0, 0, {}});
+  ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 23; }));
+  CanReceiveStop(port);
+  std::vector<CanMsgRecord> ring = Ring();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ring[i].number, (uint32_t)i + 1);
+  EXPECT_EQ(ring[0].elapsed, 0u);
+  EXPECT_TRUE(IsZero(ring[3]));
+}
+
+// Once the stop has returned the thread no longer queries the card, so the port can be reset
+// and closed at once.
+TEST_F(ReceiveTest, StopEndsQueriesAtOnce) {
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=2000"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Taken() > 50; }));
+  CanReceiveStop(port);
+  uint64_t taken = Taken();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(Taken(), taken);
+  EXPECT_TRUE(WaitFor([&] { return port->receive.threadActive.load() == 0; }));
+  ads841TestGeneratorStop(kBus);
+}
+
+// Stop directly followed by start: the thread that has not ended yet goes on receiving.
+TEST_F(ReceiveTest, StopThenStartKeepsReceiving) {
+  Seen seen;
+  CanReceiveSetObserver(port, Observe, &seen);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(CanReceiveStart(port), 1);
+    CanReceiveStop(port);
+  }
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  Inject({0x10, 0, 0, {}});
+  EXPECT_TRUE(WaitFor([&] { return SeenCount(&seen) == 1; }));
+}
+
+TEST_F(ReceiveTest, SettingChangeStopsTheThread) {
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_EQ(CanPortSetAcpCode(port, 0x10), 1);
+  EXPECT_TRUE(WaitFor([&] { return port->receive.threadActive.load() == 0; }));
+}
+
+// Every frame reaches the observer in order even though the ring wraps many times between two
+// reads of it.
+TEST_F(ReceiveTest, ObserverSeesEveryFrame) {
+  Seen seen;
+  CanReceiveSetObserver(port, Observe, &seen);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=5000;count=1000;ids=0x123;data=counter;dlc=8"), 0);
+  ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 1000; }, 5000)) << SeenCount(&seen);
+  CanReceiveStop(port);
+  ASSERT_EQ(seen.msgs.size(), 1000u);
+  for (uint32_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(seen.msgs[i].number, i + 1);
+    uint32_t counter;
+    memcpy(&counter, seen.msgs[i].data, 4);
+    EXPECT_EQ(counter, i);
+  }
+  std::vector<CanMsgRecord> ring = Ring();
+  EXPECT_EQ(ring[15].number, 1000u);
+  EXPECT_EQ(ring[0].number, 985u);
+}
+
+std::mutex gNoticeLock;
+std::vector<uint32_t> gNotices;
+
+void Notice() {
+  std::lock_guard<std::mutex> guard(gNoticeLock);
+  gNotices.push_back(platTimeGetTime());
+}
+
+size_t NoticeCount() {
+  std::lock_guard<std::mutex> guard(gNoticeLock);
+  return gNotices.size();
+}
+
+// At most one notice per 15 ms under load; a single late frame is still announced.
+TEST_F(ReceiveTest, NotificationsAreThrottled) {
+  gNotices.clear();
+  CanReceiveSetNotifyHook(Notice);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=5000;count=1500"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Ring()[15].number == 1500; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  size_t notices = NoticeCount();
+  EXPECT_GE(notices, 10u);
+  EXPECT_LE(notices, 300u / kCanNotifyIntervalMs + 3);
+  {
+    std::lock_guard<std::mutex> guard(gNoticeLock);
+    for (size_t i = 1; i < gNotices.size(); ++i) EXPECT_GE(gNotices[i] - gNotices[i - 1], kCanNotifyIntervalMs - 1);
+  }
+  Inject({0x55, 0, 0, {}});
+  EXPECT_TRUE(WaitFor([&] { return NoticeCount() == notices + 1; }, 500));
+  CanReceiveStop(port);
+}
+
+}  // namespace
