@@ -1,0 +1,205 @@
+// Start-up and shutdown: the single-instance rule, the log file, the status text of the device
+// start, the end-of-run message and the message hook.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Common/clib/clib_test.h"
+#include "Common/clib/common_lib.h"
+#include "ads841/ads841_test.h"
+#include "app/core/log_file.h"
+#include "app/core/monitor_app.h"
+#include "app/core/startup.h"
+#include "plat/instance_lock.h"
+#include "plat/registry.h"
+
+namespace {
+
+struct Box {
+  std::string text;
+  std::string caption;
+  unsigned type;
+  int appFlag;  // the message-box-open flag while the box was up
+};
+std::vector<Box> gBoxes;
+
+int RecordBox(void*, const char* text, const char* caption, unsigned type) {
+  gBoxes.push_back({text ? text : "", caption ? caption : "", type, gMonitorApp.messageBoxOpen});
+  return IDOK;
+}
+
+const char kLogName[] = "app_core_tests.log";
+
+// Each case runs in a fresh directory with a fresh common library and card.
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/torvik_startupXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    ASSERT_NE(getcwd(oldDir_, sizeof(oldDir_)), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    UseRegistry("registry.reg");
+    ClibTestReset();
+    ClibSetSystemMessageBox(RecordBox);
+    gBoxes.clear();
+  }
+  void TearDown() override {
+    ClibTestReset();
+    ads841TestReset(nullptr);
+    for (PortSlot& slot : gMonitorApp.slots) slot.marker = 0;
+    for (MonitorView& view : gMonitorApp.views) view = MonitorView{};
+    gMonitorApp.mainStatus = MonitorStatus{};
+    unlink(kLogName);
+    EXPECT_EQ(chdir(oldDir_), 0);
+    rmdir(dir_.c_str());
+  }
+  void UseRegistry(const char* name) {
+    std::string path = std::string(TORVIK_FIXTURES) + "/../../data/" + name;
+    if (access(path.c_str(), R_OK) != 0) path = std::string(TORVIK_FIXTURES) + "/" + name;
+    setenv("TORVIK_REGISTRY", path.c_str(), 1);
+    platRegistryLoad(path.c_str());
+    ads841TestReset(path.c_str());
+  }
+  static std::string ReadFile(const char* name) {
+    std::string text;
+    if (FILE* f = fopen(name, "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+      fclose(f);
+    }
+    return text;
+  }
+  std::string dir_;
+  char oldDir_[4096];
+};
+
+// Whether another process could take the instance lock now.
+bool LockFreeForOthers() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(platInstanceLockTake() == PLAT_INSTANCE_FIRST ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(StartupTest, LogFileIsNamedAfterTheProgram) { EXPECT_STREQ(LogFileName(), kLogName); }
+
+TEST_F(StartupTest, StartupAttachesThePortsAndShutdownReleasesThem) {
+  FILE* old = fopen(kLogName, "w");
+  fputs("previous run\n", old);
+  fclose(old);
+  ASSERT_EQ(platInstanceLockTake(), PLAT_INSTANCE_FIRST);
+  ASSERT_EQ(MonitorStartup(), 1);
+  EXPECT_FALSE(LockFreeForOthers());
+  EXPECT_STREQ(statusBuffer, "Can Devices 2, can cangui init 2");
+  EXPECT_EQ(gMonitorApp.mainStatus.statusLevel, 0);
+  EXPECT_STREQ(gMonitorApp.startDirectory, dir_.c_str());
+  EXPECT_EQ(gMonitorApp.slots[0].port.active, 1);
+  EXPECT_EQ(gMonitorApp.slots[1].port.active, 1);
+  std::string log = ReadFile(kLogName);
+  EXPECT_EQ(log.find("previous run"), std::string::npos);
+  EXPECT_EQ(log.rfind("---------------------------\nFind Can Devices [max 4] Begin:\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Find [2] Can Devices End\n"), std::string::npos);
+
+  MonitorShutdown();
+  EXPECT_TRUE(LockFreeForOthers());
+  EXPECT_EQ(statusBuffer, nullptr);
+  EXPECT_EQ(gMonitorApp.startDirectory, nullptr);
+  EXPECT_EQ(gMonitorApp.slots[0].port.active, 0);
+  EXPECT_EQ(gMonitorApp.devices.count, 0);
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(StartupTest, NoDevices) {
+  UseRegistry("enum_none.reg");
+  ASSERT_EQ(MonitorStartup(), 1);
+  EXPECT_STREQ(statusBuffer, "Can`t open devices...");
+  EXPECT_EQ(gMonitorApp.mainStatus.statusLevel, 3);
+  MonitorShutdown();
+  EXPECT_NE(ReadFile(kLogName).find("*** Reg. key [ADSDAQ] not exist..."), std::string::npos);
+}
+
+// The closing message comes exactly when an error was reported during the run.
+TEST_F(StartupTest, EndOfRunMessage) {
+  for (bool error : {false, true}) {
+    SCOPED_TRACE(error);
+    ClibTestReset();
+    ClibSetSystemMessageBox(RecordBox);
+    gBoxes.clear();
+    ASSERT_EQ(MonitorStartup(), 1);
+    if (error) ReportError("test", CLIB_ERR_ALLOC);
+    MonitorShutdown();
+    if (!error) {
+      EXPECT_TRUE(gBoxes.empty());
+      continue;
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, "accepted of errors in the application: please check log file...");
+    EXPECT_EQ(gBoxes[0].type, (unsigned)(MB_ICONQUESTION | MB_SETFOREGROUND));
+    EXPECT_EQ(gBoxes[0].appFlag, 1);
+    EXPECT_EQ(gMonitorApp.messageBoxOpen, 0);
+  }
+}
+
+TEST_F(StartupTest, CommonLibraryRefusal) {
+  ClibTestSetBuildFlavour(0x60000000);  // a debug build
+  EXPECT_EQ(MonitorMain(), 1);
+  ASSERT_FALSE(gBoxes.empty());
+  EXPECT_EQ(gBoxes.back().text, "Can`t init common lib...");
+  EXPECT_EQ(gBoxes.back().caption, "Error");
+  EXPECT_EQ(gBoxes.back().type, (unsigned)MB_ICONERROR);
+  EXPECT_TRUE(LockFreeForOthers());
+  EXPECT_NE(access(kLogName, F_OK), 0);
+}
+
+TEST_F(StartupTest, FullRunWithoutWindows) {
+  EXPECT_EQ(MonitorMain(), 0);
+  EXPECT_TRUE(LockFreeForOthers());
+  std::string log = ReadFile(kLogName);
+  EXPECT_NE(log.find("Vendor Name: "), std::string::npos) << log;
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+// A second instance leaves at once with 0 while the first runs: no log, no message.
+TEST_F(StartupTest, SecondInstanceLeaves) {
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t first = fork();
+  if (first == 0) {
+    char c = platInstanceLockTake() == PLAT_INSTANCE_FIRST ? '1' : '0';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(release[0], &c, 1) < 0) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  EXPECT_EQ(MonitorMain(), 0);
+  EXPECT_NE(access(kLogName, F_OK), 0);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(write(release[1], "x", 1), 1);
+  int status = 0;
+  waitpid(first, &status, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(StartupTest, MessageHookSetsTheOpenFlag) {
+  gMonitorApp.messageBoxOpen = 0;
+  EXPECT_EQ(MonitorMessageBox(nullptr, "t", "c", MB_YESNO), IDOK);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].type, (unsigned)(MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND));
+  EXPECT_EQ(gBoxes[0].appFlag, 1);
+  EXPECT_EQ(gMonitorApp.messageBoxOpen, 0);
+}
+
+}  // namespace
