@@ -5,6 +5,7 @@
 
 gwApi* gwInit() {
   if (gwTk.api) return gwTk.api;
+  if (ClibInit(nullptr) != 0) return nullptr;
   if (gwHooks.fontStartUp) gwHooks.fontStartUp();
   if (!platOpen()) {
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",

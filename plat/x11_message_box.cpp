@@ -1,14 +1,214 @@
-// x11_message_box.cpp - the system message box.
+// x11_message_box.cpp - the system message box: a small modal X11 dialog on its own display
+// connection, or standard error when there is no display or TORVIK_MSGBOX=stderr.
+//
+// Index: answers | stderr fallback | dialog layout and drawing | dialog loop
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "Common/clib/common_lib.h"
+#include "plat/cp1251.h"
 #include "plat/message_box.h"
+#include "plat/window.h"
+#include "plat/x11_internal.h"
+
+namespace {
+
+// ---- Answers -------------------------------------------------------------------------------
+
+struct Button {
+  const char* label;
+  int answer;
+};
+
+// Buttons of a box type; the first is the default answer, the last the one Escape and the
+// close box give.
+std::vector<Button> ButtonsOf(unsigned type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+    case MB_YESNO: return {{"Yes", IDYES}, {"No", IDNO}};
+    default: return {{"OK", IDOK}};
+  }
+}
+
+// ---- Stderr fallback -----------------------------------------------------------------------
+
+bool UseStderr() {
+  const char* mode = getenv("TORVIK_MSGBOX");
+  return mode && strcmp(mode, "stderr") == 0;
+}
+
+int ToStderr(const char* text, const char* caption, unsigned type) {
+  fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
+  fflush(stderr);
+  return ButtonsOf(type).front().answer;
+}
+
+// ---- Dialog layout and drawing -------------------------------------------------------------
+
+constexpr int kMargin = 16;
+constexpr int kButtonWidth = 72;
+constexpr int kButtonHeight = 24;
+constexpr int kButtonGap = 12;
+
+struct Dialog {
+  Display* dpy;
+  Window win;
+  GC gc;
+  XFontStruct* font;
+  std::vector<std::string> lines;  // ISO 8859-1 for the core font
+  std::vector<Button> buttons;
+  int width, height, lineHeight;
+
+  int ButtonX(size_t k) const {
+    const int total = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+    return (width - total) / 2 + static_cast<int>(k) * (kButtonWidth + kButtonGap);
+  }
+  int ButtonY() const { return height - kMargin - kButtonHeight; }
+
+  void Draw() const {
+    const int screen = DefaultScreen(dpy);
+    XSetForeground(dpy, gc, WhitePixel(dpy, screen));
+    XFillRectangle(dpy, win, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSetForeground(dpy, gc, BlackPixel(dpy, screen));
+    int y = kMargin + (font ? font->ascent : 10);
+    for (const std::string& line : lines) {
+      XDrawString(dpy, win, gc, kMargin, y, line.data(), static_cast<int>(line.size()));
+      y += lineHeight;
+    }
+    for (size_t k = 0; k < buttons.size(); ++k) {
+      const int x = ButtonX(k);
+      XDrawRectangle(dpy, win, gc, x, ButtonY(), kButtonWidth, kButtonHeight);
+      const int len = static_cast<int>(strlen(buttons[k].label));
+      const int tw = font ? XTextWidth(font, buttons[k].label, len) : len * 6;
+      XDrawString(dpy, win, gc, x + (kButtonWidth - tw) / 2,
+                  ButtonY() + kButtonHeight / 2 + (font ? font->ascent / 2 : 5), buttons[k].label, len);
+    }
+    XFlush(dpy);
+  }
+
+  int Hit(int x, int y) const {
+    for (size_t k = 0; k < buttons.size(); ++k)
+      if (x >= ButtonX(k) && x < ButtonX(k) + kButtonWidth && y >= ButtonY() && y < ButtonY() + kButtonHeight)
+        return buttons[k].answer;
+    return 0;
+  }
+};
+
+std::vector<std::string> SplitLines(const char* text) {
+  std::vector<std::string> lines;
+  std::string latin = Cp1251ToLatin1(text ? text : "");
+  size_t start = 0;
+  for (;;) {
+    const size_t end = latin.find('\n', start);
+    lines.push_back(latin.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// ---- Dialog loop ---------------------------------------------------------------------------
+
+int RunDialog(Display* dpy, void* owner, const char* text, const char* caption, unsigned type) {
+  Dialog d{};
+  d.dpy = dpy;
+  d.buttons = ButtonsOf(type);
+  d.lines = SplitLines(text);
+  d.font = XLoadQueryFont(dpy, "fixed");
+  d.lineHeight = d.font ? d.font->ascent + d.font->descent + 2 : 15;
+  int textWidth = 0;
+  for (const std::string& line : d.lines)
+    textWidth = std::max(textWidth, d.font ? XTextWidth(d.font, line.data(), static_cast<int>(line.size()))
+                                           : static_cast<int>(line.size()) * 6);
+  const int buttonsWidth = static_cast<int>(d.buttons.size()) * (kButtonWidth + kButtonGap);
+  d.width = std::max({textWidth + 2 * kMargin, buttonsWidth + 2 * kMargin, 200});
+  d.height = static_cast<int>(d.lines.size()) * d.lineHeight + 3 * kMargin + kButtonHeight;
+  const int screen = DefaultScreen(dpy);
+  const Window root = RootWindow(dpy, screen);
+  d.win = XCreateSimpleWindow(dpy, root, (DisplayWidth(dpy, screen) - d.width) / 2,
+                              (DisplayHeight(dpy, screen) - d.height) / 2,
+                              static_cast<unsigned>(d.width), static_cast<unsigned>(d.height), 1,
+                              BlackPixel(dpy, screen), WhitePixel(dpy, screen));
+  XSelectInput(dpy, d.win, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+  Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(dpy, d.win, &deleteWindow, 1);
+  const std::string title = Cp1251ToUtf8(caption ? caption : "");
+  XChangeProperty(dpy, d.win, XInternAtom(dpy, "_NET_WM_NAME", False),
+                  XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XStoreName(dpy, d.win, Cp1251ToLatin1(caption ? caption : "").c_str());
+  const Atom typeAtom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dialogAtom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(dpy, d.win, typeAtom, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dialogAtom), 1);
+  if (const uint32_t ownerId = platIsGuiThread() ? platWindowId(static_cast<PlatWnd>(owner)) : 0)
+    XSetTransientForHint(dpy, d.win, ownerId);
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints) {
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = d.width;
+    hints->min_height = hints->max_height = d.height;
+    XSetWMNormalHints(dpy, d.win, hints);
+    XFree(hints);
+  }
+  d.gc = XCreateGC(dpy, d.win, 0, nullptr);
+  if (d.font) XSetFont(dpy, d.gc, d.font->fid);
+  XMapRaised(dpy, d.win);
+  XFlush(dpy);
+
+  const bool gui = platIsGuiThread();
+  int answer = 0;
+  while (!answer) {
+    while (!answer && XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type == Expose && ev.xexpose.count == 0) {
+        d.Draw();
+      } else if (ev.type == ButtonPress && ev.xbutton.button == 1) {
+        answer = d.Hit(ev.xbutton.x, ev.xbutton.y);
+      } else if (ev.type == KeyPress) {
+        const KeySym ks = XLookupKeysym(&ev.xkey, 0);
+        if (ks == XK_Return || ks == XK_KP_Enter || ks == XK_space) answer = d.buttons.front().answer;
+        else if (ks == XK_Escape) answer = d.buttons.back().answer;
+      } else if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow) {
+        answer = d.buttons.back().answer;
+      }
+    }
+    if (answer) break;
+    // The GUI thread keeps serving cross-thread sends while the box is up, so that a worker
+    // sending to it is not held for as long as the box stays open.
+    if (gui) platServeSentMessages();
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {gui ? X11().wakeFd : -1, POLLIN, 0}};
+    poll(fds, 2, -1);
+    if (fds[1].revents & POLLIN) {
+      uint64_t count;
+      [[maybe_unused]] ssize_t n = read(fds[1].fd, &count, sizeof count);
+    }
+  }
+  XFreeGC(dpy, d.gc);
+  if (d.font) XFreeFont(dpy, d.font);
+  XDestroyWindow(dpy, d.win);
+  return answer;
+}
+
+}  // namespace
 
 int platMessageBox(void* owner, const char* text, const char* caption, unsigned type) {
-  static_cast<void>(owner);
-  const int answer = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
-  fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
+  if (UseStderr()) return ToStderr(text, caption, type);
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return ToStderr(text, caption, type);
+  const int answer = RunDialog(dpy, owner, text, caption, type);
+  XCloseDisplay(dpy);
   return answer;
 }

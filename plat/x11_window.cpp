@@ -32,6 +32,8 @@ enum : unsigned long {
 
 bool Sizeable(uint32_t style) { return (style & WS_THICKFRAME) != 0; }
 
+void MoveResize(X11State& s, PlatWindow* w, int x, int y, uint32_t flags);
+
 // Decorations and window-manager functions that the style bits ask for.
 void SetDecorations(X11State& s, PlatWindow* w) {
   unsigned long decor = 0, func = kMwmFuncMove | kMwmFuncClose;
@@ -307,11 +309,25 @@ bool platSetWindowPos(PlatWnd w, int x, int y, int width, int height, uint32_t f
     w->x = x + w->frameLeft;
     w->y = y + w->frameTop;
   }
+  bool resized = false;
   if (!(flags & SWP_NOSIZE)) {
-    w->width = std::max(1, width - w->frameLeft - w->frameRight);
-    w->height = std::max(1, height - w->frameTop - w->frameBottom);
+    const int cw = std::max(1, width - w->frameLeft - w->frameRight);
+    const int ch = std::max(1, height - w->frameTop - w->frameBottom);
+    resized = cw != w->width || ch != w->height;
+    w->width = cw;
+    w->height = ch;
   }
-  if (!w->xwin) return true;
+  if (w->xwin) MoveResize(s, w, x, y, flags);
+  // As on the desktop system, the window hears of its new size before the call returns; the
+  // server's later ConfigureNotify then repeats nothing.
+  if (resized)
+    w->proc(w, WM_SIZE, w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED, PlatMakeLParam(w->width, w->height));
+  return true;
+}
+
+namespace {
+
+void MoveResize(X11State& s, PlatWindow* w, int x, int y, uint32_t flags) {
   SetSizeHints(s, w);
   if (!(flags & SWP_NOMOVE) && !(flags & SWP_NOSIZE))
     XMoveResizeWindow(s.dpy, w->xwin, x, y, static_cast<unsigned>(w->width),
@@ -322,8 +338,9 @@ bool platSetWindowPos(PlatWnd w, int x, int y, int width, int height, uint32_t f
     XResizeWindow(s.dpy, w->xwin, static_cast<unsigned>(w->width),
                   static_cast<unsigned>(w->height));
   XFlush(s.dpy);
-  return true;
 }
+
+}  // namespace
 
 void platUpdateSizeHints(PlatWnd w) {
   if (!X11Live(w)) return;

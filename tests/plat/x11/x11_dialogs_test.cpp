@@ -1,0 +1,72 @@
+// Message boxes without a display to click on, and closing another program's window by its
+// exact title.
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "Common/clib/common_lib.h"
+#include "plat/message_box.h"
+#include "plat/window.h"
+#include "plat/window_close.h"
+#include "gtest/gtest.h"
+
+extern char** environ;
+
+namespace {
+
+TEST(MessageBox, StderrFallbackPrintsAndGivesTheDefaultAnswer) {
+  setenv("TORVIK_MSGBOX", "stderr", 1);
+  struct Case {
+    unsigned type;
+    int answer;
+  } const cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL | MB_ICONQUESTION, IDOK}, {MB_YESNO | MB_SETFOREGROUND, IDYES}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platMessageBox(nullptr, "Cannot find a suitable pixel format.", "Error", c.type), c.answer);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot find a suitable pixel format."),
+              std::string::npos);
+  }
+}
+
+TEST(MessageBox, OpeningTheDisplayInstallsTheSystemBox) {
+  setenv("TORVIK_MSGBOX", "stderr", 1);
+  ASSERT_TRUE(platOpen());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ClibSystemMessageBox(nullptr, "through the library", "Box", MB_YESNO), IDYES);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[Box] through the library"), std::string::npos);
+  platClose();
+}
+
+TEST(WindowClose, ClosesAnotherProcessWindowByExactTitle) {
+  const std::string title = "torvik close test " + std::to_string(getpid());
+  char arg0[] = "xmessage", arg1[] = "-title", arg3[] = "log text";
+  std::string t = title;
+  char* argv[] = {arg0, arg1, t.data(), arg3, nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawnp(&pid, "xmessage", nullptr, nullptr, argv, environ), 0);
+  EXPECT_EQ(WindowCloseByTitle((title + " and more").c_str()), 0);
+  int found = 0;
+  const uint32_t start = platTickCount();
+  while (!found && platTickCount() - start < 5000) {
+    found = WindowCloseByTitle(title.c_str());
+    if (!found) usleep(20000);
+  }
+  EXPECT_EQ(found, 1);
+  int status = 0;
+  pid_t done = 0;
+  while (done == 0 && platTickCount() - start < 8000) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(20000);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(done, pid) << "the viewer did not close";
+  EXPECT_EQ(WindowCloseByTitle(title.c_str()), 0);
+}
+
+}  // namespace
