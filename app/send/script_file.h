@@ -1,0 +1,42 @@
+// script_file.h - script files: a send list with its run settings as line-oriented text.
+//
+// ScriptRead loads a file into a port (the list and the settings; the list waits as the
+// pending list while a run is active), ScriptWrite saves a port's list and settings through a
+// temporary file that replaces the target only once it is completely written. Problems found
+// while reading go to the program log as lines beginning with "$".
+//
+// Leaves out: the file dialogs and the remembered paths (main window).
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+struct CanPort;
+struct SendList;
+
+// ScriptRead results.
+enum : int {
+  SCRIPT_READ_NOTHING = 0,    // nothing loaded: list and settings unchanged
+  SCRIPT_READ_PENDING = 1,    // a run was active: the list waits for its end; settings applied
+  SCRIPT_READ_INSTALLED = 2,  // list replaced, settings applied
+};
+
+constexpr int kScriptLineMax = 1023;  // longer lines are read in pieces of this size
+constexpr int kScriptMaxLines = 268435456;
+
+int ScriptRead(const char* path, CanPort* port);
+// As ScriptRead, from an open stream; path names the file in the messages.
+int ScriptReadStream(FILE* file, const char* path, CanPort* port);
+
+int ScriptWrite(const char* path, CanPort* port);  // 1 written, 0 failed (reported)
+// Writes the list and settings as ScriptWrite lays them out, with the given line end ("\r\n"
+// in files). Holds the list lock during the walk. 1 = everything written.
+int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd);
+
+// The file system calls of the writer, replaceable by tests.
+struct ScriptFileCalls {
+  size_t (*write)(const void* data, size_t size, FILE* file);
+  int (*sync)(FILE* file);  // flush and sync to the disk; 0 = done
+  int (*rename)(const char* from, const char* to);  // 0 = done
+};
+extern ScriptFileCalls gScriptFileCalls;

@@ -1,0 +1,409 @@
+// Script files: the reader's grammar and messages, the settings section, installation, and the
+// writer's layout, round trips, backup and failure handling.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/send/script_file.h"
+#include "send_test_support.h"
+
+using namespace sendtest;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// One line as the tests describe it: state letter, ID8, ID3, RTR, DLen, data, delay, and the
+// loop of a block end (index of its start line and count).
+std::string Describe(SendList* list, const SendItem* item) {
+  char text[128];
+  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', item->id8,
+           item->id3, item->rtr, item->dlen);
+  std::string out = text;
+  for (int i = 0; i < item->dlen; ++i) {
+    snprintf(text, sizeof text, i ? " %02X" : "%02X", item->data[i]);
+    out += text;
+  }
+  snprintf(text, sizeof text, "] %u", item->delayMs.load());
+  out += text;
+  if (SendItem* start = item->loopStart.load()) {
+    snprintf(text, sizeof text, " loop %d x%u", SendListLivePosition(list, start), item->loopCount.load());
+    out += text;
+  }
+  return out;
+}
+
+struct ScriptFixture : ::testing::Test {
+  LogCapture log;
+  TempDir dir;
+  CanPort port{};
+  std::string path;
+
+  void SetUp() override {
+    SendListInit(&port.send);
+    path = dir.File("t.s");
+  }
+  void TearDown() override { SendListDestroy(&port.send); }
+
+  int Read(const std::string& text) {
+    WriteAll(path, text);
+    return ScriptRead(path.c_str(), &port);
+  }
+  std::vector<std::string> Items() {
+    std::vector<std::string> out;
+    for (SendItem* it = port.send.head; it; it = it->next) out.push_back(Describe(&port.send, it));
+    return out;
+  }
+  // The script messages with the path written as F.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (std::string line : log.ScriptLines()) {
+      for (size_t at; (at = line.find(path)) != std::string::npos;) line.replace(at, path.size(), "F");
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+// Data lines: each case is read after "DATA" on line 1, so its first line is line 2.
+TEST_F(ScriptFixture, DataLines) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> items;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"U (12 3 0 2) (11 22) 1:500", {"U 12 3 0 2 [11 22] 1500"}, {}},
+      {"U 12 3 0 2 11 22 1:500", {"U 12 3 0 2 [11 22] 1500"}, {}},
+      {"U (12 3 0 2)", {}, {"$bad DLen 2: line 2, file \"F\""}},
+      {"(12 3 0 -1) (11 22 33)", {"U 12 3 0 3 [11 22 33] 0"}, {}},
+      {"12 3 0 -1 11 22",
+       {},
+       {"$bad syntax (DLen not define - use the left and right brackets for separating datas): line 2, file \"F\""}},
+      {"U (12 3 0 4) (11 22) 100", {"U 12 3 0 2 [11 22] 100"}, {}},
+      {"U (12 3 0 4) (11 22)", {}, {"$bad data length 2 (req 4): line 2, file \"F\""}},
+      {"E0 3 0 0", {}, {"$bad line 2, file \"F\""}},
+      {"U E0 3 0 0", {"U E0 3 0 0 [] 0"}, {}},
+      {"a 1 0 0 250", {"U A 1 0 0 [] 250"}, {}},
+      {"N 0x7F 7 1 1 FF 00:00:01:250", {"N 7F 7 1 1 [FF] 1250"}, {}},
+      {"u 1 0 0 0\nn 2 0 0 0", {"U 1 0 0 0 [] 0", "N 2 0 0 0 [] 0"}, {}},
+      {"U 1AA0", {"U 1A 5 0 0 [] 0"}, {}},
+      {"(1AA0)", {"U 1A 5 0 0 [] 0"}, {}},
+      {"U 12", {}, {"$bad raw ID, dlen 2: line 2, file \"F\""}},
+      {"U 10000", {}, {"$bad line 2, file \"F\""}},
+      {"U -1 0 0 0", {}, {"$bad line 2, file \"F\""}},
+      {"(1AA0", {}, {"$bad line 2, not left bracket; file \"F\""}},
+      {"1AA0)", {}, {"$bad line 2, no left bracket; file \"F\""}},
+      {"U (1A2 3 0 0)", {}, {"$bad (large) ID8 1a2: line 2, file \"F\""}},
+      {"U 12 8 0 0", {}, {"$bad ID3: line 2, file \"F\""}},
+      {"U 12 3", {}, {"$bad (no RTR, DLen): line 2, file \"F\""}},
+      {"U (12 3)", {}, {"$bad (no RTR, DLen): line 2, file \"F\""}},
+      {"U 12 3 2 0", {}, {"$bad RTR bit: line 2, file \"F\""}},
+      {"U 12 3 1", {}, {"$bad (no DLen): line 2, file \"F\""}},
+      {"U 12 3 0 9", {}, {"$bad DLen 9: line 2, file \"F\""}},
+      {"U 12 3 0 x", {}, {"$bad DLen 0: line 2, file \"F\""}},
+      {"U (12 3 0 0", {}, {"$bad line 2, no right bracket; file \"F\""}},
+      {"U (12 3 0 2", {}, {"$bad line 2, no right bracket; file \"F\"", "$bad DLen 2: line 2, file \"F\""}},
+      {"U 12 3 0 2 (11 22 33)", {}, {"$bad line 2, no right bracket; file \"F\""}},
+      {"U 12 3 0 2 (11",
+       {},
+       {"$bad line 2, no right bracket; file \"F\"", "$bad data length 1 (req 2): line 2, file \"F\""}},
+      {"U 12 3 0 3 11 22", {}, {"$bad data length 2 (req 3): line 2, file \"F\""}},
+      {"U 12 3 0 2 11 1FF", {}, {"$bad DATA1 1FF: line 2, file \"F\""}},
+      {"U 12 3 0 2 ()", {}, {"$bad DATA0 0: line 2, file \"F\""}},
+      {"U 12 3 0 2 (  ", {}, {"$bad line 2, file \"F\""}},
+      {"( )", {}, {"$bad line 2, file \"F\""}},
+      {"U 12 3 0 0 x", {}, {"$bad time format: line 2, file \"F\""}},
+      {"U 12 3 0 0 1:2:3:4 rest", {"U 12 3 0 0 [] 3723004"}, {}},
+      {"U", {}, {"$bad line 2, file \"F\""}},
+      {"U(12 3 0 0)", {}, {"$bad line 2, file \"F\""}},
+      {"G 1 0 0 0", {}, {"$bad line 2, file \"F\""}},
+      {"_1 0 0 0", {}, {"$bad line 2, file \"F\""}},
+      {"; comment\n/ comment\n# comment\n   \n\t", {}, {}},
+      {"  U 1 0 0 0\r\nU 2 0 0 0\r", {"U 1 0 0 0 [] 0", "U 2 0 0 0 [] 0"}, {}},
+      // A raw identifier in brackets may carry data: its own length field tells how many.
+      {"U (1AA2) (01 A0) 5", {"U 1A 5 0 2 [01 A0] 5"}, {}},
+      {"(1AA0) 250", {"U 1A 5 0 0 [] 250"}, {}},
+      {"(1AAF) 1 2", {}, {"$bad DLen 15: line 2, file \"F\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.Restart();
+    EXPECT_EQ(Read(std::string("DATA\n") + c.text + "\n"), SCRIPT_READ_INSTALLED);
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
+TEST_F(ScriptFixture, BlockWords) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> items;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"LOOP 2\n1 0 0 0\n2 0 0 0\n3 0 0 0\nEND\n4 0 0 0",
+       {"U 1 0 0 0 [] 0", "U 2 0 0 0 [] 0", "U 3 0 0 0 [] 0 loop 1 x2", "U 4 0 0 0 [] 0"},
+       {}},
+      {"loop\n1 0 0 0\nend", {"U 1 0 0 0 [] 0 loop 1 x4294967295"}, {}},
+      {"LOOP -1\n1 0 0 0\nEND", {"U 1 0 0 0 [] 0 loop 1 x4294967295"}, {"$bad line 2, file \"F\""}},
+      {"LOOP 0x10 ; sixteen\n1 0 0 0\nEND", {"U 1 0 0 0 [] 0 loop 1 x16"}, {}},
+      {"LOOP 010\n1 0 0 0\nEND", {"U 1 0 0 0 [] 0 loop 1 x8"}, {}},
+      {"LOOP 3 x\n1 0 0 0\nEND x", {"U 1 0 0 0 [] 0 loop 1 x3"}, {"$bad line 2, file \"F\"", "$bad line 4, file \"F\""}},
+      {"LOOP 0\n1 0 0 0\nEND", {"U 1 0 0 0 [] 0"}, {}},
+      {"LOOP 2\n1 0 0 0", {"U 1 0 0 0 [] 0"}, {}},  // still open at the end: dropped
+      {"LOOPY\nENDS\ne", {}, {"$bad line 2, file \"F\"", "$bad line 3, file \"F\"", "$bad line 4, file \"F\""}},
+      // A new LOOP closes the open block first.
+      {"LOOP 1\n1 0 0 0\nLOOP 2\n2 0 0 0\n3 0 0 0\nEND",
+       {"U 1 0 0 0 [] 0 loop 1 x1", "U 2 0 0 0 [] 0", "U 3 0 0 0 [] 0 loop 2 x2"},
+       {}},
+      // Rejected lines inside a block do not move its start.
+      {"LOOP 1\nzzz\n1 0 0 0\n2 0 0 0\nEND", {"U 1 0 0 0 [] 0", "U 2 0 0 0 [] 0 loop 1 x1"}, {"$bad line 3, file \"F\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.Restart();
+    EXPECT_EQ(Read(std::string("DATA\n") + c.text + "\n"), SCRIPT_READ_INSTALLED);
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
+TEST_F(ScriptFixture, SettingsSection) {
+  struct Case {
+    const char* text;
+    int result;
+    uint32_t delay, loop, backward, policy, wait;
+    std::vector<std::string> messages;
+    bool replacesList;  // a DATA line was read
+  } cases[] = {
+      // Start values: delay 7, loop 1, backward 1, policy 1, wait 1.
+      {"LOOP=F\n", SCRIPT_READ_INSTALLED, 7, 0, 1, 1, 1, {}, false},
+      {"ERROR=7\nDATA\n", SCRIPT_READ_INSTALLED, 7, 1, 1, 2, 1, {}, true},
+      {"ERROR=x\nLOOP=\nDATA\n", SCRIPT_READ_INSTALLED, 7, 1, 1, 1, 1,
+       {"$bad line 1, file \"F\"", "$bad line 2, file \"F\""}, true},
+      {"DELAY = 1:500\nBACKWARD=0\nWait=f\nerror=0\nDATA\n", SCRIPT_READ_INSTALLED, 1500, 1, 0, 0, 0, {}, true},
+      {"loop=0\nloop=T\nwait=0\nWAIT=12\n data trailing\n", SCRIPT_READ_INSTALLED, 7, 1, 1, 1, 1, {}, true},
+      {"LOOP=x\nDELAY=x\nDELAYS=1\nFOO=1\n9X=1\nNOEQUALS 1\n", SCRIPT_READ_NOTHING, 7, 1, 1, 1, 1,
+       {"$bad line 1, file \"F\"", "$bad line 2, file \"F\"", "$bad line 3, file \"F\"", "$bad line 4, file \"F\"",
+        "$bad line 5, file \"F\""}, false},
+      {"", SCRIPT_READ_NOTHING, 7, 1, 1, 1, 1, {}, false},
+      {"; only a comment\n", SCRIPT_READ_NOTHING, 7, 1, 1, 1, 1, {}, false},
+      // A bad character ends the section; the keys read so far apply.
+      {"; c\nLOOP=0\n\x01\nDATA\nU 5 0 0 0\n", SCRIPT_READ_INSTALLED, 7, 0, 1, 1, 1, {"$bad file: row 2, \"F\""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.Restart();
+    SendListInit(&port.send);
+    AddLine(&port.send, 0x33);
+    port.send.beginDelayMs.store(7);
+    port.send.loop.store(1);
+    port.send.backward.store(1);
+    port.send.errorPolicy.store(1);
+    port.send.wait.store(1);
+    EXPECT_EQ(Read(c.text), c.result);
+    EXPECT_EQ(port.send.beginDelayMs.load(), c.delay);
+    EXPECT_EQ(port.send.loop.load(), c.loop);
+    EXPECT_EQ(port.send.backward.load(), c.backward);
+    EXPECT_EQ(port.send.errorPolicy.load(), c.policy);
+    EXPECT_EQ(port.send.wait.load(), c.wait);
+    EXPECT_EQ(Messages(), c.messages);
+    // Without a DATA line the list is left alone; with one it is replaced (here: by nothing).
+    EXPECT_EQ(Items().size(), c.replacesList ? 0u : 1u);
+  }
+}
+
+TEST_F(ScriptFixture, BadCharacterInTheDataFailsTheWholeLoad) {
+  AddLine(&port.send, 0x33);
+  EXPECT_EQ(Read("LOOP=1\nDATA\nU 1 0 0 0\nU 2\x80 0 0 0\nU 3 0 0 0\n"), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad file: row 3, \"F\""}));
+  EXPECT_EQ(port.send.loop.load(), 0u);
+  EXPECT_EQ(Items(), (std::vector<std::string>{"U 33 0 0 1 [33] 0"}));
+}
+
+TEST_F(ScriptFixture, SettingsApplyEvenWhenEveryLineIsRejected) {
+  AddLine(&port.send, 0x33);
+  EXPECT_EQ(Read("LOOP=1\nDATA\nzzz\n"), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(port.send.loop.load(), 1u);
+  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(port.send.liveCount, 0);
+}
+
+TEST_F(ScriptFixture, LineNumbersCountCommentsAndPiecesOfLongLines) {
+  std::string longComment = ";" + std::string(kScriptLineMax - 1, 'c') + "X 1 0 0 0";  // second piece: "X 1 0 0 0"
+  EXPECT_EQ(Read("; head\nLOOP=1\n\nDATA\n" + longComment + "\nU 12\n"), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad line 6, file \"F\"", "$bad raw ID, dlen 2: line 7, file \"F\""}));
+}
+
+TEST_F(ScriptFixture, UnreadablePaths) {
+  EXPECT_EQ(ScriptRead(nullptr, &port), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptRead("", &port), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptRead(dir.File("missing.s").c_str(), &port), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptWrite(nullptr, &port), 0);
+  EXPECT_EQ(ScriptWrite("", &port), 0);
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+// ---- Writer ---------------------------------------------------------------------------------
+
+constexpr char kWritten[] =
+    ";script file\r\n;ID transfer code\t: (ID8 ID3 RTR1 DLen) or raw (ID16)\r\n"
+    ";Data transfer code\t: (data8 data8 data8 data8 ... data8), count = 0-8\r\n\r\n"
+    "DELAY=00:00:01:250\r\nLOOP=1\r\nBACKWARD=0\r\n"
+    "ERROR=2\t; Response on an error of data transfer: 0 - to stop; 1 - up to success; 2 - next msg send\r\n"
+    "Wait=1\t; for future use\r\n\r\n\r\nDATA\r\n"
+    "U (1A 5 0 3) (01 A0 FF) 00:00:01:250\r\n"
+    "LOOP 2\r\n"
+    "N (7 0 1 0) 00:00:00:000\r\n"
+    "U (FF 7 0 8) (00 01 02 03 04 05 06 07) 60:00:00:000\r\n"
+    "END\r\n"
+    "LOOP -1\r\n"
+    "U (0 0 0 0) 00:00:00:001\r\n"
+    "END\r\n";
+
+struct WriterFixture : ScriptFixture {
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    SendList* list = &port.send;
+    list->beginDelayMs.store(1250);
+    list->loop.store(1);
+    list->errorPolicy.store(2);
+    list->wait.store(1);
+    SendItem* a = AddLine(list, 0x1A, 1250);
+    a->id3 = 5;
+    a->dlen = 3;
+    a->data[0] = 0x01;
+    a->data[1] = 0xA0;
+    a->data[2] = 0xFF;
+    SendItemBuildFrame(a);
+    SendItem* b = AddLine(list, 7, 0, SEND_ITEM_INACTIVE);
+    b->rtr = 1;
+    b->dlen = 0;
+    b->data[0] = 0;
+    SendItemBuildFrame(b);
+    SendItem* c = AddLine(list, 0xFF, 60u * 3600000u);
+    c->id3 = 7;
+    c->dlen = 12;  // hand-edited: 8 bytes go on the bus and into the file
+    for (int i = 0; i < 8; ++i) c->data[i] = uint8_t(i);
+    SendItemBuildFrame(c);
+    MakeBlock(b, c, 2);
+    SendItem* gone = AddLine(list, 0x55);
+    gone->state.store(SEND_ITEM_REMOVED);  // skipped by the writer
+    SendItem* d = AddLine(list, 0, 1);
+    d->dlen = 0;
+    d->data[0] = 0;
+    SendItemBuildFrame(d);
+    MakeBlock(d, d, 0xFFFFFFFFu);
+  }
+};
+
+TEST_F(WriterFixture, LayoutAndRoundTrip) {
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  std::string written = ReadAll(path);
+  EXPECT_EQ(written, kWritten);
+
+  CanPort other{};
+  SendListInit(&other.send);
+  EXPECT_EQ(ScriptRead(path.c_str(), &other), SCRIPT_READ_INSTALLED);
+  // LOOP -1 reads back with the bad-line message and the same count; 60 hours read back as 59.
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad line 18, file \"F\""}));
+  EXPECT_EQ(other.send.beginDelayMs.load(), 1250u);
+  EXPECT_EQ(other.send.loop.load(), 1u);
+  EXPECT_EQ(other.send.errorPolicy.load(), 2u);
+  EXPECT_EQ(other.send.wait.load(), 1u);
+  std::vector<std::string> items;
+  for (SendItem* it = other.send.head; it; it = it->next) items.push_back(Describe(&other.send, it));
+  EXPECT_EQ(items, (std::vector<std::string>{"U 1A 5 0 3 [01 A0 FF] 1250", "N 7 0 1 0 [] 0",
+                                             "U FF 7 0 8 [00 01 02 03 04 05 06 07] 212400000 loop 2 x2",
+                                             "U 0 0 0 0 [] 1 loop 4 x4294967295"}));
+  std::string again = dir.File("again.s");
+  ASSERT_EQ(ScriptWrite(again.c_str(), &other), 1);
+  std::string rewritten = ReadAll(again);
+  rewritten.replace(rewritten.find("59:00:00:000"), 12, "60:00:00:000");
+  EXPECT_EQ(rewritten, written);
+  SendListDestroy(&other.send);
+}
+
+// The directory's file names, to see that no temporary file is left behind.
+std::vector<std::string> Names(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path.c_str());
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WriterFixture, SavingKeepsThePreviousFileAsBackup) {
+  WriteAll(path, "first");
+  WriteAll(path + ".bak", "older");
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  EXPECT_EQ(ReadAll(path + ".bak"), "first");
+  EXPECT_EQ(ReadAll(path).substr(0, 12), ";script file");
+  EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"t.s", "t.s.bak"}));
+}
+
+TEST_F(WriterFixture, FailedSaveLeavesTargetAndBackupAlone) {
+  struct Case {
+    const char* name;
+    ScriptFileCalls calls;
+  } cases[] = {
+      {"write", {[](const void*, size_t, FILE*) -> size_t { return 0; }, gScriptFileCalls.sync, gScriptFileCalls.rename}},
+      {"sync", {gScriptFileCalls.write, [](FILE*) { return -1; }, gScriptFileCalls.rename}},
+      {"backup rename",
+       {gScriptFileCalls.write, gScriptFileCalls.sync,
+        [](const char* from, const char* to) {
+          return strstr(to, ".bak") ? -1 : rename(from, to);
+        }}},
+      {"final rename",
+       {gScriptFileCalls.write, gScriptFileCalls.sync,
+        [](const char* from, const char* to) {
+          return strstr(from, "/msc") ? -1 : rename(from, to);
+        }}},
+  };
+  ScriptFileCalls saved = gScriptFileCalls;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Restart();
+    WriteAll(path, "first");
+    WriteAll(path + ".bak", "older");
+    gScriptFileCalls = c.calls;
+    EXPECT_EQ(ScriptWrite(path.c_str(), &port), 0);
+    gScriptFileCalls = saved;
+    EXPECT_EQ(ReadAll(path), "first");
+    // A failure of the very last rename puts the target back from its backup: the target is
+    // kept, the older backup is not.
+    bool last = strcmp(c.name, "final rename") == 0;
+    if (!last) {
+      EXPECT_EQ(ReadAll(path + ".bak"), "older");
+    }
+    std::vector<std::string> names = {"t.s", "t.s.bak"};
+    if (last) names.pop_back();
+    EXPECT_EQ(Names(dir.path), names);
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Write file"), std::string::npos);
+  }
+}
+
+TEST_F(WriterFixture, NoTemporaryFileMeansNoWrite) {
+  std::string target = dir.File("missing-dir/t.s");
+  EXPECT_EQ(ScriptWrite(target.c_str(), &port), 0);
+  auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("MakeTempFileName"), std::string::npos);
+}
+
+}  // namespace
