@@ -1,0 +1,69 @@
+// ctl_capture.h - runs torvikctl (path in TORVIKCTL) in a fresh directory with a registry
+// file, capturing standard output, standard error and the files it leaves behind.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+inline std::string CtlReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
+
+struct CtlRun {
+  std::string dir;  // the working directory of the run
+  pid_t pid = -1;
+  int exitCode = -1;
+  std::string out, err;
+
+  // Starts torvikctl with args, registry (a path) in TORVIK_REGISTRY.
+  void Start(const std::string& registry, const std::vector<std::string>& args) {
+    char tmpl[] = "/tmp/torvikctl_runXXXXXX";
+    dir = mkdtemp(tmpl);
+    const char* ctl = getenv("TORVIKCTL");
+    std::string program = ctl ? ctl : "torvikctl";
+    pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      int o = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      setenv("TORVIK_REGISTRY", registry.c_str(), 1);
+      setenv("TORVIK_MSGBOX", "stderr", 1);
+      std::vector<char*> argv{(char*)program.c_str()};
+      for (const std::string& a : args) argv.push_back((char*)a.c_str());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  // Waits for the end and collects the output.
+  void Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    out = CtlReadFile(dir + "/out.txt");
+    err = CtlReadFile(dir + "/err.txt");
+  }
+  void Run(const std::string& registry, const std::vector<std::string>& args) {
+    Start(registry, args);
+    Wait();
+  }
+  std::string File(const char* name) const { return CtlReadFile(dir + "/" + name); }
+  ~CtlRun() {
+    if (!dir.empty()) system(("rm -rf '" + dir + "'").c_str());
+  }
+};

@@ -1,0 +1,101 @@
+// torvikctl dump: frames in the can-utils log format, the three ways a dump ends, and the
+// closing counts.
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/ctl_capture.h"
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// received, lost, numbered from the closing line.
+void ExpectCounts(const std::string& err, unsigned long* received, unsigned long* numbered) {
+  std::smatch m;
+  static const std::regex counts("received (\\d+) lost 0 numbered (\\d+)\n");
+  ASSERT_TRUE(std::regex_search(err, m, counts)) << err;
+  *received = std::stoul(m[1]);
+  *numbered = std::stoul(m[2]);
+  EXPECT_GE(*numbered, *received);
+}
+
+TEST(CtlDump, CountEndsTheDump) {
+  struct FormatCase {
+    const char* port;
+    const char* line;  // after the time stamp
+  };
+  const FormatCase cases[] = {{"1", "port1 123#1122334455667788"}, {"2", "port2 7FF#R"}};
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    CtlRun run;
+    run.Run(Fixture("enum_dump.reg"), {"dump", "--port", c.port, "--count", "25"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 25u);
+    static const std::regex stamp("\\(\\d+\\.\\d{6}\\) (.*)");
+    for (const std::string& line : lines) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, stamp)) << line;
+      EXPECT_EQ(m[1], c.line);
+    }
+    unsigned long received, numbered;
+    ExpectCounts(run.err, &received, &numbered);
+    EXPECT_EQ(received, 25u);
+  }
+}
+
+TEST(CtlDump, SecondsEndTheDump) {
+  CtlRun run;
+  run.Run(Fixture("enum_dump.reg"), {"dump", "--seconds", "0.3"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  unsigned long received, numbered;
+  ExpectCounts(run.err, &received, &numbered);
+  EXPECT_EQ(Lines(run.out).size(), received);
+  EXPECT_EQ(numbered, received);
+  EXPECT_GT(received, 100u);  // 1000 frames/s for 0.3 s
+}
+
+TEST(CtlDump, SignalsEndTheDump) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    CtlRun run;
+    run.Start(Fixture("enum_dump.reg"), {"dump"});
+    for (int i = 0; i < 500 && CtlReadFile(run.dir + "/out.txt").empty(); ++i) usleep(10000);
+    kill(run.pid, sig);
+    run.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    unsigned long received, numbered;
+    ExpectCounts(run.err, &received, &numbered);
+    EXPECT_EQ(Lines(run.out).size(), received);
+  }
+}
+
+TEST(CtlDump, Refusals) {
+  struct RefusalCase {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const RefusalCase cases[] = {
+      {{"dump", "--port"}, 2},
+      {{"dump", "--count", "-1"}, 2},
+      {{"dump", "--speed", "1"}, 2},
+      {{"dump", "--port", "9", "--count", "1"}, 1},  // no device serves port 9
+  };
+  for (const RefusalCase& c : cases) {
+    CtlRun run;
+    run.Run(Fixture("enum_dump.reg"), c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
