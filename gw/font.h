@@ -78,6 +78,9 @@ struct gwFont {
 
 // ---- Creation and realisation ----------------------------------------------------------------
 gwFont* gwFontCreateFromSource(gwWindow* window, gwFont* font, gwFontSource source);
+inline gwFont* gwFontCreateFromSource(gwWindow* window, gwFont* font, const gwGlyphFont* glyphs) {
+  return gwFontCreateFromSource(window, font, reinterpret_cast<gwFontSource>(glyphs));
+}
 gwFont* gwFontCreateBitmap(gwWindow* window, gwFont* font, gwFontSource source, const char* face,
                            int height, int width, int charSet);
 gwFont* gwFontCreateOutline(gwWindow* window, gwFont* font, const char* face, int height,

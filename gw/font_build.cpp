@@ -106,8 +106,10 @@ int EmptyTopRows(const PlatGlyphCell& cell) {
   return empty;
 }
 
-// Renders codes first..first+count-1 of the face into lists from listBase; a code that cannot
-// be rendered gets no list. The smallest top blank found goes to *topBlank.
+// Renders codes first..first+count-1 of the face into lists from listBase. A code that cannot
+// be rendered fails the whole run, so that the fallback builds every list instead of leaving
+// holes that would draw nothing and not advance. The smallest top blank found goes to
+// *topBlank.
 bool FontBitmaps(gwFont* font, PlatFontFace* face, int first, int count, uint32_t listBase,
                  int* topBlank) {
   PlatTextMetrics tm;
@@ -119,7 +121,7 @@ bool FontBitmaps(gwFont* font, PlatFontFace* face, int first, int count, uint32_
   PlatGlyphCell cell;
   for (int code = first; code < first + count; code++) {
     if (!gwFontSys.faceCell(face, static_cast<uint8_t>(code), &cell)) {
-      continue;
+      return false;
     }
     if (CountsForTopBlank(code) && blank != 0) {
       const int rows = EmptyTopRows(cell);
