@@ -165,8 +165,6 @@ static void LexNumber(CalcContext* ctx) {
 
 // ---- 3. Lexer ------------------------------------------------------------------------------
 
-static const char kOperatorChars[] = "+-*/%^()=!~&|><";
-
 struct OperatorToken {
   char text[3];
   int op;
@@ -186,6 +184,12 @@ static const OperatorToken kOperators1[] = {
 // Pairs that are always mistakes.
 static const char* const kInvalidPairs[] = {"%%", "^^", "<>", "><"};
 
+static const OperatorToken* FindOperator1(char c) {
+  for (const OperatorToken& t : kOperators1)
+    if (c == t.text[0]) return &t;
+  return nullptr;
+}
+
 static void SetOperator(CalcContext* ctx, int kind, const OperatorToken& t, size_t length) {
   ctx->tokenKind = kind;
   ctx->tokenOp = t.op;
@@ -194,8 +198,9 @@ static void SetOperator(CalcContext* ctx, int kind, const OperatorToken& t, size
   ctx->cursor += length;
 }
 
-// previousKind and first describe the token before this one: "!" and "~" are prefix
-// operators only, at the start of the text or after another operator.
+// p[0] is one of the operator characters. previousKind and first describe the token before
+// this one: "!" and "~" are prefix operators only, at the start of the text or after another
+// operator.
 static void LexOperator(CalcContext* ctx, int previousKind, bool first) {
   const char* p = ctx->cursor;
   if (p[0] == '/' && p[1] == '/') {
@@ -217,8 +222,7 @@ static void LexOperator(CalcContext* ctx, int previousKind, bool first) {
     ctx->cursor = p + 1;
     return;
   }
-  for (const OperatorToken& t : kOperators1)
-    if (p[0] == t.text[0]) return SetOperator(ctx, CALC_TOK_OP1, t, 1);
+  SetOperator(ctx, CALC_TOK_OP1, *FindOperator1(p[0]), 1);
 }
 
 static void LexIdentifier(CalcContext* ctx) {
@@ -247,7 +251,7 @@ static void NextToken(CalcContext* ctx) {
     ctx->tokenKind = CALC_TOK_END;
   } else if (IsDigit(c) || c == '.' || c == ',') {
     LexNumber(ctx);
-  } else if (strchr(kOperatorChars, c)) {
+  } else if (FindOperator1(c)) {
     LexOperator(ctx, previousKind, first);
   } else if (c == '#' || c == ';' || c == '@') {
     ctx->tokenKind = CALC_TOK_END;  // a comment runs to the end of the text

@@ -7,9 +7,9 @@
 //   4. The function table
 //   5. Power routines
 //
-// exp, ln, lg2 and lg10 use the C library's own routines: they are exact at the points users
-// check by hand (lg10(1000) is 3), which a detour through log2 is not. For the same reason
-// a real power of a positive base is pow().
+// exp, ln, lg10 and the real power of a positive base use the C library's own routines:
+// computed through log2 and a power of 2 they would lose the last digits for most arguments
+// (the error of y log2 x grows with the size of the result).
 #include "Common/calc/calc_math.h"
 
 #include <float.h>
