@@ -1,11 +1,13 @@
 // run.cpp - toolkit start-up, the message loop and shutdown.
 #include "Common/clib/common_lib.h"
+#include "gw/font.h"
 #include "gw/window_hooks.h"
 #include "gw/window_internal.h"
 
 gwApi* gwInit() {
   if (gwTk.api) return gwTk.api;
   if (ClibInit(nullptr) != 0) return nullptr;
+  gwFontInstallHooks();
   if (gwHooks.fontStartUp) gwHooks.fontStartUp();
   if (!platOpen()) {
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",

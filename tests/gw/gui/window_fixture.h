@@ -1,0 +1,76 @@
+// window_fixture.h - the toolkit started for one test, a pump that waits for a condition, and
+// a log sink that tests can read.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "Common/clib/common_lib.h"
+#include "gw/gw.h"
+#include "gw/window_hooks.h"
+
+namespace gwtest {
+
+constexpr uintptr_t kPumpTimer = 999;
+
+inline bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {
+  const uint32_t start = platTickCount();
+  PlatMsg m;
+  while (static_cast<int>(platTickCount() - start) < ms) {
+    while (platPeekMessage(&m, true)) {
+      if (m.message != WM_QUIT) platDispatchMessage(&m);
+      if (cond()) return true;
+    }
+    if (cond()) return true;
+    platWaitMessage();
+  }
+  return cond();
+}
+
+// The common library's log goes to a file of this test program.
+inline const std::string& LogPath() {
+  static const std::string path = "/tmp/torvik_gw_gui_test_" + std::to_string(getpid()) + ".log";
+  return path;
+}
+inline FILE* OpenLog() { return fopen(LogPath().c_str(), "w"); }
+inline std::string ReadLog() {
+  std::ifstream in(LogPath());
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+inline int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct Toolkit : ::testing::Test {
+  gwApi* api = nullptr;
+  gwWindowHooks savedHooks{};
+
+  void SetUp() override {
+    ClibInit(OpenLog);
+    savedHooks = gwHooks;
+    api = gwInit();
+    ASSERT_NE(api, nullptr);
+  }
+  void TearDown() override {
+    gwShutdown();
+    gwHooks = savedHooks;
+  }
+
+  gwWindow* Open(uint32_t style = 0, gwWindow* owner = nullptr, int x = 20, int y = 20) {
+    gwWindow* w = gwWindowCreate(x, y, 160, 100, owner, nullptr, style);
+    EXPECT_NE(w, nullptr);
+    if (w && w->hwnd) platSetTimer(w->hwnd, kPumpTimer, 20);
+    return w;
+  }
+};
+
+}  // namespace gwtest
