@@ -21,7 +21,7 @@ constexpr int kLabel = 26;      // room for the row and column codes
 constexpr int kMargin = 12;
 constexpr int kPanel = kLabel + 16 * kCell;
 constexpr int kWidth = kMargin * 3 + kPanel * 2;
-constexpr int kHeight = kMargin * 2 + kPanel + 20;
+constexpr int kHeight = kMargin * 2 + kPanel + 36;
 
 struct Sheet {
   gwFont* fonts[2];
@@ -35,9 +35,9 @@ void Text(gwFont* font, const char* text, float x, float y) {
 }
 
 void DrawPanel(gwFont* font, gwFont* labels, const char* name, int left) {
-  const int top = kHeight - kMargin - 20;  // y of the grid's top edge (y runs up)
+  const int top = kHeight - kMargin - 36;  // y of the grid's top edge (y runs up)
   glColor3ub(255, 255, 255);
-  Text(labels, name, static_cast<float>(left), static_cast<float>(top + 6));
+  Text(labels, name, static_cast<float>(left), static_cast<float>(top + 24));
   const int gridLeft = left + kLabel;
   glColor3ub(70, 80, 96);
   glBegin(GL_LINES);
