@@ -32,12 +32,9 @@ struct ErrorText {
   const char* text;
 };
 constexpr ErrorText kErrorTexts[] = {
-    {CLIB_ERR_ALLOC, "can`t alloc memory"},
-    {CLIB_ERR_FATAL, "fatal error"},
-    {CLIB_ERR_EXCEPTION, "expection"},
-    {CLIB_ERR_UNKNOWN_TYPE, "unknow type"},
-    {CLIB_ERR_MEMORY_LEAK, "memory leak"},
-    {CLIB_ERR_NO_DATA_ACCESS, "there is no data access"},
+    {CLIB_ERR_ALLOC, "can`t alloc memory"}, {CLIB_ERR_FATAL, "fatal error"},
+    {CLIB_ERR_EXCEPTION, "expection"},      {CLIB_ERR_UNKNOWN_TYPE, "unknow type"},
+    {CLIB_ERR_MEMORY_LEAK, "memory leak"},  {CLIB_ERR_NO_DATA_ACCESS, "there is no data access"},
     {CLIB_ERR_LARGE_SIZE, "large size"},
 };
 constexpr const char* kOtherErrorText = "error";
@@ -68,7 +65,13 @@ struct LogSink {
   bool initialised = false;
 };
 
-LogSink gSink;
+// Made on first use and never destroyed: other files may log from their static constructors
+// and destructors.
+LogSink& Sink() {
+  static LogSink* const sink = new LogSink;
+  return *sink;
+}
+
 std::atomic<int32_t> gBudget{kReportBudget};
 std::atomic<int> gErrorsReported{0};
 std::atomic<ClibMessageHook> gHook{LibraryMessageHook};
@@ -76,18 +79,19 @@ uint32_t gFlavour = kLibraryFlavour;
 
 ClibMessageHook CurrentHook() { return gHook.load(); }
 
-// Opens the stream on first use; the caller holds the lock. False when there is no stream.
+// Opens the stream on first use; false when there is none. The caller holds the sink's lock.
 bool SinkReady() {
-  if (gSink.stream) return true;
-  if (gSink.opening) return false;
-  gSink.opening = true;
+  LogSink& sink = Sink();
+  if (sink.stream) return true;
+  if (sink.opening) return false;
+  sink.opening = true;
   try {
-    gSink.stream = gSink.opener();
+    sink.stream = sink.opener();
   } catch (...) {
-    gSink.stream = nullptr;
+    sink.stream = nullptr;
   }
-  gSink.opening = false;
-  return gSink.stream != nullptr;
+  sink.opening = false;
+  return sink.stream != nullptr;
 }
 
 // Takes one report from the budget; false when the budget is used up.
@@ -103,8 +107,9 @@ bool TakeFromBudget(int32_t* left) {
 }  // namespace
 
 int ClibInit(ClibSinkOpener opener) {
-  std::unique_lock guard(gSink.lock);
-  if (gSink.initialised && (!opener || gSink.opener)) return 0;
+  LogSink& sink = Sink();
+  std::unique_lock guard(sink.lock);
+  if (sink.initialised && (!opener || sink.opener)) return 0;
   for (const FlavourCheck& check : kFlavourChecks) {
     if ((gFlavour & check.bit) != check.wanted) {
       guard.unlock();  // a message box waits for the user; logging must go on meanwhile
@@ -112,31 +117,32 @@ int ClibInit(ClibSinkOpener opener) {
       return 1;
     }
   }
-  if (!gSink.opener && opener) gSink.opener = opener;
-  gSink.initialised = true;
+  if (!sink.opener && opener) sink.opener = opener;
+  sink.initialised = true;
   return 0;
 }
 
 void ClibSetMessageHook(ClibMessageHook hook) { gHook.store(hook ? hook : LibraryMessageHook); }
 
 void LogMessage(const char* format, ...) {
+  LogSink& sink = Sink();
   bool tellErrors = false;
   {
-    std::lock_guard guard(gSink.lock);
-    if (!gSink.opener) return;
+    std::lock_guard guard(sink.lock);
+    if (!sink.opener) return;
     if (format) {
       if (!SinkReady()) return;
       va_list args;
       va_start(args, format);
-      vfprintf(gSink.stream, format, args);
+      vfprintf(sink.stream, format, args);
       va_end(args);
-      fputc('\n', gSink.stream);
-      fflush(gSink.stream);
+      fputc('\n', sink.stream);
+      fflush(sink.stream);
       return;
     }
-    if (gSink.stream) {
-      fclose(gSink.stream);
-      gSink.stream = nullptr;
+    if (sink.stream) {
+      fclose(sink.stream);
+      sink.stream = nullptr;
     }
     tellErrors = gErrorsReported.load() != 0;
   }
@@ -159,13 +165,14 @@ void ReportError(const char* where, int code) {
 }
 
 void ClibTestReset() {
+  LogSink& sink = Sink();
   {
-    std::lock_guard guard(gSink.lock);
-    if (gSink.stream) fclose(gSink.stream);
-    gSink.stream = nullptr;
-    gSink.opener = nullptr;
-    gSink.opening = false;
-    gSink.initialised = false;
+    std::lock_guard guard(sink.lock);
+    if (sink.stream) fclose(sink.stream);
+    sink.stream = nullptr;
+    sink.opener = nullptr;
+    sink.opening = false;
+    sink.initialised = false;
   }
   gBudget.store(kReportBudget);
   gErrorsReported.store(0);

@@ -2,6 +2,8 @@
 //
 // Validity checks look an address up here instead of reading memory behind a pointer that may
 // be stale or plain: a freed record is simply no longer in the set. Internal to the library.
+// Sets are made on first use and never destroyed, so records made or freed by other files'
+// static constructors and destructors still find them.
 #pragma once
 
 #include <mutex>
@@ -24,3 +26,10 @@ struct LiveSet {
     return members.count(p) != 0;
   }
 };
+
+// A set made on first use and kept for the whole run.
+#define CLIB_LIVE_SET(name)                  \
+  LiveSet& name() {                          \
+    static LiveSet* const set = new LiveSet; \
+    return *set;                             \
+  }

@@ -7,24 +7,24 @@
 #include "Common/clib/live_set.h"
 
 namespace {
-LiveSet gTaggedRecords;
+CLIB_LIVE_SET(TaggedRecords)
 }  // namespace
 
 void TagSet(void* record, uint32_t tag) {
   if (!record) return;
   memcpy(record, &tag, sizeof tag);
-  gTaggedRecords.Add(record);
+  TaggedRecords().Add(record);
 }
 
 void TagClear(void* record) {
   if (!record) return;
-  gTaggedRecords.Remove(record);
+  TaggedRecords().Remove(record);
   const uint32_t none = 0;
   memcpy(record, &none, sizeof none);
 }
 
 int TagMatch(const void* record, uint32_t tag) {
-  if (!record || !gTaggedRecords.Has(record)) return 0;
+  if (!record || !TaggedRecords().Has(record)) return 0;
   uint32_t word;
   memcpy(&word, record, sizeof word);
   return word == tag ? 1 : 0;

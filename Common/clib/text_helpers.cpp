@@ -73,8 +73,7 @@ int TextWordLeft(const char* position, int before, const char* delimiters) {
 
 int TextWordStart(const char* position, int before, const char* delimiters) {
   if (!position || before <= 0) return 0;
-  if (*position &&
-      IsDelimiter(position[0], delimiters) != IsDelimiter(position[-1], delimiters)) {
+  if (*position && IsDelimiter(position[0], delimiters) != IsDelimiter(position[-1], delimiters)) {
     return 0;
   }
   return TextWordLeft(position, before, delimiters);

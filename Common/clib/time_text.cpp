@@ -66,7 +66,7 @@ int TimeTextParse(const char* text, uint32_t* ms) {
 
 char* TimeTextFormat(uint32_t ms, char* buffer, size_t size) {
   if (!buffer || size == 0) return buffer;
-  snprintf(buffer, size, "%.2d:%.2d:%.2d:%.3d", int(ms / kMsPerHour),
-           int(ms / kMsPerMinute % 60), int(ms / kMsPerSecond % 60), int(ms % kMsPerSecond));
+  snprintf(buffer, size, "%.2d:%.2d:%.2d:%.3d", int(ms / kMsPerHour), int(ms / kMsPerMinute % 60),
+           int(ms / kMsPerSecond % 60), int(ms % kMsPerSecond));
   return buffer;
 }

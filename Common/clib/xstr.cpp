@@ -24,7 +24,8 @@ struct alignas(16) XstrConstRecord {
   char text[kConstTextBytes];
 };
 
-#define XSTR_CONST_RECORD(text) {{0, 0, 0, kXstrMarkerConst}, text}
+#define XSTR_CONST_RECORD(text) \
+  { {0, 0, 0, kXstrMarkerConst}, text }
 const XstrConstRecord kXstrConsts[XSTR_CONST_COUNT] = {
     XSTR_CONST_RECORD("[empty]"), XSTR_CONST_RECORD("[noname]"), XSTR_CONST_RECORD("D"),
     XSTR_CONST_RECORD("0"),       XSTR_CONST_RECORD("\x03"),     XSTR_CONST_RECORD("\x04"),
@@ -43,11 +44,11 @@ bool IsConst(const char* s) {
 
 // ---- Heap blocks ------------------------------------------------------------------------------
 
-LiveSet gHeapStrings;
+CLIB_LIVE_SET(HeapStrings)
 
 XstrHeader* HeaderOf(char* s) { return reinterpret_cast<XstrHeader*>(s) - 1; }
 
-bool IsHeap(const char* s) { return s && gHeapStrings.Has(s); }
+bool IsHeap(const char* s) { return s && HeapStrings().Has(s); }
 
 // A new empty heap string with room for bytes characters and terminator, or null (reported).
 char* NewBlock(size_t bytes) {
@@ -60,7 +61,7 @@ char* NewBlock(size_t bytes) {
   header->capacity = static_cast<int32_t>(bytes);
   header->marker = kXstrMarkerHeap;
   char* s = reinterpret_cast<char*>(header + 1);
-  gHeapStrings.Add(s);
+  HeapStrings().Add(s);
   return s;
 }
 
@@ -74,8 +75,8 @@ char* GrowBlock(char* s, size_t bytes) {
   header->capacity = static_cast<int32_t>(bytes);
   char* grown = reinterpret_cast<char*>(header + 1);
   if (grown != s) {
-    gHeapStrings.Remove(s);
-    gHeapStrings.Add(grown);
+    HeapStrings().Remove(s);
+    HeapStrings().Add(grown);
   }
   return grown;
 }
@@ -172,7 +173,7 @@ void xstrRelease(const char* s) {
   if (!IsHeap(s)) return;
   XstrHeader* header = HeaderOf(const_cast<char*>(s));
   if (header->shareCount < 2) {
-    gHeapStrings.Remove(s);
+    HeapStrings().Remove(s);
     free(header);
   } else {
     --header->shareCount;

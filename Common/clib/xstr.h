@@ -30,21 +30,21 @@ constexpr size_t kXstrMaxBytes = 0x100001;          // 0x100000 characters and t
 
 // The read-only constants the toolkit uses for captions and empty field values.
 enum XstrConstId : int {
-  XSTR_CONST_EMPTY,       // "[empty]"
-  XSTR_CONST_NONAME,      // "[noname]"
-  XSTR_CONST_D,           // "D"
-  XSTR_CONST_ZERO,        // "0"
-  XSTR_CONST_CHAR3,       // the single character 3
-  XSTR_CONST_CHAR4,       // the single character 4
-  XSTR_CONST_HEX_ZERO,    // "0x00"
-  XSTR_CONST_ZERO2,       // "00"
-  XSTR_CONST_ZERO8,       // "00000000"
-  XSTR_CONST_ZERO4,       // "0000"
-  XSTR_CONST_ONE,         // "1"
-  XSTR_CONST_INF_MARK,    // "[--inf--]"
-  XSTR_CONST_INF,         // "inf"
-  XSTR_CONST_BLANK,       // " "
-  XSTR_CONST_TIME_ZERO,   // "00:00:00:000"
+  XSTR_CONST_EMPTY,      // "[empty]"
+  XSTR_CONST_NONAME,     // "[noname]"
+  XSTR_CONST_D,          // "D"
+  XSTR_CONST_ZERO,       // "0"
+  XSTR_CONST_CHAR3,      // the single character 3
+  XSTR_CONST_CHAR4,      // the single character 4
+  XSTR_CONST_HEX_ZERO,   // "0x00"
+  XSTR_CONST_ZERO2,      // "00"
+  XSTR_CONST_ZERO8,      // "00000000"
+  XSTR_CONST_ZERO4,      // "0000"
+  XSTR_CONST_ONE,        // "1"
+  XSTR_CONST_INF_MARK,   // "[--inf--]"
+  XSTR_CONST_INF,        // "inf"
+  XSTR_CONST_BLANK,      // " "
+  XSTR_CONST_TIME_ZERO,  // "00:00:00:000"
   XSTR_CONST_COUNT
 };
 

@@ -82,29 +82,52 @@ TEST_F(CpuTest, ModelTable) {
     const char* name;
   };
   const Case cases[] = {
-      {"AuthenticAMD", 4, 9, "AMD Am486"},       {"AuthenticAMD", 5, 0, "AMD K5"},
-      {"AuthenticAMD", 5, 3, "AMD K5"},          {"AuthenticAMD", 5, 4, ""},
-      {"AuthenticAMD", 5, 5, ""},                {"AuthenticAMD", 5, 6, "AMD K6"},
-      {"AuthenticAMD", 5, 7, "AMD K6"},          {"AuthenticAMD", 5, 8, "AMD K6-2"},
-      {"AuthenticAMD", 5, 9, "AMD K6-3"},        {"AuthenticAMD", 5, 15, "AMD K6-3"},
-      {"AuthenticAMD", 6, 0, "AMD ATHLON"},      {"AuthenticAMD", 15, 1, ""},
-      {"AuthenticAMD", 3, 0, ""},                {"GenuineIntel", 4, 0, "INTEL 486DX"},
-      {"GenuineIntel", 4, 1, "INTEL 486DX"},     {"GenuineIntel", 4, 2, "INTEL 486SX"},
-      {"GenuineIntel", 4, 3, "INTEL 486DX2"},    {"GenuineIntel", 4, 4, "INTEL 486SL"},
-      {"GenuineIntel", 4, 5, "INTEL 486SX2"},    {"GenuineIntel", 4, 6, ""},
-      {"GenuineIntel", 4, 7, "INTEL 486DX2E"},   {"GenuineIntel", 4, 8, "INTEL 486DX4"},
-      {"GenuineIntel", 4, 9, ""},                {"GenuineIntel", 5, 0, ""},
-      {"GenuineIntel", 5, 1, "INTEL Pentium"},   {"GenuineIntel", 5, 3, "INTEL Pentium"},
-      {"GenuineIntel", 5, 4, "INTEL Pentium-MMX"}, {"GenuineIntel", 5, 5, ""},
-      {"GenuineIntel", 6, 0, ""},                {"GenuineIntel", 6, 1, "INTEL Pentium-Pro"},
-      {"GenuineIntel", 6, 2, ""},                {"GenuineIntel", 6, 3, "INTEL Pentium-II"},
-      {"GenuineIntel", 6, 4, ""},                {"GenuineIntel", 6, 5, "INTEL Pentium-II"},
-      {"GenuineIntel", 6, 6, "INTEL Celeron"},   {"GenuineIntel", 6, 7, "INTEL Pentium-III"},
-      {"GenuineIntel", 6, 8, ""},                {"GenuineIntel", 6, 15, ""},
-      {"GenuineIntel", 7, 1, ""},                {"GenuineIntel", 14, 1, ""},
-      {"GenuineIntel", 3, 1, ""},                {"GenuineIntel", 15, 0, "INTEL Pentium-4-G"},
-      {"GenuineIntel", 15, 1, "INTEL Pentium-4"}, {"GenuineIntel", 15, 2, "INTEL Pentium-4"},
-      {"GenuineIntel", 15, 3, "INTEL Pentium-4-G"}, {"CyrixInstead", 6, 1, ""},
+      {"AuthenticAMD", 4, 9, "AMD Am486"},
+      {"AuthenticAMD", 5, 0, "AMD K5"},
+      {"AuthenticAMD", 5, 3, "AMD K5"},
+      {"AuthenticAMD", 5, 4, ""},
+      {"AuthenticAMD", 5, 5, ""},
+      {"AuthenticAMD", 5, 6, "AMD K6"},
+      {"AuthenticAMD", 5, 7, "AMD K6"},
+      {"AuthenticAMD", 5, 8, "AMD K6-2"},
+      {"AuthenticAMD", 5, 9, "AMD K6-3"},
+      {"AuthenticAMD", 5, 15, "AMD K6-3"},
+      {"AuthenticAMD", 6, 0, "AMD ATHLON"},
+      {"AuthenticAMD", 15, 1, ""},
+      {"AuthenticAMD", 3, 0, ""},
+      {"GenuineIntel", 4, 0, "INTEL 486DX"},
+      {"GenuineIntel", 4, 1, "INTEL 486DX"},
+      {"GenuineIntel", 4, 2, "INTEL 486SX"},
+      {"GenuineIntel", 4, 3, "INTEL 486DX2"},
+      {"GenuineIntel", 4, 4, "INTEL 486SL"},
+      {"GenuineIntel", 4, 5, "INTEL 486SX2"},
+      {"GenuineIntel", 4, 6, ""},
+      {"GenuineIntel", 4, 7, "INTEL 486DX2E"},
+      {"GenuineIntel", 4, 8, "INTEL 486DX4"},
+      {"GenuineIntel", 4, 9, ""},
+      {"GenuineIntel", 5, 0, ""},
+      {"GenuineIntel", 5, 1, "INTEL Pentium"},
+      {"GenuineIntel", 5, 3, "INTEL Pentium"},
+      {"GenuineIntel", 5, 4, "INTEL Pentium-MMX"},
+      {"GenuineIntel", 5, 5, ""},
+      {"GenuineIntel", 6, 0, ""},
+      {"GenuineIntel", 6, 1, "INTEL Pentium-Pro"},
+      {"GenuineIntel", 6, 2, ""},
+      {"GenuineIntel", 6, 3, "INTEL Pentium-II"},
+      {"GenuineIntel", 6, 4, ""},
+      {"GenuineIntel", 6, 5, "INTEL Pentium-II"},
+      {"GenuineIntel", 6, 6, "INTEL Celeron"},
+      {"GenuineIntel", 6, 7, "INTEL Pentium-III"},
+      {"GenuineIntel", 6, 8, ""},
+      {"GenuineIntel", 6, 15, ""},
+      {"GenuineIntel", 7, 1, ""},
+      {"GenuineIntel", 14, 1, ""},
+      {"GenuineIntel", 3, 1, ""},
+      {"GenuineIntel", 15, 0, "INTEL Pentium-4-G"},
+      {"GenuineIntel", 15, 1, "INTEL Pentium-4"},
+      {"GenuineIntel", 15, 2, "INTEL Pentium-4"},
+      {"GenuineIntel", 15, 3, "INTEL Pentium-4-G"},
+      {"CyrixInstead", 6, 1, ""},
   };
   for (const Case& c : cases) {
     gCpu.vendor = c.vendor;
@@ -113,8 +136,8 @@ TEST_F(CpuTest, ModelTable) {
     CpuInfo info;
     memset(&info, 0x55, sizeof info);
     CpuIdentify(&info);
-    std::string label = std::string(c.vendor) + " " + std::to_string(c.family) + "/" +
-                        std::to_string(c.model);
+    std::string label =
+        std::string(c.vendor) + " " + std::to_string(c.family) + "/" + std::to_string(c.model);
     EXPECT_STREQ(info.modelName, c.name) << label;
     EXPECT_STREQ(info.vendor, c.vendor) << label;
     EXPECT_EQ(info.family, c.family) << label;
@@ -165,18 +188,18 @@ TEST_F(CpuTest, GateByTable) {
   const Case cases[] = {
       {"GenuineIntel", 6, 8, kMmxBit, 0, true, 1},
       {"GenuineIntel", 5, 4, kMmxBit, 0, true, 1},
-      {"CentaurHauls", 6, 0, kMmxBit, 0, true, 1},   // vendors other than AMD pass
-      {"AuthenticAMD", 5, 6, kMmxBit, 0, true, 0},   // K6
+      {"CentaurHauls", 6, 0, kMmxBit, 0, true, 1},  // vendors other than AMD pass
+      {"AuthenticAMD", 5, 6, kMmxBit, 0, true, 0},  // K6
       {"AuthenticAMD", 5, 7, kMmxBit, 0, true, 0},
-      {"AuthenticAMD", 5, 8, kMmxBit, 0, true, 1},   // K6-2
+      {"AuthenticAMD", 5, 8, kMmxBit, 0, true, 1},  // K6-2
       {"AuthenticAMD", 5, 15, kMmxBit, 0, true, 1},
       {"AuthenticAMD", 6, 2, kMmxBit, 0, true, 1},   // Athlon
       {"AuthenticAMD", 15, 1, kMmxBit, 0, true, 1},  // every later AMD processor
       {"AuthenticAMD", 4, 0, kMmxBit, 0, true, 0},
-      {"", 6, 8, kMmxBit, 0, true, 0},               // empty vendor
-      {"GenuineIntel", 6, 8, 0, 0, true, 0},         // no MMX reported
+      {"", 6, 8, kMmxBit, 0, true, 0},                            // empty vendor
+      {"GenuineIntel", 6, 8, 0, 0, true, 0},                      // no MMX reported
       {"GenuineIntel", 6, 8, kMmxBit, CPU_FEATURE_MMX, true, 0},  // MMX faults
-      {"GenuineIntel", 6, 8, kMmxBit, 0, false, 0},  // no CPUID
+      {"GenuineIntel", 6, 8, kMmxBit, 0, false, 0},               // no CPUID
   };
   for (const Case& c : cases) {
     gCpu.vendor = c.vendor;
@@ -211,13 +234,25 @@ TEST_F(CpuTest, LogLines) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"GenuineIntel", 6, 9, kMmxBit | kSseBit | kSse2Bit, 0,
+      {"GenuineIntel",
+       6,
+       9,
+       kMmxBit | kSseBit | kSse2Bit,
+       0,
        {"Vendor Name: GenuineIntel", "CPU Model: , Model 9, Stepping 3", "Support for MMX: Y",
         "Support for SSE: Y", "Support for SSE2: Y", "Support for 3DNOW: N"}},
-      {"AuthenticAMD", 5, 8, kMmxBit, k3dnowBit,
+      {"AuthenticAMD",
+       5,
+       8,
+       kMmxBit,
+       k3dnowBit,
        {"Vendor Name: AuthenticAMD", "CPU Model: AMD K6-2, Model 8, Stepping 3",
         "Support for MMX: Y", "Support for SSE: N", "Support for SSE2: N", "Support for 3DNOW: Y"}},
-      {"HygonGenuine", 15, 0, kMmxBit | kSseBit | kSse2Bit, 0,
+      {"HygonGenuine",
+       15,
+       0,
+       kMmxBit | kSseBit | kSse2Bit,
+       0,
        {"Vendor Name: HygonGenuine", "CPU Model: , Model 0, Stepping 3", "Support for MMX: Y",
         "Support for SSE: Y", "Support for SSE2: Y", "Support for 3DNOW: N"}},
   };

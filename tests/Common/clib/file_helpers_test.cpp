@@ -99,8 +99,8 @@ TEST_F(FileHelpersTest, TempFileInTheSystemDirectoryWithTheDefaultPrefix) {
     const char* prefix;
   };
   const Case cases[] = {
-      {"", nullptr, "torvik"},           // no name: the given prefix, cut to 3 characters
-      {"/some/dir/.s", "nodir", "lo"},   // empty base name; a hint without a directory
+      {"", nullptr, "torvik"},          // no name: the given prefix, cut to 3 characters
+      {"/some/dir/.s", "nodir", "lo"},  // empty base name; a hint without a directory
   };
   for (const Case& c : cases) {
     char name[kClibPathMax];
@@ -191,11 +191,8 @@ TEST(FormatBoundedTest, CutsAndTerminates) {
     const char* text;
   };
   const Case cases[] = {
-      {4, 3, "012"},
-      {10, 9, "012345678"},
-      {11, 10, "0123456789"},
-      {64, 10, "0123456789"},
-      {1, 0, ""},
+      {4, 3, "012"},          {10, 9, "012345678"}, {11, 10, "0123456789"},
+      {64, 10, "0123456789"}, {1, 0, ""},
   };
   for (const Case& c : cases) {
     char buffer[64];

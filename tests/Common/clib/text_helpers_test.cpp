@@ -19,9 +19,9 @@ TEST(TextInListTest, ByTable) {
     int result;
   };
   const Case cases[] = {
-      {"sin", 3, 0},   {"SIN(1)", 3, 0}, {"sqrt", 4, 0},      {"cos", 3, 0},
-      {"si", 2, 0},    {"si", 3, -1},    {"sinh", 4, -1},  {"after-end", 9, -1},  // stops at the empty entry
-      {"tan", 3, -1},  {"", 1, -1},
+      {"sin", 3, 0},  {"SIN(1)", 3, 0}, {"sqrt", 4, 0},       {"cos", 3, 0}, {"si", 2, 0},
+      {"si", 3, -1},  {"sinh", 4, -1},  {"after-end", 9, -1},  // stops at the empty entry
+      {"tan", 3, -1}, {"", 1, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(TextInList(c.text, kList, c.n), c.result) << c.text;
   EXPECT_EQ(TextInList(nullptr, kList, 3), -1);
@@ -42,8 +42,14 @@ TEST(TextPrintableTest, LeadingRunAndTabs) {
     int length;
   };
   const Case cases[] = {
-      {"plain text", 10},  {"tab\there", 8},      {"line\r\nnext", 4},
-      {"a\x7f" "b", 1},    {"\xc0\xff\x80 ok", 6}, {"", 0},
+      {"plain text", 10},
+      {"tab\there", 8},
+      {"line\r\nnext", 4},
+      {"a\x7f"
+       "b",
+       1},
+      {"\xc0\xff\x80 ok", 6},
+      {"", 0},
       {"\x01", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(TextPrintableLength(c.text), c.length) << c.text;
@@ -70,17 +76,17 @@ int CallAt(const char* marked, int (*step)(const char*, int, const char*)) {
 
 TEST(TextWordTest, Right) {
   const WordCase cases[] = {
-      {"abc  def", 5}, {"abc.def", 3}, {"abc", 3},    {"...x", 3},
-      {" x", 1},       {"", 0},        {"a (b", 2},
+      {"abc  def", 5}, {"abc.def", 3}, {"abc", 3}, {"...x", 3}, {" x", 1}, {"", 0}, {"a (b", 2},
   };
-  for (const WordCase& c : cases) EXPECT_EQ(TextWordRight(c.text, kEditDelimiters), c.step) << c.text;
+  for (const WordCase& c : cases)
+    EXPECT_EQ(TextWordRight(c.text, kEditDelimiters), c.step) << c.text;
   EXPECT_EQ(TextWordRight(nullptr, kEditDelimiters), 0);
 }
 
 TEST(TextWordTest, Left) {
   const WordCase cases[] = {
-      {"abc def|", 3}, {"abc def  |", 5}, {"abc|", 3},   {"x+(|", 2},
-      {"|abc", 0},     {"a.b|c", 1},      {"   |", 3},   {"a ,.|", 3},
+      {"abc def|", 3}, {"abc def  |", 5}, {"abc|", 3}, {"x+(|", 2},
+      {"|abc", 0},     {"a.b|c", 1},      {"   |", 3}, {"a ,.|", 3},
   };
   for (const WordCase& c : cases) EXPECT_EQ(CallAt(c.text, TextWordLeft), c.step) << c.text;
 }
@@ -112,17 +118,17 @@ TEST(TimeTextTest, ParseByTable) {
       {"00:00:01:250", 1, 1250},
       {"12:34:56:789", 1, 45296789},
       {"5:250", 1, 5250},
-      {"1:2:3:4:5", 1, 3723004},          // only four fields are read
+      {"1:2:3:4:5", 1, 3723004},  // only four fields are read
       {" 1 : 2 ", 1, 1002},
-      {"+1:-2", 1, 1002},                  // signs have no effect
+      {"+1:-2", 1, 1002},  // signs have no effect
       {"- 7", 1, 7},
-      {"::5", 1, 5},                       // empty fields are worth 0
+      {"::5", 1, 5},  // empty fields are worth 0
       {":", 1, 0},
       {"1::2", 1, 60002},
       {"99:99:99:9999", 1, 59 * 3600000u + 59 * 60000 + 59 * 1000 + 999},
-      {"99999999999999999999", 1, 999},   // a long digit run saturates
-      {"3 ms", 1, 3},                      // what follows is ignored
-      {"1:x", 1, 1},                       // a field not starting with a digit ends reading
+      {"99999999999999999999", 1, 999},  // a long digit run saturates
+      {"3 ms", 1, 3},                    // what follows is ignored
+      {"1:x", 1, 1},                     // a field not starting with a digit ends reading
       {"", 0, 0},
       {"   ", 0, 0},
       {"abc", 0, 0},
@@ -144,8 +150,10 @@ TEST(TimeTextTest, FormatByTable) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "00:00:00:000"},          {1250, "00:00:01:250"},
-      {45296789, "12:34:56:789"},   {100u * 3600000u, "100:00:00:000"},
+      {0, "00:00:00:000"},
+      {1250, "00:00:01:250"},
+      {45296789, "12:34:56:789"},
+      {100u * 3600000u, "100:00:00:000"},
       {4294967295u, "1193:02:47:295"},
   };
   for (const Case& c : cases) {

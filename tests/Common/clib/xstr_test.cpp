@@ -36,10 +36,9 @@ TEST_F(XstrTest, HeaderLayoutOfANewString) {
 }
 
 TEST_F(XstrTest, ConstantsHaveTheReadOnlyHeader) {
-  const char* texts[XSTR_CONST_COUNT] = {"[empty]", "[noname]", "D",         "0",   "\x03",
-                                         "\x04",    "0x00",     "00",        "00000000",
-                                         "0000",    "1",        "[--inf--]", "inf", " ",
-                                         "00:00:00:000"};
+  const char* texts[XSTR_CONST_COUNT] = {"[empty]", "[noname]",  "D",   "0",        "\x03",
+                                         "\x04",    "0x00",      "00",  "00000000", "0000",
+                                         "1",       "[--inf--]", "inf", " ",        "00:00:00:000"};
   for (int id = 0; id < XSTR_CONST_COUNT; ++id) {
     xstr s = xstrConst(id);
     ASSERT_NE(s, nullptr);
