@@ -32,9 +32,9 @@ typedef struct Ads841PortCounters {
 } Ads841PortCounters;
 
 typedef struct Ads841BusCounters {
-  uint64_t generated;       // frames produced by the bus's generators
+  uint64_t generated;       // frames the bus's generators sent with acknowledge
   uint64_t injected;        // frames injected through ads841TestInject
-  uint64_t unacknowledged;  // generated or injected frames that no port acknowledged
+  uint64_t unacknowledged;  // generator and injected sends that no port acknowledged
 } Ads841BusCounters;
 
 // Makes the next count calls of function ("CANSendMsg", "CANPortOpen", ...) fail or throw

@@ -157,19 +157,21 @@ void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[10]) {
 static void GeneratorRun(Generator* g) {
   const uint64_t start = platMicroseconds();
   const uint64_t rate = g->spec.rate;
-  uint64_t n = 0;
+  const uint64_t count = g->spec.count;
+  uint64_t slot = 0;   // next send slot, due at start + slot / rate
+  uint64_t frame = 0;  // number of the next frame; advances with each acknowledge
   uint8_t image[10];
   while (!g->stop.load(std::memory_order_acquire)) {
     uint64_t now = platMicroseconds();
-    // Every frame whose deadline has passed goes out now: a late thread catches up.
-    while (start + n * 1000000u / rate <= now && (g->spec.count == 0 || n < g->spec.count) &&
+    // Every slot whose deadline has passed is used now: a late thread catches up.
+    while (start + slot * 1000000u / rate <= now && (count == 0 || frame < count) &&
            !g->stop.load(std::memory_order_acquire)) {
-      GeneratorFrame(g->spec, n, image);
-      g->emit(g->context, image, g->spec.btr0, g->spec.btr1);
-      ++n;
+      GeneratorFrame(g->spec, frame, image);
+      if (g->emit(g->context, image, g->spec.btr0, g->spec.btr1)) ++frame;
+      ++slot;
     }
-    if (g->spec.count != 0 && n >= g->spec.count) return;
-    uint64_t due = start + n * 1000000u / rate;
+    if (count != 0 && frame >= count) return;
+    uint64_t due = start + slot * 1000000u / rate;
     now = platMicroseconds();
     if (due <= now) continue;
     std::unique_lock<std::mutex> guard(g->lock);

@@ -14,8 +14,10 @@
 //   btr    the node's two bus timing values as one hex number, btr0 in the high byte; only
 //          ports with the same timing hear it; default 0x011C (250 kbit/s)
 //
-// Pacing follows absolute deadlines (frame n is due at start + n / rate): a late thread sends
-// the frames it owes in a burst, and the rate never drifts.
+// Pacing follows absolute deadlines (slot k is due at start + k / rate): a late thread uses the
+// slots it owes in a burst, and the rate never drifts. A frame that nobody acknowledges is sent
+// again in the next slot, as a controller repeats an unacknowledged frame; frame numbers (the
+// counter pattern, the identifier turn, the count) advance only with an acknowledge.
 #pragma once
 
 #include <stdint.h>
@@ -43,8 +45,8 @@ bool GeneratorParse(const std::string& description, GeneratorSpec* spec);
 // The image of frame number n (0-based).
 void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[10]);
 
-// Called from the generator's thread for every frame.
-using GeneratorEmit = void (*)(void* context, const uint8_t* image, uint16_t btr0,
+// Called from the generator's thread for every slot; true when the frame was acknowledged.
+using GeneratorEmit = bool (*)(void* context, const uint8_t* image, uint16_t btr0,
                                uint16_t btr1);
 
 struct Generator;

@@ -146,11 +146,15 @@ bool Deliver(SimBus& bus, const SimPort* sender, const uint8_t* image, uint16_t 
   return acknowledged;
 }
 
-void EmitGenerated(void* context, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
+bool EmitGenerated(void* context, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
   SimBus* bus = static_cast<SimBus*>(context);
   std::lock_guard<std::mutex> guard(bus->lock);
+  if (!Deliver(*bus, nullptr, image, btr0, btr1)) {
+    ++bus->counters.unacknowledged;
+    return false;
+  }
   ++bus->counters.generated;
-  if (!Deliver(*bus, nullptr, image, btr0, btr1)) ++bus->counters.unacknowledged;
+  return true;
 }
 
 // ---- 3. Backend table ----------------------------------------------------------------------

@@ -55,8 +55,14 @@ TEST_F(CardTest, GeneratorDescriptions) {
 }
 
 TEST_F(CardTest, GeneratorSendsItsCountInOrder) {
-  uint16_t rx = OpenConfigured(0);
+  // Without a listener nothing is acknowledged: the generator repeats its first frame.
   ASSERT_EQ(ads841TestGeneratorStart("t", "rate=20000;ids=0x300-0x302,0x010;dlc=6;count=100"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Ads841BusCounters bus{};
+  ASSERT_EQ(ads841TestBusCounters("t", &bus), 0);
+  EXPECT_EQ(bus.generated, 0u);
+  EXPECT_GT(bus.unacknowledged, 0u);
+  uint16_t rx = OpenConfigured(0);
   ASSERT_TRUE(WaitGenerated("t", 100));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(Generated("t"), 100u);  // and no more
