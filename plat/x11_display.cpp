@@ -88,6 +88,7 @@ int X11TrapEnd() {
   return gTrapError.load();
 }
 
+// Called with queueMutex held (the descriptor changes only under it).
 void X11Wake() {
   if (gState.wakeFd >= 0) {
     const uint64_t one = 1;
@@ -104,8 +105,11 @@ bool platOpen() {
   s.dpy = dpy;
   s.screen = DefaultScreen(dpy);
   s.root = RootWindow(dpy, s.screen);
+  {
+    std::lock_guard<std::mutex> lock(s.queueMutex);
+    s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  }
   s.guiThread = std::this_thread::get_id();
-  s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   s.context = XUniqueContext();
   XSetErrorHandler(OnXError);
   InternAtoms(dpy, s.atoms);
@@ -129,6 +133,8 @@ void platClose() {
     s.sent.clear();
     s.posted.clear();
     s.live.clear();
+    if (s.wakeFd >= 0) close(s.wakeFd);
+    s.wakeFd = -1;
   }
   s.sendDone.notify_all();
   X11ClipboardReset();
@@ -141,8 +147,6 @@ void platClose() {
   s.configCount = 0;
   XCloseDisplay(s.dpy);
   s.dpy = nullptr;
-  if (s.wakeFd >= 0) close(s.wakeFd);
-  s.wakeFd = -1;
   s.local.clear();
   s.timers.clear();
   s.quitPosted = false;
@@ -163,7 +167,7 @@ bool platDisplayAvailable() {
 int platScreenWidth() { return gState.dpy ? DisplayWidth(gState.dpy, gState.screen) : 0; }
 int platScreenHeight() { return gState.dpy ? DisplayHeight(gState.dpy, gState.screen) : 0; }
 
-bool platIsGuiThread() { return gState.dpy && std::this_thread::get_id() == gState.guiThread; }
+bool platIsGuiThread() { return std::this_thread::get_id() == gState.guiThread.load(); }
 
 uint32_t platTickCount() {
   timespec ts;

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -68,8 +69,8 @@ struct X11State {
   Display* dpy = nullptr;
   int screen = 0;
   Window root = 0;
-  int wakeFd = -1;                    // eventfd: another thread queued something
-  std::thread::id guiThread;
+  int wakeFd = -1;                    // eventfd: another thread queued something (queueMutex)
+  std::atomic<std::thread::id> guiThread{};
   X11Atoms atoms{};
   bool hasWindowManager = false;
 

@@ -394,6 +394,7 @@ void platPostQuitMessage(int exitCode) {
   X11State& s = X11();
   s.quitPosted = true;
   s.quitCode = exitCode;
+  std::lock_guard<std::mutex> lock(s.queueMutex);
   X11Wake();
 }
 
@@ -421,8 +422,8 @@ bool platPostMessage(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t 
     std::lock_guard<std::mutex> lock(s.queueMutex);
     if (!hwnd || !s.live.count(hwnd)) return false;
     s.posted.push_back(PlatMsg{hwnd, message, wParam, lParam, platTickCount()});
+    X11Wake();
   }
-  X11Wake();
   return true;
 }
 
