@@ -6,8 +6,12 @@
 #include "Common/clib/common_lib.h"
 #include "Common/clib/file_helpers.h"
 #include "app/core/monitor_app.h"
+#include "plat/window_close.h"
 
 static const char kFallbackLogName[] = "torvikPCL841.log";
+// Titles of the viewer window that shows the log, searched in this order (the first in code
+// page 1251: the viewer's title on Russian-language desktops).
+static const char* const kViewerTitleEndings[] = {".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2", ".log - Notepad"};
 // With the single-instance rule the running instance is always the first.
 constexpr int kInstanceCount = 1;
 
@@ -26,3 +30,14 @@ const char* LogFileName() {
 }
 
 FILE* LogFileOpen() { return fopen(LogFileName(), "wt"); }
+
+const char* LogViewerClose() {
+  const char* base = BaseName();
+  if (!base) return nullptr;
+  char title[kTextBufferSize];
+  for (const char* ending : kViewerTitleEndings) {
+    snprintf(title, sizeof(title), "%s%s", base, ending);
+    if (WindowCloseByTitle(title)) return nullptr;
+  }
+  return base;
+}

@@ -50,6 +50,7 @@ int MonitorMain() {
     MonitorShutdown();
     return 1;
   }
+  LogViewerClose();
   MonitorShutdown();
   return 0;
 }

@@ -22,6 +22,15 @@ inline std::string CtlReadFile(const std::string& path) {
   return text;
 }
 
+// TORVIKCTL, else the torvikctl beside the test program (both are built into bin/).
+inline std::string CtlProgram() {
+  if (const char* ctl = getenv("TORVIKCTL")) return ctl;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string();
+  return dir.substr(0, dir.rfind('/') + 1) + "torvikctl";
+}
+
 struct CtlRun {
   std::string dir;  // the working directory of the run
   pid_t pid = -1;
@@ -32,8 +41,7 @@ struct CtlRun {
   void Start(const std::string& registry, const std::vector<std::string>& args) {
     char tmpl[] = "/tmp/torvikctl_runXXXXXX";
     dir = mkdtemp(tmpl);
-    const char* ctl = getenv("TORVIKCTL");
-    std::string program = ctl ? ctl : "torvikctl";
+    std::string program = CtlProgram();
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
