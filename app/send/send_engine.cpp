@@ -54,27 +54,15 @@ static void __SendWaitSliced(SendList* list, uint64_t deadlineNs) {
   }
 }
 
-// Time base of the line delays: the moment the current line was due.
-struct SendPace {
-  uint64_t dueNs;
-};
-
-static void __SendPaceRestart(SendPace* pace) { pace->dueNs = __SendNowNs(); }
-
-// The wait after a line: delayMs (a delay of 0 still waits 1 ms) from the moment the line was
-// due. A line that is already late does not shorten later waits: the time base moves to now.
-static void __SendPaceWait(SendList* list, SendPace* pace, uint32_t delayMs) {
-  uint64_t due = pace->dueNs + uint64_t(delayMs ? delayMs : 1) * kNsPerMs;
-  uint64_t now = __SendNowNs();
-  if (due <= now) {
-    pace->dueNs = now;
-    return;
-  }
+// The wait after a line: delayMs (a delay of 0 still waits 1 ms) counted from the moment the
+// line's send call began, as one absolute deadline, so that the call's own time is part of the
+// delay instead of adding to it. The gap between two sends is never shorter than the delay.
+static void __SendWaitAfter(SendList* list, uint64_t sentNs, uint32_t delayMs) {
+  uint64_t due = sentNs + uint64_t(delayMs ? delayMs : 1) * kNsPerMs;
   if (delayMs > kSendSliceMs)
     __SendWaitSliced(list, due);
-  else
+  else if (__SendNowNs() < due)
     __SendSleepUntil(due);
-  pace->dueNs = due;
 }
 
 static void __SendCountUp(std::atomic<uint64_t>* counter) {
@@ -163,6 +151,8 @@ void SendRequestStop(CanPort* port, int mode) {
     return;
   }
   list->stopRequest.store(SEND_STOP);
+  // Without a run there is nothing to wait for.
+  if (!SendListRunActive(list)) return;
   __SendSleepMs(10);
   if (!SendListRunActive(list)) return;
   __SendSleepMs(1);
@@ -184,17 +174,18 @@ static SendItem* __SendAdvance(SendList* list, SendItem* node, const SendItem* l
   return next;
 }
 
-// Sends one line under the lock, so that its frame cannot change during the call. Returns
-// true on success; a throwing library counts as a failed send.
-static bool __SendLine(SendList* list, uint16_t cardPort, SendItem* node) {
+// Sends one line under the lock, so that its frame cannot change during the call, and notes
+// when the call began. Returns true on success; a throwing library counts as a failed send.
+static bool __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
   ListGuard guard(list->lock);
   uint32_t wait = list->wait.load();
+  *sentNs = __SendNowNs();
   return CanCardCall([&] { return CANSendMsg(cardPort, node->frame, wait); }) == 0;
 }
 
 int SendThread(CanPort* port) {
   SendList* list = &port->send;
-  SendPace pace;
+  uint64_t sentNs = 0;
 
   uint32_t beginDelay = list->beginDelayMs.load();
   if (!list->rangeFirst.load() && beginDelay && list->stopRequest.load() == SEND_RUN) {
@@ -223,7 +214,6 @@ int SendThread(CanPort* port) {
           list->rangeLast.store(nullptr);
         }
       }
-      __SendPaceRestart(&pace);
       while (node && list->stopRequest.load() == SEND_RUN) {
         bool wrapped = false;
         if (node->state.load() != SEND_ITEM_ACTIVE) {
@@ -235,14 +225,12 @@ int SendThread(CanPort* port) {
           if (wrapped) {
             if (list->passSent.load())
               list->passSent.store(0);
-            else {
+            else
               __SendSleepMs(kSendIdleSleepMs);
-              __SendPaceRestart(&pace);
-            }
           }
           continue;
         }
-        if (__SendLine(list, cardPort, node)) {
+        if (__SendLine(list, cardPort, node, &sentNs)) {
           node->sendFailed.store(0);
           __SendCountUp(&list->passSent);
         } else {
@@ -251,7 +239,6 @@ int SendThread(CanPort* port) {
             if (list->errorCount.load() == 0) list->errorCount.store(1);
             if (policy == SEND_POLICY_STOP) break;
             __SendSleepMs(kSendIdleSleepMs);
-            __SendPaceRestart(&pace);
             continue;
           }
           __SendCountUp(&list->errorCount);
@@ -262,7 +249,7 @@ int SendThread(CanPort* port) {
         if (node != last || loopsBack) {
           uint32_t delay = node->delayMs.load();
           if (delay > kSendSliceMs && list->stopRequest.load() != SEND_RUN) break;
-          __SendPaceWait(list, &pace, delay);
+          __SendWaitAfter(list, sentNs, delay);
           if (list->stopRequest.load() != SEND_RUN) break;
         }
         ListGuard guard(list->lock);

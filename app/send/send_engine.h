@@ -3,9 +3,9 @@
 // loop and the error policy, and tells the sender window when a run has ended or restarted.
 //
 // The window thread calls SendStart, SendRange and SendRequestStop; SendThread is the body of
-// the send thread. Pacing: each line's delay is measured from the moment the previous line was
-// due, not from when its send call returned, so per-line overhead does not add up; a line that
-// is already late starts a new time base instead of catching up in a burst.
+// the send thread. Pacing: a line's delay is one absolute deadline on the monotonic clock,
+// counted from the start of its send call, so that the call and the loop's own work do not add
+// to the gap between two sends, and the gap is never shorter than the delay.
 //
 // Leaves out: the window side of the notification (installed through SendSetNotifyHook).
 #pragma once
