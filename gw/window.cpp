@@ -143,7 +143,8 @@ void gwWindowCacheGeometry(gwWindow* w) {
 
 bool gwWindowCreatePlatform(gwWindow* w, const char* title) {
   w->state &= ~GW_STATE_CREATE_CLEAR;
-  PlatWnd ownerHwnd = (w->owner ? w->owner : w->topOwner) ? (w->owner ? w->owner : w->topOwner)->hwnd : nullptr;
+  const gwWindow* ownerWindow = w->owner ? w->owner : w->topOwner;
+  PlatWnd ownerHwnd = ownerWindow ? ownerWindow->hwnd : nullptr;
   uint32_t st = w->style;
   uint32_t ws = 0;
   if (st & GW_STYLE_PLATFORM) {
