@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/plat/log_capture.h"
 
@@ -163,6 +166,35 @@ TEST_F(RegistryTest, OpenKeysSurviveAReload) {
   EXPECT_EQ(QueryString(dev.key, "DeviceName"), "second in file");
   Key gone(std::string(kService).append("\\Device002").c_str());
   EXPECT_EQ(gone.result, PLAT_REG_NOT_FOUND);
+}
+
+// Readers on several threads while the file is reloaded: every read sees one whole file.
+TEST_F(RegistryTest, ReadersRunWhileTheRegistryIsReloaded) {
+  const std::string files[] = {Fixture("registry_regedit4.reg"), Fixture("registry_v5_utf16.reg")};
+  ASSERT_EQ(platRegistryLoad(files[0].c_str()), 1);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        Key service(kService);
+        if (service.result != PLAT_REG_OK) {
+          ++torn;
+          continue;
+        }
+        char name[80];
+        // The first file has three devices, the second one; nothing in between.
+        uint32_t n = 0;
+        while (platRegEnumKey(service.key, n, name, sizeof(name)) == PLAT_REG_OK) ++n;
+        if (n != 3 && n != 1) ++torn;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) platRegistryLoad(files[i % 2].c_str());
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(RegistryTest, EnvironmentNamesTheDefaultFile) {
