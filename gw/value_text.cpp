@@ -17,6 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "Common/calc/calc.h"
 #include "Common/clib/time_text.h"
 
 // ---- 1. Helpers ----------------------------------------------------------------------------
@@ -33,7 +34,6 @@ static const char kDegreeSign[] = "\xB0";  // code page 1251
 
 static CalcContext gCalc;
 
-CalcContext* gwValueTextCalc() { return &gCalc; }
 void gwValueTextRelease() { calcRelease(&gCalc); }
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }

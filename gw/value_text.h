@@ -10,8 +10,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "Common/calc/calc.h"
-
 // Value format codes (a widget's format); codes below 5 or above 19 mean a plain text field.
 enum : int {
   GW_VALUE_INT32 = 5,     // "%d"
@@ -71,7 +69,6 @@ int gwValueTextToBin(const char* text, uint32_t* out);
 // Time text, aligned to the right: "5:250" is 5250 ms.
 int gwValueTextToTime(const char* text, uint32_t* milliseconds);
 
-// The evaluator state of the toolkit, which expression mode uses (one evaluation at a time,
-// on the window thread); the toolkit's shutdown releases its buffer.
-CalcContext* gwValueTextCalc();
+// Expression mode uses the toolkit's one evaluator state (one evaluation at a time, on the
+// window thread). The toolkit's shutdown releases its buffer with this.
 void gwValueTextRelease();
