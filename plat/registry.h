@@ -1,6 +1,6 @@
 // registry.h - the read-only registry: keys and values of HKEY_LOCAL_MACHINE read from a
-// registry export file ("REGEDIT4" or "Windows Registry Editor Version 5.00", 8-bit or UTF-16LE
-// text; text is handed out in code page 1251).
+// registry export file ("REGEDIT4" or "Windows Registry Editor Version 5.00"; 8-bit text, or
+// UTF-16LE or UTF-8 with a byte order mark; text is handed out in code page 1251).
 //
 // The file is the one named by TORVIK_REGISTRY, else data/registry.reg beside the program, else
 // /etc/torvik/registry.reg; it is read at the first use (or by platRegistryLoad). A file that

@@ -27,7 +27,9 @@ inline Image MakeImage(uint16_t id, uint8_t dlc, uint64_t data = 0, bool rtr = f
   return m;
 }
 
-inline uint16_t ImageId(const Image& m) { return static_cast<uint16_t>((m.b[0] << 3) | (m.b[1] >> 5)); }
+inline uint16_t ImageId(const Image& m) {
+  return static_cast<uint16_t>((m.b[0] << 3) | (m.b[1] >> 5));
+}
 
 inline uint64_t ImageData(const Image& m) {
   uint64_t v = 0;
@@ -37,7 +39,10 @@ inline uint64_t ImageData(const Image& m) {
 
 class CardTest : public ::testing::Test {
  protected:
-  void SetUp() override { ads841TestReset((std::string(TORVIK_FIXTURES) + "/registry_ads841.reg").c_str()); }
+  static std::string RegistryFile() {
+    return std::string(TORVIK_FIXTURES) + "/registry_ads841.reg";
+  }
+  void SetUp() override { ads841TestReset(RegistryFile().c_str()); }
   void TearDown() override { ads841TestReset(nullptr); }
 
   // Opens device; returns the card port number (0 on failure, with a test failure).

@@ -136,7 +136,7 @@ TEST_F(CardTest, InjectedFaultsHitTheNamedCallOnce) {
 TEST_F(CardTest, TestResetClosesEverythingAndForgetsFaults) {
   uint16_t port = OpenConfigured(0);
   ASSERT_EQ(ads841TestFault("CANPortOpen", ADS841_FAULT_FAIL, 5), 0);
-  ads841TestReset((std::string(TORVIK_FIXTURES) + "/registry_ads841.reg").c_str());
+  ads841TestReset(RegistryFile().c_str());
   uint8_t ready = 0;
   Image m;
   EXPECT_EQ(CANQueryMsg(port, &ready, m.b), ADS841_ERR_NOT_OPEN);

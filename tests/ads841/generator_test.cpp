@@ -99,7 +99,7 @@ TEST_F(CardTest, GeneratorKeepsItsRate) {
     EXPECT_GE(generated, least) << c.description;
     EXPECT_LE(generated, most) << c.description;
     Drain(rx);
-    ads841TestReset((std::string(TORVIK_FIXTURES) + "/registry_ads841.reg").c_str());
+    ads841TestReset(RegistryFile().c_str());
     rx = OpenConfigured(0);
   }
 }
