@@ -1,13 +1,14 @@
 // socketcan.cpp - the "socketcan" backend: a card port over a Linux SocketCAN raw socket.
 //
-//   1. Bus timing and the interface's bit rate
-//   2. Frame conversion
-//   3. Backend table
+//   1. The interface's bit rate
+//   2. Backend table
 //
 // The socket is non-blocking and bound to the device's "Interface". The acceptance code and
 // mask become a CAN_RAW_FILTER while the controller operates; out of operation the socket has
 // an empty filter, so that nothing is queued that the controller would not have received.
-// Where the kernel has no CAN support, socket() fails and so does the open. Extended (29-bit)
+// CANInit and CANSetBaud are refused when the interface reports a bit rate other than the one
+// the timing values give (socketcan_frames.h). Where the kernel has no CAN support, socket()
+// fails and so does the open. Extended (29-bit)
 // frames are not received: the card interface carries 11-bit identifiers only.
 #include <errno.h>
 #include <fcntl.h>
@@ -30,29 +31,18 @@
 
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
+#include "ads841/socketcan_frames.h"
 #include "plat/clock.h"
 
 namespace {
 
-// ---- 1. Bus timing and the interface's bit rate --------------------------------------------
+// ---- 1. The interface's bit rate -----------------------------------------------------------
 
-// The card's controller is an SJA1000 with a 16 MHz crystal. Bus timing register 0 holds the
-// baud rate prescaler (bits 5..0, BRP); register 1 the two time segments (bits 3..0 TSEG1,
-// bits 6..4 TSEG2). One time quantum is 2 * (BRP + 1) / 16 MHz and a bit lasts
-// 1 + (TSEG1 + 1) + (TSEG2 + 1) quanta. The baud table's pairs give exactly its rates, e.g.
-// 0x01/0x1C: 2 * 2 / 16 MHz * 16 = 4 us, 250 kbit/s; 0x00/0x14: 1 Mbit/s.
-const uint32_t kCrystalHz = 16000000;
 // Bit rates within this many parts per thousand count as equal (666,666 against 666,667).
 const uint32_t kRateTolerancePermille = 10;
 // How long a send with the wait flag waits for room in the interface's transmit queue.
 const uint64_t kSendWaitUs = 100000;
 const int kNetlinkTimeoutMs = 200;
-
-uint32_t BitRateFromTiming(uint16_t btr0, uint16_t btr1) {
-  uint32_t brp = (btr0 & 0x3Fu) + 1;
-  uint32_t quanta = 1 + ((btr1 & 0x0Fu) + 1) + (((btr1 >> 4) & 0x07u) + 1);
-  return kCrystalHz / (2 * brp * quanta);
-}
 
 // Bit rate of a CAN interface through rtnetlink, 0 when it has none (vcan) or it cannot be
 // read.
@@ -105,30 +95,7 @@ bool RatesMatch(uint32_t a, uint32_t b) {
   return diff * 1000 <= static_cast<uint64_t>(b) * kRateTolerancePermille;
 }
 
-// ---- 2. Frame conversion -------------------------------------------------------------------
-
-void FrameFromImage(const uint8_t* image, can_frame* frame) {
-  memset(frame, 0, sizeof(*frame));
-  frame->can_id = (static_cast<canid_t>(image[0]) << 3) | (image[1] >> 5);
-  if (image[1] & 0x10) frame->can_id |= CAN_RTR_FLAG;
-  uint8_t dlc = image[1] & 0x0F;
-  frame->len = dlc > CAN_MAX_DLEN ? CAN_MAX_DLEN : dlc;
-  if (dlc > CAN_MAX_DLEN) frame->len8_dlc = dlc;  // kept where the interface can send it
-  memcpy(frame->data, image + 2, CAN_MAX_DLEN);
-}
-
-void ImageFromFrame(const can_frame& frame, uint8_t* image) {
-  canid_t id = frame.can_id & CAN_SFF_MASK;
-  uint8_t dlc = frame.len;
-  if (frame.len == CAN_MAX_DLEN && frame.len8_dlc > CAN_MAX_DLEN) dlc = frame.len8_dlc;
-  image[0] = static_cast<uint8_t>(id >> 3);
-  image[1] = static_cast<uint8_t>(((id & 7) << 5) | ((frame.can_id & CAN_RTR_FLAG) ? 0x10 : 0) |
-                                  (dlc & 0x0F));
-  memset(image + 2, 0, CAN_MAX_DLEN);
-  memcpy(image + 2, frame.data, frame.len > CAN_MAX_DLEN ? CAN_MAX_DLEN : frame.len);
-}
-
-// ---- 3. Backend table ----------------------------------------------------------------------
+// ---- 2. Backend table ----------------------------------------------------------------------
 
 struct SocketPort {
   // Shared by sends and polls, exclusive for register changes and closing, so the socket is
@@ -203,7 +170,7 @@ int SocketApply(void* state, const ControllerRegs& regs) {
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   if (regs.initialised) {
     uint32_t rate = InterfaceBitRate(port->ifindex);
-    if (rate != 0 && !RatesMatch(BitRateFromTiming(regs.btr0, regs.btr1), rate))
+    if (rate != 0 && !RatesMatch(Sja1000BitRate(regs.btr0, regs.btr1), rate))
       return ADS841_ERR_TIMING;
   }
   if (int rc = SetFilter(port->fd, regs)) return rc;
@@ -220,7 +187,7 @@ int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   if (!Operating(port)) return ADS841_ERR_STATE;
   can_frame frame;
-  FrameFromImage(msg, &frame);
+  CanFrameFromImage(msg, &frame);
   uint64_t deadline = platMicroseconds() + kSendWaitUs;
   while (true) {
     if (write(port->fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame))) return 0;
@@ -241,7 +208,7 @@ int SocketQuery(void* state, uint8_t* ready, uint8_t* msg) {
   ssize_t n = recv(port->fd, &frame, sizeof(frame), MSG_DONTWAIT);
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : ADS841_ERR_IO;
   if (n != static_cast<ssize_t>(sizeof(frame))) return 0;
-  ImageFromFrame(frame, msg);
+  CanImageFromFrame(frame, msg);
   *ready = 1;
   return 0;
 }
