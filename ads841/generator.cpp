@@ -141,7 +141,7 @@ bool GeneratorParse(const std::string& description, GeneratorSpec* spec) {
   return spec->rate != 0;
 }
 
-void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[10]) {
+void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[ADS841_MSG_SIZE]) {
   uint16_t id = spec.ids[n % spec.ids.size()];
   image[0] = static_cast<uint8_t>(id >> 3);
   image[1] = static_cast<uint8_t>(((id & 7) << 5) | (spec.rtr ? 0x10 : 0) | (spec.dlc & 0x0F));
@@ -160,7 +160,7 @@ static void GeneratorRun(Generator* g) {
   const uint64_t count = g->spec.count;
   uint64_t slot = 0;   // next send slot, due at start + slot / rate
   uint64_t frame = 0;  // number of the next frame; advances with each acknowledge
-  uint8_t image[10];
+  uint8_t image[ADS841_MSG_SIZE];
   while (!g->stop.load(std::memory_order_acquire)) {
     uint64_t now = platMicroseconds();
     // Every slot whose deadline has passed is used now: a late thread catches up.

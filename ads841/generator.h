@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "ads841/ads841.h"
+
 enum class GeneratorData { Counter, Random, Fixed };
 
 struct GeneratorSpec {
@@ -43,7 +45,7 @@ struct GeneratorSpec {
 bool GeneratorParse(const std::string& description, GeneratorSpec* spec);
 
 // The image of frame number n (0-based).
-void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[10]);
+void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[ADS841_MSG_SIZE]);
 
 // Called from the generator's thread for every slot; true when the frame was acknowledged.
 using GeneratorEmit = bool (*)(void* context, const uint8_t* image, uint16_t btr0,

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ads841/ads841.h"
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
 #include "ads841/generator.h"
@@ -31,15 +32,15 @@ namespace {
 
 // Receive queue depth per port. A driver buffers received frames so that a reader that is
 // late by a few scheduler periods loses nothing: 4096 frames hold about 190 ms of a 1 Mbit/s
-// bus at its full rate of 21,277 frames/s (shortest frames), far beyond the 1 ms poll period
-// plus the 15 ms a receive round may be held back.
+// bus at its full rate of 21,277 frames/s (47-bit frames without data), far beyond the 1 ms
+// poll period plus a receive thread held up by a synchronous window notification (about one
+// frame drawn, 10 to 30 ms).
 const size_t kQueueDepth = 4096;
 // Delivery time stamps kept per port for the test interface (about 3 s at the full rate).
 const size_t kTimeLogDepth = 65536;
-const size_t kImageSize = 10;
 
 struct Frame {
-  uint8_t image[kImageSize];
+  uint8_t image[ADS841_MSG_SIZE];
 };
 
 // A fixed-capacity FIFO that never allocates after its creation.
@@ -82,7 +83,6 @@ struct SimPort {
 };
 
 struct SimBus {
-  std::string name;
   std::mutex lock;
   std::vector<SimPort*> ports;  // open ports, in opening order
   Ads841BusCounters counters{};
@@ -107,7 +107,6 @@ std::shared_ptr<SimBus> FindBus(const char* name, bool create) {
   if (it != d.byName.end()) return it->second;
   if (!create) return nullptr;
   auto bus = std::make_shared<SimBus>();
-  bus->name = name;
   d.byName[name] = bus;
   return bus;
 }
@@ -130,7 +129,7 @@ bool Deliver(SimBus& bus, const SimPort* sender, const uint8_t* image, uint16_t 
   bool acknowledged = false;
   uint64_t now = platMicroseconds();
   Frame frame;
-  memcpy(frame.image, image, kImageSize);
+  memcpy(frame.image, image, ADS841_MSG_SIZE);
   for (SimPort* p : bus.ports) {
     if (p == sender || !Operating(p) || p->regs.btr0 != btr0 || p->regs.btr1 != btr1) continue;
     acknowledged = true;
@@ -229,7 +228,7 @@ int SimQuery(void* state, uint8_t* ready, uint8_t* msg) {
   *ready = 0;
   if (port->queue.count == 0) return 0;
   Frame frame = port->queue.Pop();
-  memcpy(msg, frame.image, kImageSize);
+  memcpy(msg, frame.image, ADS841_MSG_SIZE);
   *ready = 1;
   ++port->counters.taken;
   return 0;
