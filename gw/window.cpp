@@ -417,8 +417,7 @@ uint32_t ApplyRelative(uint32_t base, uint32_t word) {
 uint32_t gwWindowSetBackground(gwWindow* window, gwWindowFn backgroundFn, uint32_t word) {
   gwWindow* w = window ? gwWindowValid(window) : gwWindowValid(gwTk.current);
   if (!w) return 0;
-  if (backgroundFn) w->backgroundFn = backgroundFn;
-  else if (gwHooks.themeApply) gwHooks.themeApply(w);  // the theme's painter
+  w->backgroundFn = backgroundFn ? backgroundFn : gwHooks.themeBackground;
   w->drawBackground = w->backgroundFn ? GuardedBackground : nullptr;
   const uint32_t shade = (word >> 24) & 0xF;
   const uint32_t paletteSlot = word >> 28;

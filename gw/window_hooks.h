@@ -26,6 +26,7 @@ struct gwWindowHooks {
 
   // ---- Theme and rendering ----
   void (*themeApply)(gwWindow* window);            // copy the theme's window settings
+  gwWindowFn themeBackground;                      // the theme's background painter
   void (*firstWindowShades)(gwWindow* window);     // shade set of the very first window
   void (*schemeSetColor)(gwWindow* window, uint32_t colorWord);
   uint32_t (*resolveColor)(gwWindow* window, uint32_t colorWord);

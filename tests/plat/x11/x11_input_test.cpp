@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <cstdlib>
+
 #include "plat/keyboard.h"
 
 namespace {
@@ -129,6 +131,20 @@ TEST_F(Input, AltMakesSystemKeysWithTheContextBit) {
   EXPECT_EQ(keys[2].message, WM_SYSKEYUP);
   EXPECT_EQ(keys[3].message, WM_SYSKEYUP);
   EXPECT_EQ(keys[3].wParam, static_cast<uintptr_t>(VK_MENU));
+}
+
+TEST_F(Input, RealKeyHeldThroughTheServerRepeatsDetectably) {
+  // xdotool types through the XTEST extension, as a keyboard would; the server repeats a held
+  // key, and detectable auto-repeat leaves out the releases between the repeats.
+  ASSERT_EQ(std::system("xdotool keydown --delay 0 a"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Only({WM_KEYDOWN}).size() >= 3; }, 4000));
+  ASSERT_EQ(std::system("xdotool keyup --delay 0 a"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(WM_KEYUP); }));
+  const auto downs = Only({WM_KEYDOWN});
+  EXPECT_EQ(downs[0].wParam, static_cast<uintptr_t>('A'));
+  EXPECT_EQ(downs[0].lParam & KEY_WAS_DOWN, 0);
+  EXPECT_NE(downs[1].lParam & KEY_WAS_DOWN, 0);
+  EXPECT_EQ(Only({WM_KEYUP}).size(), 1u);
 }
 
 TEST_F(Input, CharactersOfKeysUnderAKeyboardState) {
