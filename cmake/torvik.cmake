@@ -24,7 +24,7 @@ function(torvik_library target)
   target_link_libraries(${target} PUBLIC Threads::Threads)
 endfunction()
 
-# torvik_tests(name LIBS libs... [LABELS labels...] [PROPERTIES props...]): every *_test.cpp
+# torvik_tests(name LIBS libs... [LABELS label] [PROPERTIES props...]): every *_test.cpp
 # of the calling folder becomes one GoogleTest program, registered with CTest test by test.
 function(torvik_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;PROPERTIES" ${ARGN})
@@ -32,9 +32,18 @@ function(torvik_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_env.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TORVIK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  set(props LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+  # gtest_discover_tests splits every list in PROPERTIES into separate words, so each property
+  # here must be a single value: one label, one environment variable.
+  set(props ${ARG_PROPERTIES})
+  if(ARG_LABELS)
+    list(LENGTH ARG_LABELS n)
+    if(n GREATER 1)
+      message(FATAL_ERROR "torvik_tests(${name}): give one label")
+    endif()
+    list(APPEND props LABELS ${ARG_LABELS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
