@@ -420,15 +420,14 @@ std::string DefaultRegistryPath() {
   return kRegistrySystemFile;
 }
 
-// Reads and parses path; the tree is empty when anything fails (logged once, here).
+// Reads and parses path; the tree is empty when anything fails. A file that cannot be parsed is
+// logged once, here. A missing file is not: it reads as a registry without the device key,
+// which its reader reports in its own words.
 std::shared_ptr<const RegTree> ReadRegistryFile(const std::string& path, bool* ok) {
   auto tree = std::make_shared<RegTree>();
   *ok = false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    LogMessage("Registry file [%s] not found: no devices registered", path.c_str());
-    return tree;
-  }
+  if (!in) return tree;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ParseError error{0, nullptr};
   if (!ParseRegistryText(DecodeFileText(bytes), *tree, error)) {

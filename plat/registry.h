@@ -4,7 +4,8 @@
 //
 // The file is the one named by TORVIK_REGISTRY, else data/registry.reg beside the program, else
 // /etc/torvik/registry.reg; it is read at the first use (or by platRegistryLoad). A file that
-// cannot be parsed is logged once and reads as an empty registry.
+// cannot be parsed is logged once and reads as an empty registry; a missing file reads as an
+// empty registry without a log line (the caller reports the missing key).
 //
 // Results keep the numbers of the system calls this stands in for, so callers read them the
 // same way: 0 success, PLAT_REG_MORE_DATA when a buffer is too small, and so on.

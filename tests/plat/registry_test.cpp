@@ -137,13 +137,13 @@ TEST_F(RegistryTest, Version5Utf16IsReadAsCodePage1251) {
   EXPECT_EQ(v, 7u);
 }
 
-TEST_F(RegistryTest, UnreadableFilesGiveAnEmptyRegistryAndOneLogLine) {
+TEST_F(RegistryTest, UnreadableFilesGiveAnEmptyRegistry) {
   struct Case {
     const char* fixture;
-    const char* logged;
+    const char* logged;  // the one line expected, "" for none
   } cases[] = {
       {"registry_malformed.reg", "line 5: bad dword value"},
-      {"registry_none.reg", "not found"},
+      {"registry_none.reg", ""},
   };
   for (const Case& c : cases) {
     LogCapture caseLog;
@@ -154,8 +154,12 @@ TEST_F(RegistryTest, UnreadableFilesGiveAnEmptyRegistryAndOneLogLine) {
     char name[80];
     EXPECT_EQ(platRegEnumKey(root.key, 0, name, sizeof(name)), PLAT_REG_NO_MORE_ITEMS);
     std::string text = caseLog.Text();
-    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
-    EXPECT_EQ(text.find('\n'), text.size() - 1) << "logged more than once: " << text;
+    if (*c.logged) {
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+      EXPECT_EQ(text.find('\n'), text.size() - 1) << "logged more than once: " << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
   }
 }
 
