@@ -64,19 +64,19 @@ bool ParseIds(const std::string& text, std::vector<uint16_t>* ids) {
   return !ids->empty();
 }
 
-bool ParseData(const std::string& text, GeneratorSpec* spec) {
+bool ParseData(const std::string& text, GeneratorSettings* settings) {
   if (text == "counter") {
-    spec->data = GeneratorData::Counter;
+    settings->data = GeneratorData::Counter;
   } else if (text == "random") {
-    spec->data = GeneratorData::Random;
+    settings->data = GeneratorData::Random;
   } else {
     if (text.empty() || text.size() > 16 || text.size() % 2) return false;
     for (size_t i = 0; i < text.size(); i += 2) {
       uint64_t byte = 0;
       if (!ParseNumber("0x" + text.substr(i, 2), 0xFF, &byte)) return false;
-      spec->fixed[i / 2] = static_cast<uint8_t>(byte);
+      settings->fixed[i / 2] = static_cast<uint8_t>(byte);
     }
-    spec->data = GeneratorData::Fixed;
+    settings->data = GeneratorData::Fixed;
   }
   return true;
 }
@@ -94,7 +94,7 @@ uint64_t Mix(uint64_t x) {
 }  // namespace
 
 struct Generator {
-  GeneratorSpec spec;
+  GeneratorSettings settings;
   GeneratorEmit emit = nullptr;
   void* context = nullptr;
   std::atomic<bool> stop{false};
@@ -103,9 +103,9 @@ struct Generator {
   std::thread thread;
 };
 
-bool GeneratorParse(const std::string& description, GeneratorSpec* spec) {
-  *spec = GeneratorSpec{};
-  spec->ids = {0x100};
+bool GeneratorParse(const std::string& description, GeneratorSettings* settings) {
+  *settings = GeneratorSettings{};
+  settings->ids = {0x100};
   for (const std::string& raw : Split(description, ';')) {
     std::string item = Trim(raw);
     if (item.empty()) continue;
@@ -116,48 +116,48 @@ bool GeneratorParse(const std::string& description, GeneratorSpec* spec) {
     uint64_t n = 0;
     if (key == "rate") {
       if (!ParseNumber(value, kMaxRate, &n) || n == 0) return false;
-      spec->rate = static_cast<uint32_t>(n);
+      settings->rate = static_cast<uint32_t>(n);
     } else if (key == "ids") {
-      if (!ParseIds(value, &spec->ids)) return false;
+      if (!ParseIds(value, &settings->ids)) return false;
     } else if (key == "data") {
-      if (!ParseData(value, spec)) return false;
+      if (!ParseData(value, settings)) return false;
     } else if (key == "dlc") {
       if (!ParseNumber(value, 15, &n)) return false;
-      spec->dlc = static_cast<uint8_t>(n);
+      settings->dlc = static_cast<uint8_t>(n);
     } else if (key == "rtr") {
       if (!ParseNumber(value, 1, &n)) return false;
-      spec->rtr = n != 0;
+      settings->rtr = n != 0;
     } else if (key == "count") {
       if (!ParseNumber(value, UINT64_MAX, &n)) return false;
-      spec->count = n;
+      settings->count = n;
     } else if (key == "btr") {
       if (!ParseNumber(value, 0xFFFF, &n)) return false;
-      spec->btr0 = static_cast<uint16_t>(n >> 8);
-      spec->btr1 = static_cast<uint16_t>(n & 0xFF);
+      settings->btr0 = static_cast<uint16_t>(n >> 8);
+      settings->btr1 = static_cast<uint16_t>(n & 0xFF);
     } else {
       return false;
     }
   }
-  return spec->rate != 0;
+  return settings->rate != 0;
 }
 
-void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[ADS841_MSG_SIZE]) {
-  uint16_t id = spec.ids[n % spec.ids.size()];
+void GeneratorFrame(const GeneratorSettings& gen, uint64_t n, uint8_t image[ADS841_MSG_SIZE]) {
+  uint16_t id = gen.ids[n % gen.ids.size()];
   image[0] = static_cast<uint8_t>(id >> 3);
-  image[1] = static_cast<uint8_t>(((id & 7) << 5) | (spec.rtr ? 0x10 : 0) | (spec.dlc & 0x0F));
-  uint64_t pattern = spec.data == GeneratorData::Counter ? n : Mix(n ^ kRandomSeed);
-  size_t len = spec.dlc < 8 ? spec.dlc : 8;
+  image[1] = static_cast<uint8_t>(((id & 7) << 5) | (gen.rtr ? 0x10 : 0) | (gen.dlc & 0x0F));
+  uint64_t pattern = gen.data == GeneratorData::Counter ? n : Mix(n ^ kRandomSeed);
+  size_t len = gen.dlc < 8 ? gen.dlc : 8;
   for (size_t i = 0; i < 8; ++i) {
-    uint8_t byte = spec.data == GeneratorData::Fixed ? spec.fixed[i]
-                                                     : static_cast<uint8_t>(pattern >> (8 * i));
+    uint8_t byte = gen.data == GeneratorData::Fixed ? gen.fixed[i]
+                                                    : static_cast<uint8_t>(pattern >> (8 * i));
     image[2 + i] = i < len ? byte : 0;
   }
 }
 
 static void GeneratorRun(Generator* g) {
   const uint64_t start = platMicroseconds();
-  const uint64_t rate = g->spec.rate;
-  const uint64_t count = g->spec.count;
+  const uint64_t rate = g->settings.rate;
+  const uint64_t count = g->settings.count;
   uint64_t slot = 0;   // next send slot, due at start + slot / rate
   uint64_t frame = 0;  // number of the next frame; advances with each acknowledge
   uint8_t image[ADS841_MSG_SIZE];
@@ -166,8 +166,8 @@ static void GeneratorRun(Generator* g) {
     // Every slot whose deadline has passed is used now: a late thread catches up.
     while (start + slot * 1000000u / rate <= now && (count == 0 || frame < count) &&
            !g->stop.load(std::memory_order_acquire)) {
-      GeneratorFrame(g->spec, frame, image);
-      if (g->emit(g->context, image, g->spec.btr0, g->spec.btr1)) ++frame;
+      GeneratorFrame(g->settings, frame, image);
+      if (g->emit(g->context, image, g->settings.btr0, g->settings.btr1)) ++frame;
       ++slot;
     }
     if (count != 0 && frame >= count) return;
@@ -180,9 +180,9 @@ static void GeneratorRun(Generator* g) {
   }
 }
 
-Generator* GeneratorStart(const GeneratorSpec& spec, GeneratorEmit emit, void* context) {
+Generator* GeneratorStart(const GeneratorSettings& settings, GeneratorEmit emit, void* context) {
   Generator* g = new Generator;
-  g->spec = spec;
+  g->settings = settings;
   g->emit = emit;
   g->context = context;
   g->thread = std::thread(GeneratorRun, g);

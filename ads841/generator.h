@@ -29,7 +29,7 @@
 
 enum class GeneratorData { Counter, Random, Fixed };
 
-struct GeneratorSpec {
+struct GeneratorSettings {
   uint32_t rate = 0;
   std::vector<uint16_t> ids;
   GeneratorData data = GeneratorData::Counter;
@@ -42,16 +42,16 @@ struct GeneratorSpec {
 };
 
 // False for an unknown key, a bad value or a missing rate.
-bool GeneratorParse(const std::string& description, GeneratorSpec* spec);
+bool GeneratorParse(const std::string& description, GeneratorSettings* settings);
 
 // The image of frame number n (0-based).
-void GeneratorFrame(const GeneratorSpec& spec, uint64_t n, uint8_t image[ADS841_MSG_SIZE]);
+void GeneratorFrame(const GeneratorSettings& settings, uint64_t n, uint8_t image[ADS841_MSG_SIZE]);
 
 // Called from the generator's thread for every slot; true when the frame was acknowledged.
 using GeneratorEmit = bool (*)(void* context, const uint8_t* image, uint16_t btr0,
                                uint16_t btr1);
 
 struct Generator;
-Generator* GeneratorStart(const GeneratorSpec& spec, GeneratorEmit emit, void* context);
+Generator* GeneratorStart(const GeneratorSettings& settings, GeneratorEmit emit, void* context);
 // Stops the thread, waits for it and frees the generator (null is allowed).
 void GeneratorStop(Generator* generator);

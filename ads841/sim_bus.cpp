@@ -161,16 +161,16 @@ bool EmitGenerated(void* context, const uint8_t* image, uint16_t btr0, uint16_t 
 SimPort* AsPort(void* state) { return static_cast<SimPort*>(state); }
 
 int SimOpen(const DeviceConfig& config, void** state) {
-  GeneratorSpec spec;
+  GeneratorSettings settings;
   bool withGenerator = !config.generator.empty();
-  if (withGenerator && !GeneratorParse(config.generator, &spec)) return ADS841_ERR_NO_DEVICE;
+  if (withGenerator && !GeneratorParse(config.generator, &settings)) return ADS841_ERR_NO_DEVICE;
   std::shared_ptr<SimBus> bus = FindBus(config.bus.c_str(), true);
   SimPort* port = new SimPort;
   port->bus = bus;
   std::lock_guard<std::mutex> guard(bus->lock);
   bus->ports.push_back(port);
   if (withGenerator && !bus->generator) {
-    bus->generator = GeneratorStart(spec, EmitGenerated, bus.get());
+    bus->generator = GeneratorStart(settings, EmitGenerated, bus.get());
     bus->generatorOfPorts = true;
   }
   *state = port;
@@ -260,12 +260,12 @@ size_t SimTakeDeliveryTimes(void* state, uint64_t* times, size_t max) {
 }
 
 int SimGeneratorStart(const char* bus, const char* description) {
-  GeneratorSpec spec;
-  if (!bus || !description || !GeneratorParse(description, &spec)) return ADS841_ERR_ARGUMENT;
+  GeneratorSettings settings;
+  if (!bus || !description || !GeneratorParse(description, &settings)) return ADS841_ERR_ARGUMENT;
   std::shared_ptr<SimBus> b = FindBus(bus, true);
   std::lock_guard<std::mutex> guard(b->lock);
   if (b->generator) return ADS841_ERR_BUSY;
-  b->generator = GeneratorStart(spec, EmitGenerated, b.get());
+  b->generator = GeneratorStart(settings, EmitGenerated, b.get());
   b->generatorOfPorts = false;
   return 0;
 }
