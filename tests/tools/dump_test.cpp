@@ -1,6 +1,7 @@
 // torvikctl dump: frames in the can-utils log format, the three ways a dump ends, and the
 // closing counts.
-#include <regex>
+#include <ctype.h>
+#include <stdio.h>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The line after its "(sec.usec) " time stamp, or "" when the stamp is malformed.
+std::string WithoutStamp(const std::string& line) {
+  size_t dot = line.find('.'), close = line.find(") ");
+  if (line.empty() || line[0] != '(' || dot == std::string::npos || close != dot + 7) return "";
+  for (size_t i = 1; i < close; ++i)
+    if (i != dot && !isdigit((unsigned char)line[i])) return "";
+  return line.substr(close + 2);
+}
+
 // received, lost, numbered from the closing line.
 void ExpectCounts(const std::string& err, unsigned long* received, unsigned long* numbered) {
-  std::smatch m;
-  static const std::regex counts("received (\\d+) lost 0 numbered (\\d+)\n");
-  ASSERT_TRUE(std::regex_search(err, m, counts)) << err;
-  *received = std::stoul(m[1]);
-  *numbered = std::stoul(m[2]);
+  size_t at = err.find("received ");
+  ASSERT_NE(at, std::string::npos) << err;
+  char lost[32] = "";
+  ASSERT_EQ(sscanf(err.c_str() + at, "received %lu lost %31s numbered %lu", received, lost, numbered), 3) << err;
+  EXPECT_STREQ(lost, "0");
   EXPECT_GE(*numbered, *received);
 }
 
@@ -41,12 +51,7 @@ TEST(CtlDump, CountEndsTheDump) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 25u);
-    static const std::regex stamp("\\(\\d+\\.\\d{6}\\) (.*)");
-    for (const std::string& line : lines) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(line, m, stamp)) << line;
-      EXPECT_EQ(m[1], c.line);
-    }
+    for (const std::string& line : lines) EXPECT_EQ(WithoutStamp(line), c.line) << line;
     unsigned long received, numbered;
     ExpectCounts(run.err, &received, &numbered);
     EXPECT_EQ(received, 25u);
