@@ -1,6 +1,7 @@
 // x11_glx.cpp - pixel formats, contexts and palettes on GLX.
 #include <vector>
 
+#include "Common/clib/common_lib.h"
 #include "plat/glx.h"
 #include "plat/x11_internal.h"
 
@@ -141,6 +142,7 @@ PlatGLContext platGlCreateContext(PlatDC dc) {
   const int err = X11TrapEnd();
   if (ctx && (err || !glXIsDirect(s.dpy, ctx))) {
     // Indirect rendering (a remote display) is not supported by the toolkit's drawing.
+    if (!err) LogMessage("GLX: only indirect rendering is available on this display; a local display is needed");
     glXDestroyContext(s.dpy, ctx);
     return nullptr;
   }

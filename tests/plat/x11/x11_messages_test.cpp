@@ -124,6 +124,17 @@ TEST_F(Loop, PlacementAndVisibility) {
   EXPECT_NE(platGetStyle(hwnd) & WS_DISABLED, 0u);
 }
 
+TEST_F(Loop, WindowUnderAScreenPoint) {
+  PlatRect r{};
+  ASSERT_TRUE(platGetWindowRect(hwnd, &r));
+  ASSERT_TRUE(PumpUntil([&] { return platWindowFromPoint(r.left + 5, r.top + 5) == hwnd; }));
+  EXPECT_EQ(platWindowFromPoint(r.right + 300, r.bottom + 300), nullptr);
+  int x = r.left + 5, y = r.top + 7;
+  ASSERT_TRUE(platScreenToClient(hwnd, &x, &y));
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 7);
+}
+
 TEST_F(Loop, StandardCursorsLoad) {
   for (int idc : {IDC_ARROW, IDC_IBEAM, IDC_CROSS, IDC_UPARROW}) EXPECT_NE(platLoadCursor(idc), 0u);
   EXPECT_EQ(platLoadCursor(12345), 0u);
