@@ -4,7 +4,8 @@
 // receives, and lets the bus's generator send 1,000, 5,000 and 21,277 frames/s (the most a
 // 1 Mbit/s bus can carry) for S seconds each (default 10). For each rate it prints the frames
 // generated, the frames the receive thread numbered, the card's overruns and the receive
-// thread's CPU time per second; then the CPU time of a receiving port on a silent bus.
+// thread's CPU time per second; then the CPU time of a receiving port on a silent bus, next to
+// that of a bare thread that only sleeps 1 ms per round (the floor of any 1 ms poll).
 // The figures are printed, never judged.
 #include <pthread.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,17 +26,33 @@ static const char kBus[] = "bench";
 static const int kDevice = 0;
 static const uint32_t kRates[] = {1000, 5000, 21277};
 
-static double ThreadCpuSeconds(CanPort* port) {
-  clockid_t clock;
-  timespec t{};
-  if (pthread_getcpuclockid(port->receive.thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0)
-    return -1;
-  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
-
 static double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+static double ThreadCpuSeconds(pthread_t thread) {
+  clockid_t clock;
+  timespec t{};
+  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static double ThreadCpuSeconds(CanPort* port) { return ThreadCpuSeconds(port->receive.thread.native_handle()); }
+
+// CPU of one core used by a thread that does nothing but sleep 1 ms per round.
+static double SleepFloorPercent(double seconds) {
+  std::atomic<bool> stop{false};
+  std::thread sleeper([&] {
+    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  double cpu0 = ThreadCpuSeconds(sleeper.native_handle()), t0 = Now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  double cpu1 = ThreadCpuSeconds(sleeper.native_handle()), t1 = Now();
+  stop.store(true);
+  sleeper.join();
+  return 100.0 * (cpu1 - cpu0) / (t1 - t0);
+}
+
 
 struct Figures {
   uint64_t generated;
@@ -109,6 +127,7 @@ int main(int argc, char** argv) {
   if (rc == 0 && Measure(port, nullptr, seconds, &idle))
     printf("%10s %10s %10u %10llu %12.2f\n", "idle", "0", idle.numbered, (unsigned long long)idle.overruns,
            idle.cpuPercent);
+  if (rc == 0) printf("%10s %10s %10s %10s %12.2f\n", "1ms sleep", "-", "-", "-", SleepFloorPercent(seconds));
   CanPortDestroy(port);
   delete port;
   return rc;
