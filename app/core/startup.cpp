@@ -88,8 +88,13 @@ int MonitorStartup() {
   return 1;
 }
 
+// On a re-run (REINIT) the ports still hold their devices, and the card refuses a second open,
+// so the enumeration's trial open would miss them and the slots would lose them: the ports let
+// their devices go first, and attaching opens them again.
 void CanDevicesInit() {
   MonitorApp* app = &gMonitorApp;
+  for (PortSlot& slot : app->slots)
+    if (slot.port.initialised) CanPortCloseDevice(&slot.port);
   if (!__CanDeviceEnum(&app->devices)) {
     snprintf(statusBuffer, kTextBufferSize, "%s", "Can`t open devices...");
     app->mainStatus.statusLevel = kStatusCantOpen;

@@ -202,4 +202,16 @@ TEST_F(StartupTest, MessageHookSetsTheOpenFlag) {
   EXPECT_EQ(gMonitorApp.messageBoxOpen, 0);
 }
 
+// REINIT runs the device start again while both ports are open: they stay attached and active.
+TEST_F(StartupTest, DevicesInitAgainKeepsThePorts) {
+  ASSERT_EQ(MonitorStartup(), 1);
+  CanDevicesInit();
+  EXPECT_STREQ(statusBuffer, "Can Devices 2, can cangui init 2");
+  EXPECT_EQ(gMonitorApp.slots[0].port.cardPort, 1u);
+  EXPECT_EQ(gMonitorApp.slots[1].port.cardPort, 2u);
+  EXPECT_EQ(gMonitorApp.slots[0].port.active, 1);
+  EXPECT_EQ(gMonitorApp.slots[1].port.active, 1);
+  MonitorShutdown();
+}
+
 }  // namespace
