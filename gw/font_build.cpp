@@ -10,6 +10,7 @@
 //
 // Leaves out: outline fonts (gw/font_outline.cpp).
 #include <GL/gl.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "Common/clib/common_lib.h"
@@ -248,6 +249,12 @@ void LogBuildFailure() {
 
 // ===== 5. gwFontBuildBitmap ==================================================================
 
+gwFaceName gwFontFaceName(const char* face) {
+  gwFaceName name{};
+  snprintf(name.text, sizeof name.text, "%s", face != nullptr ? face : "");
+  return name;
+}
+
 bool gwFontBuildBitmap(gwFont* font) {
   if (font == nullptr || font->owner == nullptr || !gwFontOwnerHasContext(font->owner) ||
       !gwFontOwnerMakeCurrent(font->owner)) {
@@ -276,8 +283,9 @@ bool gwFontBuildBitmap(gwFont* font) {
     request.charSet = font->charSet;
   }
   PlatFontFace* face = nullptr;
+  const gwFaceName name = gwFontFaceName(font->faceName);
   if (font->faceName != nullptr) {
-    request.face = font->faceName;
+    request.face = name.text;
     face = gwFontSys.faceOpen(request);
     if (face != nullptr) {
       font->source = kFontSourceRealized;

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 #include <string.h>
 
+#include <array>
 #include <deque>
 
 #include "Common/clib/common_lib.h"
@@ -17,20 +18,22 @@ namespace {
 constexpr int kGlyphCount = 256;
 
 // Vertices the tessellator makes at crossings live until the glyph is compiled.
+using Vertex = std::array<GLdouble, 3>;
 struct TessState {
-  std::deque<GLdouble> extra;
+  std::deque<Vertex> extra;  // a deque keeps its elements in place as it grows
   bool failed = false;
 };
 
 void TessBegin(GLenum mode) { glBegin(mode); }
 void TessVertex(void* vertex) { glVertex3dv(static_cast<const GLdouble*>(vertex)); }
 void TessEnd() { glEnd(); }
+// Asking for edge flags makes the tessellator emit separate triangles only: Mesa's software
+// driver loses memory compiling some long fans and strips into display lists.
+void TessEdgeFlag(GLboolean) {}
 void TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
   TessState* state = static_cast<TessState*>(user);
-  for (int i = 0; i < 3; i++) {
-    state->extra.push_back(coords[i]);
-  }
-  *out = &state->extra[state->extra.size() - 3];
+  state->extra.push_back({coords[0], coords[1], coords[2]});
+  *out = state->extra.back().data();
 }
 void TessError(GLenum, void* user) { static_cast<TessState*>(user)->failed = true; }
 
@@ -39,7 +42,7 @@ void TessError(GLenum, void* user) { static_cast<TessState*>(user)->failed = tru
 bool CompileGlyph(GLUtesselator* tess, const PlatGlyphOutline& glyph, int format, GLuint list) {
   TessState state;
   // The tessellator keeps pointers to the vertices: give it a stable copy with z = 0.
-  std::deque<GLdouble> points;
+  std::deque<Vertex> points;
   glNewList(list, GL_COMPILE);
   if (format == 0) {
     for (const PlatOutlineContour& c : glyph.contours) {
@@ -53,13 +56,15 @@ bool CompileGlyph(GLUtesselator* tess, const PlatGlyphOutline& glyph, int format
     glNormal3f(0, 0, 1);
     gluTessBeginPolygon(tess, &state);
     for (const PlatOutlineContour& c : glyph.contours) {
+      // The outline repeats its first point at the end; the tessellator wants it once.
+      size_t n = c.xy.size();
+      if (n >= 4 && c.xy[0] == c.xy[n - 2] && c.xy[1] == c.xy[n - 1]) {
+        n -= 2;
+      }
       gluTessBeginContour(tess);
-      for (size_t i = 0; i + 1 < c.xy.size(); i += 2) {
-        points.push_back(c.xy[i]);
-        points.push_back(c.xy[i + 1]);
-        points.push_back(0);
-        GLdouble* v = &points[points.size() - 3];
-        gluTessVertex(tess, v, v);
+      for (size_t i = 0; i + 1 < n; i += 2) {
+        points.push_back({c.xy[i], c.xy[i + 1], 0});
+        gluTessVertex(tess, points.back().data(), points.back().data());
       }
       gluTessEndContour(tess);
     }
@@ -86,7 +91,8 @@ bool gwFontBuildOutline(gwFont* font) {
       !gwFontOwnerMakeCurrent(font->owner)) {
     return false;
   }
-  const PlatFontRequest request{font->faceName, kStockAnsiVar, font->params->height,
+  const gwFaceName name = gwFontFaceName(font->faceName);
+  const PlatFontRequest request{name.text, kStockAnsiVar, font->params->height,
                                 font->params->width, font->charSet};
   PlatFontFace* face = gwFontSys.faceOpen(request);
   if (face == nullptr) {
@@ -100,6 +106,7 @@ bool gwFontBuildOutline(gwFont* font) {
     gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(TessBegin));
     gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(TessVertex));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(TessEnd));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<_GLUfuncptr>(TessEdgeFlag));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(TessCombine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(TessError));
   }

@@ -41,5 +41,11 @@ extern const gwFontSysCalls kGwFontSysDefault;
 bool gwFontBuildBitmap(gwFont* font);
 bool gwFontBuildFromGlyphFont(gwFont* font, const gwGlyphFont* glyphs, uint32_t listBase);
 bool gwFontBuildOutline(gwFont* font);
+// A face name as the font system takes it: at most 31 characters.
+constexpr int kFaceNameMax = 31;
+struct gwFaceName {
+  char text[kFaceNameMax + 1];
+};
+gwFaceName gwFontFaceName(const char* face);
 // The built-in font a source names (1 = the small font), or null for the other sources.
 const gwGlyphFont* gwFontGlyphSource(intptr_t source);

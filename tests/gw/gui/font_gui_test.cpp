@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+
 #include "gw/font.h"
 #include "gw/font_sys.h"
 #include "gw/gw.h"
 #include "gw/text_measure.h"
 #include "tests/plat/log_capture.h"
+
+void PinGlDriver();  // text_draw_gui_test.cpp
 
 namespace {
 
@@ -30,6 +34,7 @@ struct FontWindow : ::testing::Test {
     window = api->windowCreate(10, 10, 240, 120, nullptr, nullptr, 0);
     EXPECT_NE(window, nullptr);
     EXPECT_NE(window->hdc, nullptr);
+    PinGlDriver();
     return window;
   }
 };
@@ -46,6 +51,11 @@ PlatFontFace* OnlyAnsiFixed(const PlatFontRequest& r) {
   return r.face == nullptr && r.stockId == kStockAnsiFixed ? platFontFaceOpen(r) : nullptr;
 }
 bool NoCells(PlatFontFace*, uint8_t, PlatGlyphCell*) { return false; }
+std::string gAskedFace;
+PlatFontFace* RecordFace(const PlatFontRequest& r) {
+  gAskedFace = r.face != nullptr ? r.face : "";
+  return platFontFaceOpen(r);
+}
 bool NoXFont(const PlatFontRequest&, uint32_t, PlatXFontInfo*) { return false; }
 
 TEST_F(FontWindow, StartUpGivesWindowsTheSmallBuiltInFont) {
@@ -103,6 +113,16 @@ TEST_F(FontWindow, NamedFaceIsRealisedInTheWindowsRecord) {
   EXPECT_LT(f->metrics['g'].bottom, 0);
   EXPECT_GE(f->maxAdvance, f->metrics['W'].advance);
   EXPECT_EQ(gwWindowSetFont(window, "DejaVu Sans", 3), nullptr);
+}
+
+TEST_F(FontWindow, FaceNamesAreCutTo31Characters) {
+  Open();
+  gwFontSys.faceOpen = RecordFace;
+  const char* longName = "DejaVu Sans Mono and then some more words";
+  gwFont* f = gwWindowSetFont(window, longName, kFontTypeBitmap);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(gAskedFace, std::string(longName, 31));
+  EXPECT_STREQ(f->faceName, longName);
 }
 
 TEST_F(FontWindow, CoreFontListsWhenTheFaceCannotBeRendered) {

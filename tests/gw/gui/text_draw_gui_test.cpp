@@ -2,8 +2,10 @@
 // with glReadPixels and compared with the glyph bitmaps pixel by pixel.
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <string.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,20 @@
 #include "gw/font_sys.h"
 #include "gw/gw.h"
 #include "gw/text_draw.h"
+
+// Mesa unloads its driver when the display closes, and what the driver still held in its own
+// data then shows up as leaked under the sanitizers. Once a context exists, the driver is
+// marked never to be unloaded for the rest of the test program.
+void PinGlDriver() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t at = line.find('/');
+    if (at != std::string::npos && line.find("_dri.so") != std::string::npos) {
+      dlopen(line.substr(at).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+  }
+}
 
 namespace {
 
@@ -44,6 +60,7 @@ struct TextDraw : ::testing::Test {
     ASSERT_EQ(window->clientWidth, kW);
     ASSERT_EQ(window->clientHeight, kH);
     ASSERT_NE(gwGLMakeCurrent(window), 0);
+    PinGlDriver();
     fonts[0] = gwFontCreateFromSource(window, nullptr, kFontSourceSmall);
     fonts[1] = gwFontCreateFromSource(window, nullptr, &gwGlyphFontLarge);
     ASSERT_NE(fonts[0]->listBase, 0u);
@@ -202,6 +219,51 @@ TEST_F(TextDraw, NothingForAnEmptyRunOrAFontWithoutLists) {
 }
 
 bool NoCells(PlatFontFace*, uint8_t, PlatGlyphCell*) { return false; }
+
+// Outline glyphs are geometry at 12.7 pixels to the em: their ink stays inside the boxes
+// their metrics give, in every axis direction (mirrored back so the text reads normally).
+TEST_F(TextDraw, OutlineGlyphsFillTheirMetricBoxes) {
+  gwFont* f = gwFontCreateOutline(window, nullptr, "DejaVu Sans", 0, 0, 1, 0, 0, 204);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->listBase, 0u);
+  ASSERT_EQ(f->units, kFontUnitsEm);
+  const gwTextBox box{30, 12, 60, 30, 4, 6};
+  for (const Projection& p : kProjections) {
+    SCOPED_TRACE(p.name);
+    Begin(p);
+    glColor3ub(0, 255, 0);
+    gwTextDraw(f, "LT", 2, 0, box, p.axes);
+    const Image got = Read();
+    int x, y;
+    Origin(p, box, &x, &y);
+    const float s = kOutlineEmScale;
+    const gwGlyphMetrics& l = f->metrics['L'];
+    const gwGlyphMetrics& t = f->metrics['T'];
+    // The two ink boxes in window pixels, a pixel of slack for rasterising.
+    const float boxes[2][4] = {
+        {x + l.leftBearing * s - 1, x + (l.advance - l.rightBearing) * s + 1, y + l.bottom * s - 1, y + l.top * s + 1},
+        {x + (l.advance + t.leftBearing) * s - 1, x + (l.advance + t.advance - t.rightBearing) * s + 1, y + t.bottom * s - 1, y + t.top * s + 1},
+    };
+    int inside[2] = {0, 0}, outside = 0;
+    for (int i = 0; i < kW * kH; i++) {
+      if (got[i] == 0) {
+        continue;
+      }
+      const float px = i % kW + 0.5f, py = i / kW + 0.5f;
+      bool in = false;
+      for (int b = 0; b < 2; b++) {
+        if (px >= boxes[b][0] && px <= boxes[b][1] && py >= boxes[b][2] && py <= boxes[b][3]) {
+          inside[b]++, in = true;
+        }
+      }
+      outside += !in;
+    }
+    EXPECT_GT(inside[0], 10);
+    EXPECT_GT(inside[1], 10);
+    EXPECT_EQ(outside, 0);
+  }
+  gwFontRelease(f);
+}
 
 // Rendered faces and the core font fallback (whose lists draw a row high unless corrected).
 TEST_F(TextDraw, FaceGlyphsSitOnTheBaseline) {
