@@ -67,6 +67,9 @@ uint32_t InterfaceBitRate(int ifindex) {
   close(fd);
   if (n <= 0) return 0;
   int left = static_cast<int>(n);
+  // The netlink walking macros compare the header's unsigned length with the signed rest.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
   for (nlmsghdr* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left);
        h = NLMSG_NEXT(h, left)) {
     if (h->nlmsg_type != RTM_NEWLINK) continue;
@@ -87,6 +90,7 @@ uint32_t InterfaceBitRate(int ifindex) {
       }
     }
   }
+#pragma GCC diagnostic pop
   return rate;
 }
 
