@@ -72,11 +72,12 @@ void PutTime(ScriptOut* out, const char* format, uint32_t ms) {
 }
 
 void PutItem(ScriptOut* out, const SendItem* item) {
-  // The data length and bytes that go on the bus: the frame's.
-  int dlen = item->frame[1] & 0x0F;
-  Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(item->id8),
-      unsigned(item->id3), item->rtr & 1, dlen);
-  for (int i = 0; i < dlen; ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(item->frame[2 + i]));
+  // Written from the frame image: exactly what goes on the bus, in the ranges the reader takes.
+  const uint8_t* frame = item->frame;
+  int dlen = frame[1] & 0x0F;
+  Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(frame[0]),
+      unsigned(frame[1] >> 5), (frame[1] >> 4) & 1, dlen);
+  for (int i = 0; i < dlen; ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(frame[2 + i]));
   if (dlen) Put(out, ")");
   PutTime(out, " %s\n", item->delayMs.load());
 }

@@ -27,7 +27,10 @@ struct EngineFixture : ::testing::Test {
     ASSERT_TRUE(ports.sender->active);
     ASSERT_TRUE(ports.listener->active);
   }
-  void TearDown() override { SendRequestStop(ports.sender, SEND_STOP); }
+  void TearDown() override {
+    SendRequestStop(ports.sender, SEND_STOP);
+    EXPECT_TRUE(WaitUntil([&] { return list->threadsAlive.load() == 0; }));
+  }
 
   std::vector<SendItem*> Lines(std::initializer_list<uint32_t> delays) {
     std::vector<SendItem*> items;
@@ -110,6 +113,7 @@ TEST_F(EngineFixture, BeginDelayOnlyBeforeAWholeListRun) {
   ASSERT_EQ(SendRange(ports.sender, 0, 2), 1);
   ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 4; }));
   EXPECT_LT(MsSince(start), 60.0 + 231.0);  // SendRange's own stop wait, no begin delay
+  WaitRunEnd();
 }
 
 TEST_F(EngineFixture, RangeSendsTheSelectedLines) {
@@ -228,6 +232,32 @@ TEST(SendEngine, EveryUnacknowledgedSendCountsUnderNextMessage) {
   EXPECT_EQ(list->errorCount.load(), 3u);
   EXPECT_EQ(list->passSent.load(), 0u);
   for (SendItem* it = list->head; it; it = it->next) EXPECT_EQ(it->sendFailed.load(), 1);
+}
+
+// The counters stop at their maximum instead of wrapping.
+TEST(SendEngine, CountersSaturate) {
+  struct Case {
+    int device;
+    std::atomic<uint64_t> SendList::*counter;
+  } cases[] = {
+      {kDevicePort2, &SendList::passSent},
+      {kDeviceLonely, &SendList::errorCount},  // nothing acknowledged: every send fails
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    PortPair ports(c.device);
+    NotifyRecorder notes;
+    SendList* list = &ports.sender->send;
+    AddLine(list, 1, 150);
+    AddLine(list, 2, 0);
+    list->errorPolicy.store(SEND_POLICY_NEXT);
+    ASSERT_EQ(SendStart(ports.sender), SEND_START_OK);
+    ASSERT_TRUE(WaitUntil([&] { return (list->*c.counter).load() == 1; }));
+    (list->*c.counter).store(UINT64_MAX);
+    ASSERT_TRUE(notes.WaitFor(1));
+    ASSERT_TRUE(WaitUntil([&] { return list->threadsAlive.load() == 0; }));
+    EXPECT_EQ((list->*c.counter).load(), UINT64_MAX);
+  }
 }
 
 // A removal during a run: the engine purges the line, notifies with the changed flag and starts
