@@ -229,7 +229,8 @@ float gwTextFitEllipsis(const gwFont* font, const char* text, float width, int* 
     SetOut(count, n);
     return whole;
   }
-  const float room = width - Width(font, kEllipsis, sizeof kEllipsis - 1, trim);
+  // The ellipsis counts with its ink only, trimmed or not.
+  const float room = width - Width(font, kEllipsis, sizeof kEllipsis - 1, 1);
   if (room <= 0) {
     return 0;
   }

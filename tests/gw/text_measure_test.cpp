@@ -143,7 +143,7 @@ TEST(TextMeasure, CountFitAndFit) {
 }
 
 TEST(TextMeasure, FitEllipsis) {
-  auto f = TestFont();  // '.' advance 2 (left bearing 1): "..." is 6, trimmed 5
+  auto f = TestFont();  // '.' advance 2 (left bearing 1): "..." counts 5 (trimmed)
   struct Case {
     const char* text;
     float width;
@@ -153,14 +153,15 @@ TEST(TextMeasure, FitEllipsis) {
   };
   const Case cases[] = {
       {"aaaa", 20, 0, 20, 4},  // fits whole
-      {"aaaa", 19, 0, 10, 2},  // room 13: "aa"
-      {"aaaa", 5, 0, 0, 0},    // narrower than the ellipsis
-      {"aaaa", 6, 0, 0, 0},    // exactly the ellipsis: no room
-      {"aaaa", 11, 0, 5, 1},   // ellipsis and one character exactly
-      {"aaaa", 10.5f, 0, 0, 0},
+      {"aaaa", 19, 0, 10, 2},  // room 14: "aa"
+      {"aaaa", 4, 0, 0, 0},    // narrower than the ellipsis
+      {"aaaa", 5, 0, 0, 0},    // exactly the ellipsis: no room
+      {"aaaa", 9.5f, 0, 0, 0}, // room for less than one character
+      {"aaaa", 10, 0, 5, 1},   // ellipsis and one character exactly
       {"aaaa", 18, 1, 18, 4},  // trimmed whole fits
       {"aaaa", 17, 1, 9, 2},   // room 12: "aa" is 10 - 1
       {"aaaa", 9, 1, 4, 1},    // room 4: "a" is 5 - 1
+      {"aaaa", 8.5f, 1, 0, 0}, // room 3.5
       {"", 10, 0, 0, 0},
   };
   for (const Case& c : cases) {
