@@ -115,6 +115,20 @@ TEST_F(FontWindow, NamedFaceIsRealisedInTheWindowsRecord) {
   EXPECT_EQ(gwWindowSetFont(window, "DejaVu Sans", 3), nullptr);
 }
 
+TEST_F(FontWindow, OutlineTypeAndTheCurrentWindow) {
+  Open();
+  ASSERT_EQ(gwCurrentWindow(), window);
+  gwFont* f = gwWindowSetFont(nullptr, "DejaVu Sans", kFontTypeOutline);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f, window->font);
+  EXPECT_EQ(f->type, kFontTypeOutline);
+  EXPECT_EQ(f->units, kFontUnitsEm);
+  EXPECT_EQ(f->params->format, 1);
+  EXPECT_EQ(f->perCharExtents, 1);
+  EXPECT_LT(f->metrics['g'].bottom, 0);
+  EXPECT_EQ(gwWindowSetFont(nullptr, nullptr, kFontTypeOutline), nullptr);  // needs a face
+}
+
 TEST_F(FontWindow, FaceNamesAreCutTo31Characters) {
   Open();
   gwFontSys.faceOpen = RecordFace;
