@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
 
 #include "Common/clib/common_lib.h"
@@ -38,6 +41,30 @@ TEST(MessageBox, OpeningTheDisplayInstallsTheSystemBox) {
   EXPECT_EQ(ClibSystemMessageBox(nullptr, "through the library", "Box", MB_YESNO), IDYES);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("[Box] through the library"), std::string::npos);
   platClose();
+}
+
+TEST(MessageBox, DialogAnswersByItsKeys) {
+  unsetenv("TORVIK_MSGBOX");
+  struct Case {
+    unsigned type;
+    const char* key;
+    int answer;
+  } const cases[] = {
+      {MB_YESNO, "Return", IDYES}, {MB_YESNO, "Escape", IDNO},
+      {MB_OKCANCEL, "Escape", IDCANCEL}, {MB_OK, "Escape", IDOK},
+  };
+  for (const Case& c : cases) {
+    const std::string caption = "torvik box " + std::to_string(getpid());
+    std::future<int> answer = std::async(std::launch::async, [&] {
+      return platMessageBox(nullptr, "Proceed?\nSecond line", caption.c_str(), c.type);
+    });
+    const std::string command = "xdotool search --sync --name '^" + caption +
+                                "$' keydown --window %@ " + c.key + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.key;
+    EXPECT_EQ(answer.get(), c.answer) << c.key;
+  }
+  setenv("TORVIK_MSGBOX", "stderr", 1);
 }
 
 TEST(WindowClose, ClosesAnotherProcessWindowByExactTitle) {
