@@ -100,8 +100,9 @@ bool platOpen() {
   X11State& s = gState;
   if (s.dpy) return true;
   XInitThreads();
-  Display* dpy = XOpenDisplay(nullptr);
+  Display* dpy = s.retained ? s.retained : XOpenDisplay(nullptr);
   if (!dpy) return false;
+  s.retained = nullptr;
   s.dpy = dpy;
   s.screen = DefaultScreen(dpy);
   s.root = RootWindow(dpy, s.screen);
@@ -117,7 +118,7 @@ bool platOpen() {
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy, True, &supported);
   XSelectInput(dpy, s.root, StructureNotifyMask);
-  s.configs = glXGetFBConfigs(dpy, s.screen, &s.configCount);
+  if (!s.configs) s.configs = glXGetFBConfigs(dpy, s.screen, &s.configCount);
   X11KeyboardResync();
   ClibSetSystemMessageBox(platMessageBox);
   return true;
@@ -142,10 +143,12 @@ void platClose() {
     if (c) XFreeCursor(s.dpy, c);
     c = 0;
   }
-  if (s.configs) XFree(s.configs);
-  s.configs = nullptr;
-  s.configCount = 0;
-  XCloseDisplay(s.dpy);
+  // The connection itself stays open for the rest of the process, with the GL driver that
+  // the configurations loaded for it: closing it unloads the driver, loading it again costs
+  // about 100 ms at the next start, and tools that follow the driver's code (the thread
+  // sanitizer) cannot follow an unload. Its events left for the destroyed windows are
+  // dropped at the next start.
+  s.retained = s.dpy;
   s.dpy = nullptr;
   s.local.clear();
   s.timers.clear();
@@ -157,7 +160,7 @@ void platClose() {
 bool platIsOpen() { return gState.dpy != nullptr; }
 
 bool platDisplayAvailable() {
-  if (gState.dpy) return true;
+  if (gState.dpy || gState.retained) return true;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return false;
   XCloseDisplay(dpy);

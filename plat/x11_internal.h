@@ -66,7 +66,8 @@ struct X11Atoms {
 };
 
 struct X11State {
-  Display* dpy = nullptr;
+  Display* dpy = nullptr;            // null while closed
+  Display* retained = nullptr;       // the connection kept over a close (x11_display.cpp)
   int screen = 0;
   Window root = 0;
   int wakeFd = -1;                    // eventfd: another thread queued something (queueMutex)
