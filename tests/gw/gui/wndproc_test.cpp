@@ -21,11 +21,11 @@ TEST_F(Toolkit, RefreshWithoutHookDoesNothingAndAnswersZero) {
   ASSERT_TRUE(w && w->hwnd);
   EXPECT_EQ(gwSetRefreshHook(nullptr), nullptr);
   EXPECT_EQ(platSendMessage(w->hwnd, GW_MSG_REFRESH, 0, 0), 0);
-  intptr_t fromWorker = -1;
+  std::atomic<intptr_t> fromWorker{-1};
   std::thread worker([&] { fromWorker = platSendMessage(w->hwnd, GW_MSG_REFRESH, 0, 0); });
-  PumpUntil([&] { return fromWorker != -1; });
+  PumpUntil([&] { return fromWorker.load() != -1; });
   worker.join();
-  EXPECT_EQ(fromWorker, 0);
+  EXPECT_EQ(fromWorker.load(), 0);
   gRefreshCalls = 0;
   EXPECT_EQ(gwSetRefreshHook([] { ++gRefreshCalls; }), nullptr);
   EXPECT_EQ(platSendMessage(w->hwnd, GW_MSG_REFRESH, 0, 0), 0);
