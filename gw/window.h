@@ -6,6 +6,9 @@
 // The record keeps every field that widgets, layout, redraw queue, input, rendering, fonts
 // and text editing use; those modules reach the window code through gw/window_hooks.h.
 // All of it belongs to the GUI thread; other threads use the private messages (gw/gw.h).
+// Leaves out: child windows inside their owner's area (a child window, style 0x40, is a
+// separate platform window kept above its owner; no window of this program uses one), and
+// the size/move loop messages, which X does not report.
 #pragma once
 
 #include <stdint.h>

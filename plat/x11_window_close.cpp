@@ -90,8 +90,10 @@ int WindowCloseByTitle(const char* title) {
       }
       const int32_t left = kWindowCloseWaitMs - static_cast<int32_t>(platTickCount() - start);
       if (gone || left <= 0) break;
+      // On the GUI thread, cross-thread sends are served meanwhile (checked every 20 ms).
+      platServeSentMessages();
       pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-      poll(&fd, 1, left);
+      poll(&fd, 1, left < 20 ? left : 20);
     }
   }
   XSync(dpy, False);
