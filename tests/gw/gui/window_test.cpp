@@ -104,6 +104,39 @@ TEST_F(Toolkit, ShowHideAndResize) {
   EXPECT_EQ(w->style & GW_STYLE_SHOWN, 0u);
 }
 
+TEST_F(Toolkit, FitToContentKeepsMinimumSizes) {
+  static int32_t extentW, extentH;
+  gwHooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
+    *w = extentW;
+    *h = extentH;
+    return 1;
+  };
+  gwWindow* w = Open();
+  struct Case {
+    int32_t w, h, clientW, clientH;
+  } const cases[] = {{200, 150, 203, 153}, {93, 3, 100, 10}, {94, 4, 97, 7}};  // limits after the 3-pixel margin
+  for (const Case& c : cases) {
+    extentW = c.w;
+    extentH = c.h;
+    gwWindowFitContent(w, 0);
+    EXPECT_EQ(w->clientWidth, c.clientW) << c.w;
+    EXPECT_EQ(w->clientHeight, c.clientH) << c.h;
+  }
+}
+
+TEST_F(Toolkit, DoubleClickOnNothingTogglesMaximisedForItsStyle) {
+  gwWindow* plain = Open();
+  gwWindow* toggling = Open(GW_STYLE_DBLCLICK_MAXIMISE);
+  for (gwWindow* w : {plain, toggling}) gwWindowShow(w, "dbl", GW_STYLE_SHOWN);
+  platSendMessage(plain->hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  platSendMessage(toggling->hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  EXPECT_FALSE(platIsZoomed(plain->hwnd));
+  EXPECT_TRUE(platIsZoomed(toggling->hwnd));
+  EXPECT_EQ(gwButtonState, 2);
+  platSendMessage(toggling->hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  EXPECT_FALSE(platIsZoomed(toggling->hwnd));
+}
+
 TEST_F(Toolkit, CloseIsAskedRefusedHiddenOrAccepted) {
   gwWindow* keep = Open();
   gwWindow* other = Open();
