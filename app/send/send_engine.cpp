@@ -7,6 +7,7 @@
 #include "app/send/send_engine.h"
 
 #include <errno.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <atomic>
@@ -94,7 +95,12 @@ static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread
 
 SendEngineCalls gSendEngineCalls = {__SendStartThread};
 
+constexpr unsigned long kSendTimerSlackNs = 1000;
+
 static void __SendThreadMain(CanPort* port) {
+  // The default timer slack (50 us) would be added to every wake-up; the delays are the point
+  // of this thread.
+  prctl(PR_SET_TIMERSLACK, kSendTimerSlackNs);
   SendThread(port);
   // Last touch of the port: SendListDestroy waits for this before it frees the lines.
   port->send.threadsAlive.fetch_sub(1);
