@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -55,6 +57,7 @@ struct Toolkit : ::testing::Test {
   gwWindowHooks savedHooks{};
 
   void SetUp() override {
+    setenv("TORVIK_MSGBOX", "stderr", 1);  // failure boxes are read from standard error
     ClibInit(OpenLog);
     savedHooks = gwHooks;
     api = gwInit();
