@@ -60,13 +60,34 @@ constexpr int kMargin = 16;
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 12;
+// A core font with Unicode rows (from the misc-fixed family), else the server's "fixed".
+constexpr const char* kUnicodeFont = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
+
+using Line = std::vector<XChar2b>;
+
+// The text as 16-bit characters of the font; characters the font has no row for become '?'.
+Line ToFontChars(const std::string& cp1251, const XFontStruct* font) {
+  const bool unicodeRows = font && font->max_byte1 > 0;
+  Line out;
+  for (char c : cp1251) {
+    uint32_t cp = Cp1251ToUnicode(static_cast<uint8_t>(c));
+    if (cp > 0xFFFF || (!unicodeRows && cp > 0xFF)) cp = '?';
+    out.push_back(XChar2b{static_cast<unsigned char>(cp >> 8), static_cast<unsigned char>(cp & 0xFF)});
+  }
+  return out;
+}
+
+int TextWidth(const XFontStruct* font, const Line& line) {
+  return font ? XTextWidth16(const_cast<XFontStruct*>(font), line.data(), static_cast<int>(line.size()))
+              : static_cast<int>(line.size()) * 6;
+}
 
 struct Dialog {
   Display* dpy;
   Window win;
   GC gc;
   XFontStruct* font;
-  std::vector<std::string> lines;  // ISO 8859-1 for the core font
+  std::vector<Line> lines;
   std::vector<Button> buttons;
   int width, height, lineHeight;
 
@@ -82,17 +103,17 @@ struct Dialog {
     XFillRectangle(dpy, win, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSetForeground(dpy, gc, BlackPixel(dpy, screen));
     int y = kMargin + (font ? font->ascent : 10);
-    for (const std::string& line : lines) {
-      XDrawString(dpy, win, gc, kMargin, y, line.data(), static_cast<int>(line.size()));
+    for (const Line& line : lines) {
+      XDrawString16(dpy, win, gc, kMargin, y, line.data(), static_cast<int>(line.size()));
       y += lineHeight;
     }
     for (size_t k = 0; k < buttons.size(); ++k) {
       const int x = ButtonX(k);
       XDrawRectangle(dpy, win, gc, x, ButtonY(), kButtonWidth, kButtonHeight);
-      const int len = static_cast<int>(strlen(buttons[k].label));
-      const int tw = font ? XTextWidth(font, buttons[k].label, len) : len * 6;
-      XDrawString(dpy, win, gc, x + (kButtonWidth - tw) / 2,
-                  ButtonY() + kButtonHeight / 2 + (font ? font->ascent / 2 : 5), buttons[k].label, len);
+      const Line label = ToFontChars(buttons[k].label, font);
+      XDrawString16(dpy, win, gc, x + (kButtonWidth - TextWidth(font, label)) / 2,
+                    ButtonY() + kButtonHeight / 2 + (font ? font->ascent / 2 : 5), label.data(),
+                    static_cast<int>(label.size()));
     }
     XFlush(dpy);
   }
@@ -105,13 +126,13 @@ struct Dialog {
   }
 };
 
-std::vector<std::string> SplitLines(const char* text) {
-  std::vector<std::string> lines;
-  std::string latin = Cp1251ToLatin1(text ? text : "");
+std::vector<Line> SplitLines(const char* text, const XFontStruct* font) {
+  std::vector<Line> lines;
+  const std::string all = text ? text : "";
   size_t start = 0;
   for (;;) {
-    const size_t end = latin.find('\n', start);
-    lines.push_back(latin.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    const size_t end = all.find('\n', start);
+    lines.push_back(ToFontChars(all.substr(start, end == std::string::npos ? std::string::npos : end - start), font));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -124,13 +145,12 @@ int RunDialog(Display* dpy, void* owner, const char* text, const char* caption, 
   Dialog d{};
   d.dpy = dpy;
   d.buttons = ButtonsOf(type);
-  d.lines = SplitLines(text);
-  d.font = XLoadQueryFont(dpy, "fixed");
+  d.font = XLoadQueryFont(dpy, kUnicodeFont);
+  if (!d.font) d.font = XLoadQueryFont(dpy, "fixed");
+  d.lines = SplitLines(text, d.font);
   d.lineHeight = d.font ? d.font->ascent + d.font->descent + 2 : 15;
   int textWidth = 0;
-  for (const std::string& line : d.lines)
-    textWidth = std::max(textWidth, d.font ? XTextWidth(d.font, line.data(), static_cast<int>(line.size()))
-                                           : static_cast<int>(line.size()) * 6);
+  for (const Line& line : d.lines) textWidth = std::max(textWidth, TextWidth(d.font, line));
   const int buttonsWidth = static_cast<int>(d.buttons.size()) * (kButtonWidth + kButtonGap);
   d.width = std::max({textWidth + 2 * kMargin, buttonsWidth + 2 * kMargin, 200});
   d.height = static_cast<int>(d.lines.size()) * d.lineHeight + 3 * kMargin + kButtonHeight;
