@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "plat/keyboard.h"
 
@@ -206,6 +207,26 @@ TEST_F(Input, SecondPressCloseInTimeAndPlaceIsADoubleClick) {
     EXPECT_NE(msgs[k].wParam & (presses[k].button == 1 ? MK_LBUTTON : MK_RBUTTON), 0u);
   }
   EXPECT_EQ(Only({WM_LBUTTONUP, WM_RBUTTONUP}).size(), std::size(presses));
+}
+
+TEST_F(Input, RealPointerMovesAndDoubleClicksThroughTheServer) {
+  PlatRect r{};
+  ASSERT_TRUE(platGetWindowRect(hwnd, &r));
+  const std::string move = "xdotool mousemove " + std::to_string(r.left + 30) + " " + std::to_string(r.top + 40);
+  ASSERT_EQ(std::system(move.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(WM_MOUSEMOVE) && Seen(WM_SETCURSOR); }));
+  const PlatMsg last = Only({WM_MOUSEMOVE}).back();
+  EXPECT_EQ(PlatLoWord(last.lParam), 30);
+  EXPECT_EQ(PlatHiWord(last.lParam), 40);
+  ASSERT_EQ(std::system("xdotool click --repeat 2 --delay 60 1"), 0);
+  auto clicks = [&] { return Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}); };
+  ASSERT_TRUE(PumpUntil([&] { return clicks().size() >= 4; }));
+  const auto c = clicks();
+  EXPECT_EQ(c[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(c[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(c[2].message, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(c[3].message, WM_LBUTTONUP);
+  EXPECT_EQ(PlatLoWord(c[2].lParam), 30);
 }
 
 TEST_F(Input, WheelButtonsGiveSignedDeltasInScreenCoordinates) {
