@@ -29,8 +29,6 @@ bool platIsOpen();
 // Screen size in pixels (0 x 0 without a display).
 int platScreenWidth();
 int platScreenHeight();
-// Tries to open a display without keeping it: can a window be shown at all?
-bool platDisplayAvailable();
 
 // ---- Windows -------------------------------------------------------------------------------
 struct PlatWindowDesc {

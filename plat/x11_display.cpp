@@ -52,7 +52,6 @@ void InternAtoms(Display* dpy, X11Atoms& a) {
       {&a.motifWmHints, "_MOTIF_WM_HINTS"}, {&a.wmState, "WM_STATE"},
       {&a.clipboard, "CLIPBOARD"}, {&a.targets, "TARGETS"}, {&a.text, "TEXT"},
       {&a.platClipData, "TORVIK_CLIPBOARD"}, {&a.incr, "INCR"},
-      {&a.netClientList, "_NET_CLIENT_LIST"},
   };
   for (const auto& n : names) *n.slot = XInternAtom(dpy, n.name, False);
 }
@@ -158,14 +157,6 @@ void platClose() {
 }
 
 bool platIsOpen() { return gState.dpy != nullptr; }
-
-bool platDisplayAvailable() {
-  if (gState.dpy || gState.retained) return true;
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return false;
-  XCloseDisplay(dpy);
-  return true;
-}
 
 int platScreenWidth() { return gState.dpy ? DisplayWidth(gState.dpy, gState.screen) : 0; }
 int platScreenHeight() { return gState.dpy ? DisplayHeight(gState.dpy, gState.screen) : 0; }

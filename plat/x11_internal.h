@@ -62,7 +62,7 @@ struct X11Atoms {
       netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateHidden, netWmWindowType,
       netWmWindowTypeNormal, netWmWindowTypeDialog, netWmMoveResize, netActiveWindow,
       netFrameExtents, netSupportingWmCheck, motifWmHints, wmState, clipboard, targets,
-      text, platClipData, incr, netClientList;
+      text, platClipData, incr;
 };
 
 struct X11State {
