@@ -106,7 +106,12 @@ int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd) {
       blockEnd = SendListFirstLoopEnd(item);
       if (!blockEnd) search = false;
     }
-    if (blockEnd && blockEnd->loopStart.load() == item) Put(&out, "LOOP %d\n", int(blockEnd->loopCount.load()));
+    if (blockEnd) {
+      // A removed block start (a run has yet to purge it) hands over to the next live line.
+      SendItem* start = blockEnd->loopStart.load();
+      if (start && start->state.load() >= SEND_ITEM_REMOVED) start = SendListNextLive(start, blockEnd);
+      if (start == item) Put(&out, "LOOP %d\n", int(blockEnd->loopCount.load()));
+    }
     PutItem(&out, item);
     if (item == blockEnd) {
       Put(&out, "END\n");

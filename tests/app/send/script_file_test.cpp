@@ -335,6 +335,17 @@ TEST_F(WriterFixture, LayoutAndRoundTrip) {
   SendListDestroy(&other.send);
 }
 
+TEST_F(WriterFixture, RemovedLinesAwaitingPurgeAreLeftOut) {
+  // During a run removed lines stay linked until the engine purges them; the file shows the
+  // list as it will be, block start included.
+  SendItem* blockStart = port.send.head->next;  // the inactive line that starts LOOP 2
+  blockStart->state.store(SEND_ITEM_REMOVED);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  std::string expected = kWritten;
+  expected.erase(expected.find("N (7 0 1 0) 00:00:00:000\r\n"), strlen("N (7 0 1 0) 00:00:00:000\r\n"));
+  EXPECT_EQ(ReadAll(path), expected);
+}
+
 // The directory's file names, to see that no temporary file is left behind.
 std::vector<std::string> Names(const std::string& path) {
   std::vector<std::string> names;
