@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
+#include "plat/cp1251.h"
 
 namespace {
 
@@ -36,26 +37,11 @@ const char kUnmappable = '?';
 
 // ---- 1. Text decoding ----------------------------------------------------------------------
 
-// Unicode code points of the code page 1251 bytes 0x80..0xBF (0 = unassigned); 0xC0..0xFF are
-// the contiguous Cyrillic block U+0410..U+044F.
-const uint16_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-char Cp1251FromCodePoint(uint32_t cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
-  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<char>(0xC0 + (cp - 0x0410));
-  for (unsigned i = 0; i < 64; ++i) {
-    if (kCp1251High[i] == cp) return static_cast<char>(0x80 + i);
-  }
-  return kUnmappable;
+// One UTF-16 unit as a code page 1251 byte; '?' where the code page has none.
+char Cp1251FromUnit(uint32_t unit) {
+  if (unit == 0) return 0;
+  const uint8_t byte = Cp1251FromUnicode(unit);
+  return byte ? static_cast<char>(byte) : kUnmappable;
 }
 
 std::string DecodeUtf16Le(const std::string& bytes, size_t from) {
@@ -69,38 +55,7 @@ std::string DecodeUtf16Le(const std::string& bytes, size_t from) {
       out += kUnmappable;
       continue;
     }
-    out += Cp1251FromCodePoint(unit);
-  }
-  return out;
-}
-
-std::string DecodeUtf8(const std::string& bytes, size_t from) {
-  std::string out;
-  out.reserve(bytes.size() - from);
-  size_t i = from;
-  while (i < bytes.size()) {
-    uint8_t lead = static_cast<uint8_t>(bytes[i]);
-    int more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-             : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (more < 0) {
-      out += kUnmappable;
-      ++i;
-      continue;
-    }
-    uint32_t cp = more == 0 ? lead : lead & (0x3F >> more);
-    size_t j = 1;
-    for (; j <= static_cast<size_t>(more) && i + j < bytes.size(); ++j) {
-      uint8_t next = static_cast<uint8_t>(bytes[i + j]);
-      if ((next & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (j != static_cast<size_t>(more) + 1) {
-      out += kUnmappable;
-      i += j;
-      continue;
-    }
-    out += Cp1251FromCodePoint(cp);
-    i += j;
+    out += Cp1251FromUnit(unit);
   }
   return out;
 }
@@ -113,7 +68,7 @@ std::string DecodeFileText(const std::string& bytes) {
     return DecodeUtf16Le(bytes, 2);
   if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xEF &&
       static_cast<uint8_t>(bytes[1]) == 0xBB && static_cast<uint8_t>(bytes[2]) == 0xBF)
-    return DecodeUtf8(bytes, 3);
+    return Cp1251FromUtf8(std::string_view(bytes).substr(3));
   return bytes;
 }
 
