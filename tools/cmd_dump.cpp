@@ -23,6 +23,7 @@
 #include "app/can/receive.h"
 #include "app/core/log_file.h"
 #include "tools/commands.h"
+#include "tools/stop_signals.h"
 
 constexpr long kDumpTickNs = 10 * 1000 * 1000;  // how often the main thread looks up
 
@@ -102,9 +103,8 @@ static int DeviceForPort(const CanDeviceList& list, uint32_t port) {
 static void WaitForEnd(const DumpOptions& o, const DumpState& st, const sigset_t& stopSignals) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  const timespec tick = {0, kDumpTickNs};
   for (;;) {
-    if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) return;
+    if (StopSignalWait(stopSignals, kDumpTickNs / 1000000)) return;
     fflush(stdout);
     if (o.count && st.received.load() >= o.count) return;
     timespec now;
@@ -117,12 +117,7 @@ static void WaitForEnd(const DumpOptions& o, const DumpState& st, const sigset_t
 int CtlRun_dump(int argc, char** argv) {
   DumpOptions o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
-  // Blocked before any thread exists, so that every thread leaves them to sigtimedwait.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const sigset_t stopSignals = StopSignalsBlock();
 
   ClibInit(LogFileOpen);
   CanDeviceList list{};

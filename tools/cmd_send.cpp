@@ -22,6 +22,7 @@
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
 #include "tools/commands.h"
+#include "tools/stop_signals.h"
 
 constexpr uint32_t kSendDefaultPort = 2;
 constexpr long kSendTickNs = 10 * 1000 * 1000;
@@ -61,7 +62,7 @@ static const char* StartFailure(int result) {
 static void WaitRunEnd(CanPort* port, const sigset_t& stopSignals) {
   const timespec tick = {0, kSendTickNs};
   while (SendListRunActive(&port->send)) {
-    if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) SendRequestStop(port, SEND_STOP);
+    if (StopSignalWait(stopSignals, kSendTickNs / 1000000)) SendRequestStop(port, SEND_STOP);
   }
   while (port->send.threadsAlive.load() > 0) nanosleep(&tick, nullptr);
 }
@@ -70,12 +71,7 @@ int CtlRun_send(int argc, char** argv) {
   const char* file;
   uint32_t cardPort = kSendDefaultPort;
   if (!ParseOptions(argc, argv, &file, &cardPort)) return Usage();
-  // Blocked before any thread exists, so that every thread leaves them to sigtimedwait.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const sigset_t stopSignals = StopSignalsBlock();
 
   ClibInit(LogFileOpen);
   CanDeviceList devices{};
