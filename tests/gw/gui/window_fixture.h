@@ -12,27 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/pump_messages.h"
 #include "Common/clib/common_lib.h"
 #include "gw/gw.h"
 #include "gw/window_hooks.h"
 
 namespace gwtest {
 
-constexpr uintptr_t kPumpTimer = 999;
-
-inline bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {
-  const uint32_t start = platTickCount();
-  PlatMsg m;
-  while (static_cast<int>(platTickCount() - start) < ms) {
-    while (platPeekMessage(&m, true)) {
-      if (m.message != WM_QUIT) platDispatchMessage(&m);
-      if (cond()) return true;
-    }
-    if (cond()) return true;
-    platWaitMessage();
-  }
-  return cond();
-}
+using torviktest::kPumpTimer;
+using torviktest::PumpUntil;
 
 // The common library's log goes to a file of this test program.
 inline const std::string& LogPath() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/pump_messages.h"
 #include "plat/window.h"
 
 namespace x11test {
@@ -24,22 +25,8 @@ inline intptr_t RecordingProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, 
   return platDefWindowProc(hwnd, message, wParam, lParam);
 }
 
-constexpr uintptr_t kPumpTimer = 999;
-
-// Dispatches messages until cond() holds or ms pass.
-inline bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {
-  const uint32_t start = platTickCount();
-  PlatMsg m;
-  while (static_cast<int>(platTickCount() - start) < ms) {
-    while (platPeekMessage(&m, true)) {
-      if (m.message != WM_QUIT) platDispatchMessage(&m);
-      if (cond()) return true;
-    }
-    if (cond()) return true;
-    platWaitMessage();
-  }
-  return cond();
-}
+using torviktest::kPumpTimer;
+using torviktest::PumpUntil;
 
 struct WindowFixture : ::testing::Test {
   PlatWnd hwnd = nullptr;
