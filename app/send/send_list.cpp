@@ -19,15 +19,22 @@
 
 // ==== Lifecycle =============================================================================
 
-void SendListInit(SendList* list) {
-  std::lock_guard<std::recursive_mutex> guard(list->lock);
-  SendChain old{list->head, list->tail};
+// Frees the lines and the pending list and forgets the range; the caller holds the lock.
+static void SendListFreeAll(SendList* list) {
+  SendChain lines{list->head, list->tail};
   SendChain pending{list->pendingHead, list->pendingTail};
-  SendListFreeItems(&old);
+  SendListFreeItems(&lines);
   SendListFreeItems(&pending);
   list->head = list->tail = nullptr;
   list->pendingHead = list->pendingTail = nullptr;
   list->liveCount = 0;
+  list->rangeFirst.store(nullptr);
+  list->rangeLast.store(nullptr);
+}
+
+void SendListInit(SendList* list) {
+  std::lock_guard<std::recursive_mutex> guard(list->lock);
+  SendListFreeAll(list);
   list->sendThread.store(0);
   list->stopRequest.store(SEND_RUN);
   list->passSent.store(0);
@@ -37,8 +44,6 @@ void SendListInit(SendList* list) {
   list->backward.store(0);
   list->errorPolicy.store(0);
   list->beginDelayMs.store(0);
-  list->rangeFirst.store(nullptr);
-  list->rangeLast.store(nullptr);
 }
 
 void SendListDestroy(SendList* list) {
@@ -47,15 +52,7 @@ void SendListDestroy(SendList* list) {
   list->stopRequest.store(SEND_STOP);
   while (list->threadsAlive.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::lock_guard<std::recursive_mutex> guard(list->lock);
-  SendChain all{list->head, list->tail};
-  SendChain pending{list->pendingHead, list->pendingTail};
-  SendListFreeItems(&all);
-  SendListFreeItems(&pending);
-  list->head = list->tail = nullptr;
-  list->pendingHead = list->pendingTail = nullptr;
-  list->liveCount = 0;
-  list->rangeFirst.store(nullptr);
-  list->rangeLast.store(nullptr);
+  SendListFreeAll(list);
 }
 
 // ==== Items =================================================================================
