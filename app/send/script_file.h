@@ -21,7 +21,7 @@ enum : int {
   SCRIPT_READ_INSTALLED = 2,  // list replaced, settings applied
 };
 
-constexpr int kScriptLineMax = 1023;  // longer lines are read in pieces of this size
+constexpr int kScriptLineMax = 1023;  // characters of a line before its end; longer lines are skipped
 constexpr int kScriptMaxLines = 268435456;
 
 int ScriptRead(const char* path, CanPort* port);

@@ -240,10 +240,41 @@ TEST_F(ScriptFixture, SettingsApplyEvenWhenEveryLineIsRejected) {
   EXPECT_EQ(port.send.liveCount, 0);
 }
 
-TEST_F(ScriptFixture, LineNumbersCountCommentsAndPiecesOfLongLines) {
-  std::string longComment = ";" + std::string(kScriptLineMax - 1, 'c') + "X 1 0 0 0";  // second piece: "X 1 0 0 0"
-  EXPECT_EQ(Read("; head\nLOOP=1\n\nDATA\n" + longComment + "\nU 12\n"), SCRIPT_READ_INSTALLED);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad line 6, file \"F\"", "$bad raw ID, dlen 2: line 7, file \"F\""}));
+// A line longer than the buffer is reported once under its own number and skipped to its real
+// end; no piece of it is read as a line of its own.
+TEST_F(ScriptFixture, OverlongLinesAreSkippedWhole) {
+  // A message line of exactly kScriptLineMax characters, and one of a character more.
+  const std::string atLimit = std::string(kScriptLineMax - 9, ' ') + "U 7 0 0 0";
+  const std::string overLimit = " " + atLimit;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> messages;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"comment", "; head\nBACKWARD=1\n\nDATA\n;" + std::string(5600, 'c') + "X 1 0 0 0\nU 12\n",
+       {"$bad line 5, file \"F\"", "$bad raw ID, dlen 2: line 6, file \"F\""}, {}},
+      {"data line", "DATA\nU 1 0 0 0" + std::string(1 << 20, ' ') + "2 0 0 0\nU 3 0 0 0\n",
+       {"$bad line 2, file \"F\""}, {"U 3 0 0 0 [] 0"}},
+      {"settings line", "LOOP=1" + std::string(3000, ' ') + "\r\nDATA\nU 4 0 0 0\n", {"$bad line 1, file \"F\""},
+       {"U 4 0 0 0 [] 0"}},
+      {"at the limit, LF", "DATA\n" + atLimit + "\nzzz\n", {"$bad line 3, file \"F\""}, {"U 7 0 0 0 [] 0"}},
+      {"at the limit, CR LF", "DATA\n" + atLimit + "\r\nzzz\n", {"$bad line 3, file \"F\""}, {"U 7 0 0 0 [] 0"}},
+      {"at the limit, end of file", "DATA\n" + atLimit, {}, {"U 7 0 0 0 [] 0"}},
+      {"one over, CR LF", "DATA\n" + overLimit + "\r\nzzz\n",
+       {"$bad line 2, file \"F\"", "$bad line 3, file \"F\""}, {}},
+      {"bad byte in the skipped part", "DATA\nU 1" + std::string(2000, ' ') + "\x80\nU 3 0 0 0\n",
+       {"$bad file: row 1, \"F\""}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Restart();
+    SendListInit(&port.send);
+    Read(c.text);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(port.send.loop.load(), 0u);
+  }
 }
 
 TEST_F(ScriptFixture, UnreadablePaths) {
