@@ -62,7 +62,7 @@ static const char* StartFailure(int result) {
 static void WaitRunEnd(CanPort* port, const sigset_t& stopSignals) {
   const timespec tick = {0, kSendTickNs};
   while (SendListRunActive(&port->send)) {
-    if (StopSignalWait(stopSignals, kSendTickNs / 1000000)) SendRequestStop(port, SEND_STOP);
+    if (StopSignalWait(stopSignals, kSendTickNs / 1000000)) SendRequestStop(&port->send, SEND_STOP);
   }
   while (port->send.threadsAlive.load() > 0) nanosleep(&tick, nullptr);
 }
@@ -89,10 +89,10 @@ int CtlRun_send(int argc, char** argv) {
   int rc = 1;
   if (!sender) {
     fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", unsigned(cardPort), LogFileName());
-  } else if (!ScriptRead(file, sender)) {
+  } else if (!ScriptRead(file, &sender->send)) {
     fprintf(stderr, "torvikctl: %s: nothing loaded (see torvikctl script check)\n", file);
   } else {
-    int started = SendStart(sender);
+    int started = SendStart(&sender->send, CanPortSendTarget(sender));
     if (started != SEND_START_OK) {
       fprintf(stderr, "torvikctl: card port %u: %s\n", unsigned(cardPort), StartFailure(started));
     } else {

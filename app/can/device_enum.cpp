@@ -12,7 +12,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
+#include "Common/clib/guarded_call.h"
 #include "app/can/port.h"
 #include "plat/registry.h"
 
@@ -96,7 +96,7 @@ struct TrialOpen {
 
 static bool TryOpen(int deviceNumber, TrialOpen* out) {
   *out = TrialOpen{};
-  return CanCardCall([&] {
+  return GuardedCall([&] {
            return CANPortOpen((uint16_t)deviceNumber, &out->port, &out->hostId, &out->presetBaud);
          }) == 0;
 }
@@ -139,7 +139,7 @@ int __CanDeviceEnum(CanDeviceList* list) {
   WalkDevices(service, [&](int deviceNumber, const char* deviceName) {
     TrialOpen opened;
     if (!TryOpen(deviceNumber, &opened)) return true;
-    if (CanCardCall([&] { return CANPortClose(opened.port); }) == kCanCallException)
+    if (GuardedCall([&] { return CANPortClose(opened.port); }) == kGuardedCallException)
       LogMessage("__CanDeviceEnum():CANPortClose(): exception...");
     CanDeviceInfo& entry = list->entries[count++];
     entry.state = CAN_DEVICE_FREE;
@@ -186,7 +186,7 @@ int CanFindPortDevice(CanPort* port, uint32_t cardPort) {
     TrialOpen opened;
     if (!TryOpen(deviceNumber, &opened)) return true;
     if (opened.port != cardPort) {
-      CanCardCall([&] { return CANPortClose(opened.port); });
+      GuardedCall([&] { return CANPortClose(opened.port); });
       return true;
     }
     CanPortCloseDevice(port);

@@ -17,7 +17,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
+#include "Common/clib/guarded_call.h"
 #include "plat/clock.h"
 
 static std::atomic<CanNotifyHook> gNotifyHook{nullptr};
@@ -169,7 +169,7 @@ int CanReceivePoll(CanPort* port) {
   CanReceiveState& rx = port->receive;
   uint8_t ready = 0;
   uint8_t image[kCanMsgSize] = {};
-  if (CanCardCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
+  if (GuardedCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
   memcpy(rx.image, image, sizeof(image));
   uint32_t t = platTimeGetTime();
   // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.

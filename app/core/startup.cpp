@@ -18,6 +18,7 @@
 #include "app/can/port.h"
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
+#include "app/core/port_attach.h"
 #include "plat/instance_lock.h"
 
 MonitorApp gMonitorApp;

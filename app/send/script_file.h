@@ -1,7 +1,7 @@
 // script_file.h - script files: a send list with its run settings as line-oriented text.
 //
-// ScriptRead loads a file into a port (the list and the settings; the list waits as the
-// pending list while a run is active), ScriptWrite saves a port's list and settings through a
+// ScriptRead loads a file into a port's send list (the list and the settings; the list waits as the
+// pending list while a run is active), ScriptWrite saves the list and settings through a
 // temporary file that replaces the target only once it is completely written and synced: the
 // target holds the old or the new content at every instant, also across a crash. A target
 // that is a symbolic link is followed; the previous content goes to the real file's name +
@@ -13,7 +13,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-struct CanPort;
 struct SendList;
 
 // ScriptRead results.
@@ -26,14 +25,14 @@ enum : int {
 constexpr int kScriptLineMax = 1023;  // characters of a line before its end; longer lines are skipped
 constexpr int kScriptMaxLines = 268435456;
 
-int ScriptRead(const char* path, CanPort* port);
+int ScriptRead(const char* path, SendList* list);
 // As ScriptRead, from an open stream; path names the file in the messages.
-int ScriptReadStream(FILE* file, const char* path, CanPort* port);
+int ScriptReadStream(FILE* file, const char* path, SendList* list);
 
 // 1 written; 0 failed (reported), with the target and its backup as they were. A target that
 // exists but is no regular file (a directory, a device) is refused. The new file keeps the old
 // one's permission bits; a new file gets 0666 less the umask.
-int ScriptWrite(const char* path, CanPort* port);
+int ScriptWrite(const char* path, SendList* list);
 // Writes the list and settings as ScriptWrite lays them out, with the given line end ("\r\n"
 // in files). Holds the list lock during the walk. 1 = everything written.
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd);

@@ -20,7 +20,6 @@
 
 #include "Common/clib/common_lib.h"
 #include "Common/clib/time_text.h"
-#include "app/can/port.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
@@ -449,14 +448,13 @@ void ApplyKeys(SendList* list, const ScriptKeys& keys) {
 
 }  // namespace
 
-int ScriptReadStream(FILE* file, const char* path, CanPort* port) {
+int ScriptReadStream(FILE* file, const char* path, SendList* list) {
   std::unique_ptr<char[]> line(new (std::nothrow) char[kScriptLineMax + 1]);
   if (!line) return SCRIPT_READ_NOTHING;
   ScriptReader r{};
   r.file = file;
   r.path = path;
   r.line = line.get();
-  SendList* list = &port->send;
 
   bool data = false;
   for (;;) {
@@ -469,7 +467,7 @@ int ScriptReadStream(FILE* file, const char* path, CanPort* port) {
   }
   if (!data) {
     if (!r.keys.seen) return SCRIPT_READ_NOTHING;
-    SendRequestStop(port, SEND_STOP);
+    SendRequestStop(list, SEND_STOP);
     int result = SendListRunActive(list) ? SCRIPT_READ_PENDING : SCRIPT_READ_INSTALLED;
     ApplyKeys(list, r.keys);
     return result;
@@ -486,7 +484,7 @@ int ScriptReadStream(FILE* file, const char* path, CanPort* port) {
     if (r.outOfMemory) break;
   }
 
-  SendRequestStop(port, SEND_STOP);
+  SendRequestStop(list, SEND_STOP);
   int result;
   {
     std::lock_guard<std::recursive_mutex> guard(list->lock);
@@ -506,11 +504,11 @@ int ScriptReadStream(FILE* file, const char* path, CanPort* port) {
   return result;
 }
 
-int ScriptRead(const char* path, CanPort* port) {
+int ScriptRead(const char* path, SendList* list) {
   if (!path || !*path) return SCRIPT_READ_NOTHING;
   FILE* file = fopen(path, "r");
   if (!file) return SCRIPT_READ_NOTHING;
-  int result = ScriptReadStream(file, path, port);
+  int result = ScriptReadStream(file, path, list);
   fclose(file);
   return result;
 }

@@ -23,7 +23,6 @@
 #include "Common/clib/common_lib.h"
 #include "Common/clib/file_helpers.h"
 #include "Common/clib/time_text.h"
-#include "app/can/port.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
 
@@ -225,7 +224,7 @@ bool CopyInto(const std::string& source, FILE* to) {
 
 }  // namespace
 
-int ScriptWrite(const char* path, CanPort* port) {
+int ScriptWrite(const char* path, SendList* list) {
   if (!path || !*path) return 0;
   std::string target;
   if (!ResolveLinks(path, &target)) {
@@ -246,7 +245,7 @@ int ScriptWrite(const char* path, CanPort* port) {
   std::string temp;
   FILE* file = CreateBeside(target, mode, &temp);
   if (!file) return 0;
-  bool ok = Finish(file, ScriptWriteStream(file, &port->send, kScriptFileLineEnd) != 0);
+  bool ok = Finish(file, ScriptWriteStream(file, list, kScriptFileLineEnd) != 0);
 
   // The copy of the old content that becomes the backup; the older backup stays until the end.
   std::string copy;

@@ -18,8 +18,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
-#include "app/can/port.h"
+#include "Common/clib/guarded_call.h"
 #include "app/send/send_list.h"
 
 using ListGuard = std::lock_guard<std::recursive_mutex>;
@@ -78,14 +77,14 @@ static std::atomic<SendNotifyHook> gSendNotifyHook{nullptr};
 
 SendNotifyHook SendSetNotifyHook(SendNotifyHook hook) { return gSendNotifyHook.exchange(hook); }
 
-static void __SendNotify(CanPort* port, int changed) {
+static void __SendNotify(SendList* list, int changed) {
   SendNotifyHook hook = gSendNotifyHook.load();
-  if (hook) hook(port, changed);
+  if (hook) hook(list, changed);
 }
 
-static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread::native_handle_type* handle) {
+static bool __SendStartThread(void (*body)(SendList*), SendList* list, std::thread::native_handle_type* handle) {
   try {
-    std::thread thread(body, port);
+    std::thread thread(body, list);
     *handle = thread.native_handle();
     thread.detach();
     return true;
@@ -95,31 +94,30 @@ static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread
 }
 
 static int __SendMsg(uint16_t cardPort, uint8_t* frame, uint32_t wait) {
-  return CanCardCall([&] { return CANSendMsg(cardPort, frame, wait); });
+  return GuardedCall([&] { return CANSendMsg(cardPort, frame, wait); });
 }
 
 SendEngineCalls gSendEngineCalls = {__SendStartThread, __SendMsg};
 
 constexpr unsigned long kSendTimerSlackNs = 1000;
 
-static void __SendThreadMain(CanPort* port) {
+static void __SendThreadMain(SendList* list) {
   // The default timer slack (50 us) would be added to every wake-up; the delays are the point
   // of this thread.
   prctl(PR_SET_TIMERSLACK, kSendTimerSlackNs);
-  SendThread(port);
-  // Last touch of the port: SendListDestroy waits for this before it frees the lines.
-  port->send.threadsAlive.fetch_sub(1);
+  SendThread(list);
+  // Last touch of the list: SendListDestroy waits for this before it frees the lines.
+  list->threadsAlive.fetch_sub(1);
 }
 
-int SendStart(CanPort* port) {
-  SendList* list = &port->send;
+int SendStart(SendList* list, int cardPort) {
   ListGuard guard(list->lock);
   if (!list->head || list->liveCount <= 0) return SEND_START_EMPTY;
-  if (!port->active) return SEND_START_NOT_ACTIVE;
+  if (cardPort == kSendPortNotActive) return SEND_START_NOT_ACTIVE;
   // A run still ending after a stop that gave up waiting will not send again: starting is
   // refused rather than reported for a run that is about to end.
   if (SendListRunActive(list)) return list->stopRequest.load() == SEND_STOP ? SEND_START_STOPPING : SEND_START_OK;
-  list->runPort = uint16_t(port->cardPort & 0xFFFF);
+  list->runPort = uint16_t(cardPort & 0xFFFF);
   list->passSent.store(0);
   list->stopRequest.store(SEND_RUN);
   list->errorCount.store(0);
@@ -128,7 +126,7 @@ int SendStart(CanPort* port) {
   // handle is recorded: the lock is held until then.
   std::thread::native_handle_type handle{};
   list->threadsAlive.fetch_add(1);
-  if (!gSendEngineCalls.startThread(__SendThreadMain, port, &handle)) {
+  if (!gSendEngineCalls.startThread(__SendThreadMain, list, &handle)) {
     list->threadsAlive.fetch_sub(1);
     LogMessage("Can`t create thread...");
     return SEND_START_NO_THREAD;
@@ -137,9 +135,8 @@ int SendStart(CanPort* port) {
   return SEND_START_OK;
 }
 
-int SendRange(CanPort* port, int a, int b) {
-  SendList* list = &port->send;
-  SendRequestStop(port, SEND_STOP);
+int SendRange(SendList* list, int cardPort, int a, int b) {
+  SendRequestStop(list, SEND_STOP);
   {
     ListGuard guard(list->lock);
     // The stopped run clears the range markers when it ends: a range stored now would be lost.
@@ -152,7 +149,7 @@ int SendRange(CanPort* port, int a, int b) {
     list->rangeFirst.store(first);
     list->rangeLast.store(last ? last : first);
   }
-  int result = SendStart(port);
+  int result = SendStart(list, cardPort);
   if (result > 0) return 1;
   ListGuard guard(list->lock);
   list->rangeFirst.store(nullptr);
@@ -160,8 +157,7 @@ int SendRange(CanPort* port, int a, int b) {
   return result;
 }
 
-void SendRequestStop(CanPort* port, int mode) {
-  SendList* list = &port->send;
+void SendRequestStop(SendList* list, int mode) {
   if (mode == SEND_RESTART) {
     SendListRequestRestart(list);
     return;
@@ -211,8 +207,7 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
   return gSendEngineCalls.sendMsg(cardPort, frame, wait) == 0 ? SEND_LINE_SENT : SEND_LINE_FAILED;
 }
 
-int SendThread(CanPort* port) {
-  SendList* list = &port->send;
+int SendThread(SendList* list) {
   uint64_t sentNs = 0;
 
   uint32_t beginDelay = list->beginDelayMs.load();
@@ -324,7 +319,7 @@ int SendThread(CanPort* port) {
         list->rangeLast.store(nullptr);
       }
     }
-    __SendNotify(port, changed);
+    __SendNotify(list, changed);
     if (!restart) return 0;
     skipRun = false;
   }

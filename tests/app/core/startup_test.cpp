@@ -219,7 +219,7 @@ TEST_F(StartupTest, InstanceLockErrorIsShown) {
 // in the destroy step notifies), no second instance can start on them.
 std::atomic<int> gLockFreeDuringDestroy{-1};
 
-void NoteLockAtRunEnd(CanPort*, int) {
+void NoteLockAtRunEnd(SendList*, int) {
   if (gLockFreeDuringDestroy.load() < 0) gLockFreeDuringDestroy = LockFreeForOthers() ? 1 : 0;
 }
 
@@ -232,7 +232,7 @@ TEST_F(StartupTest, InstanceLockIsReleasedAfterThePorts) {
   port->send.errorPolicy.store(SEND_POLICY_NEXT);
   gLockFreeDuringDestroy = -1;
   SendNotifyHook previous = SendSetNotifyHook(NoteLockAtRunEnd);
-  ASSERT_EQ(SendStart(port), SEND_START_OK);
+  ASSERT_EQ(SendStart(&port->send, CanPortSendTarget(port)), SEND_START_OK);
   MonitorShutdown();
   SendSetNotifyHook(previous);
   EXPECT_EQ(gLockFreeDuringDestroy.load(), 0);

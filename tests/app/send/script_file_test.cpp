@@ -62,7 +62,7 @@ struct ScriptFixture : ::testing::Test {
 
   int Read(const std::string& text) {
     WriteAll(path, text);
-    return ScriptRead(path.c_str(), &port);
+    return ScriptRead(path.c_str(), &port.send);
   }
   std::vector<std::string> Items() {
     std::vector<std::string> out;
@@ -281,11 +281,11 @@ TEST_F(ScriptFixture, OverlongLinesAreSkippedWhole) {
 }
 
 TEST_F(ScriptFixture, UnreadablePaths) {
-  EXPECT_EQ(ScriptRead(nullptr, &port), SCRIPT_READ_NOTHING);
-  EXPECT_EQ(ScriptRead("", &port), SCRIPT_READ_NOTHING);
-  EXPECT_EQ(ScriptRead(dir.File("missing.s").c_str(), &port), SCRIPT_READ_NOTHING);
-  EXPECT_EQ(ScriptWrite(nullptr, &port), 0);
-  EXPECT_EQ(ScriptWrite("", &port), 0);
+  EXPECT_EQ(ScriptRead(nullptr, &port.send), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptRead("", &port.send), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptRead(dir.File("missing.s").c_str(), &port.send), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptWrite(nullptr, &port.send), 0);
+  EXPECT_EQ(ScriptWrite("", &port.send), 0);
   EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -343,13 +343,13 @@ struct WriterFixture : ScriptFixture {
 };
 
 TEST_F(WriterFixture, LayoutAndRoundTrip) {
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
   std::string written = ReadAll(path);
   EXPECT_EQ(written, kWritten);
 
   CanPort other{};
   SendListInit(&other.send);
-  EXPECT_EQ(ScriptRead(path.c_str(), &other), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(ScriptRead(path.c_str(), &other.send), SCRIPT_READ_INSTALLED);
   // LOOP -1 reads back with the bad-line message and the same count; 60 hours read back as 59.
   EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad line 18, file \"F\""}));
   EXPECT_EQ(other.send.beginDelayMs.load(), 1250u);
@@ -362,7 +362,7 @@ TEST_F(WriterFixture, LayoutAndRoundTrip) {
                                              "U FF 7 0 8 [00 01 02 03 04 05 06 07] 212400000 loop 2 x2",
                                              "U 0 0 0 0 [] 1 loop 4 x4294967295"}));
   std::string again = dir.File("again.s");
-  ASSERT_EQ(ScriptWrite(again.c_str(), &other), 1);
+  ASSERT_EQ(ScriptWrite(again.c_str(), &other.send), 1);
   std::string rewritten = ReadAll(again);
   rewritten.replace(rewritten.find("59:00:00:000"), 12, "60:00:00:000");
   EXPECT_EQ(rewritten, written);
@@ -374,7 +374,7 @@ TEST_F(WriterFixture, RemovedLinesAwaitingPurgeAreLeftOut) {
   // list as it will be, block start included.
   SendItem* blockStart = port.send.head->next;  // the inactive line that starts LOOP 2
   blockStart->state.store(SEND_ITEM_REMOVED);
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
   std::string expected = kWritten;
   expected.erase(expected.find("N (7 0 1 0) 00:00:00:000\r\n"), strlen("N (7 0 1 0) 00:00:00:000\r\n"));
   EXPECT_EQ(ReadAll(path), expected);
@@ -394,7 +394,7 @@ std::vector<std::string> Names(const std::string& path) {
 TEST_F(WriterFixture, SavingKeepsThePreviousFileAsBackup) {
   WriteAll(path, "first");
   WriteAll(path + ".bak", "older");
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
   EXPECT_EQ(ReadAll(path + ".bak"), "first");
   EXPECT_EQ(ReadAll(path).substr(0, 12), ";script file");
   EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"t.s", "t.s.bak"}));
@@ -475,7 +475,7 @@ struct SaveStepsFixture : WriterFixture {
   int CallsOfASave() {
     Prepare();
     steps::Arm(0, steps::FAIL);
-    EXPECT_EQ(ScriptWrite(path.c_str(), &port), 1);
+    EXPECT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
     gScriptFileCalls = saved;
     return steps::count;
   }
@@ -491,7 +491,7 @@ TEST_F(SaveStepsFixture, FailureAtAnyStepLeavesTargetAndBackupAlone) {
     Prepare();
     log.Restart();
     steps::Arm(at, steps::FAIL);
-    EXPECT_EQ(ScriptWrite(path.c_str(), &port), 0);
+    EXPECT_EQ(ScriptWrite(path.c_str(), &port.send), 0);
     gScriptFileCalls = saved;
     EXPECT_EQ(ReadAll(path), "first");
     EXPECT_EQ(ReadAll(path + ".bak"), "older");
@@ -513,7 +513,7 @@ TEST_F(SaveStepsFixture, KilledAtAnyStepTheTargetIsOldOrNew) {
       pid_t child = fork();
       if (child == 0) {
         steps::Arm(at, when);
-        ScriptWrite(path.c_str(), &port);
+        ScriptWrite(path.c_str(), &port.send);
         _exit(0);
       }
       int status = 0;
@@ -532,7 +532,7 @@ TEST_F(WriterFixture, SavingThroughALinkReplacesTheFileItNames) {
   std::string real = dir.File("real/x.s");
   WriteAll(real, "first");
   ASSERT_EQ(symlink("real/x.s", path.c_str()), 0);
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
   char link[256] = "";
   ASSERT_GT(readlink(path.c_str(), link, sizeof link - 1), 0);
   EXPECT_STREQ(link, "real/x.s");
@@ -542,7 +542,7 @@ TEST_F(WriterFixture, SavingThroughALinkReplacesTheFileItNames) {
   // A link that names no file yet: the file is made where it points.
   std::string dangling = dir.File("new.s");
   ASSERT_EQ(symlink("real/y.s", dangling.c_str()), 0);
-  ASSERT_EQ(ScriptWrite(dangling.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(dangling.c_str(), &port.send), 1);
   EXPECT_EQ(ReadAll(dir.File("real/y.s")), kWritten);
   EXPECT_EQ(Names(dir.File("real")), (std::vector<std::string>{"x.s", "x.s.bak", "y.s"}));
 }
@@ -555,7 +555,7 @@ TEST_F(WriterFixture, NonRegularTargetsAreRefused) {
   for (const std::string& target : {path, fifo}) {
     SCOPED_TRACE(target);
     log.Restart();
-    EXPECT_EQ(ScriptWrite(target.c_str(), &port), 0);
+    EXPECT_EQ(ScriptWrite(target.c_str(), &port.send), 0);
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("is not a regular file"), std::string::npos) << lines[0];
@@ -575,19 +575,19 @@ TEST_F(WriterFixture, SavingKeepsTheFileMode) {
   };
   WriteAll(path, "first");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
   EXPECT_EQ(modeOf(path), 0640u);
   EXPECT_EQ(modeOf(path + ".bak"), 0640u);
   mode_t previous = umask(027);
   std::string fresh = dir.File("fresh.s");
-  ASSERT_EQ(ScriptWrite(fresh.c_str(), &port), 1);
+  ASSERT_EQ(ScriptWrite(fresh.c_str(), &port.send), 1);
   umask(previous);
   EXPECT_EQ(modeOf(fresh), 0640u);
 }
 
 TEST_F(WriterFixture, NoTemporaryFileMeansNoWrite) {
   std::string target = dir.File("missing-dir/t.s");
-  EXPECT_EQ(ScriptWrite(target.c_str(), &port), 0);
+  EXPECT_EQ(ScriptWrite(target.c_str(), &port.send), 0);
   auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("MakeTempFileName"), std::string::npos);
