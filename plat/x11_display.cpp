@@ -23,13 +23,10 @@ X11State gState;
 // ---- Error trap ----------------------------------------------------------------------------
 // Errors raised by calls that are expected to fail sometimes (GLX, focus, foreign windows) are
 // recorded instead of ending the process; any other error is logged.
-std::atomic<int> gTrapDepth{0};
-std::atomic<int> gTrapError{0};
-
 int OnXError(Display* dpy, XErrorEvent* ev) {
-  if (gTrapDepth.load() > 0) {
+  if (gState.trapDepth.load() > 0) {
     int expected = 0;
-    gTrapError.compare_exchange_strong(expected, ev->error_code);
+    gState.trapError.compare_exchange_strong(expected, ev->error_code);
     return 0;
   }
   char text[128];
@@ -81,13 +78,13 @@ X11State& X11() { return gState; }
 
 void X11TrapBegin() {
   if (gState.dpy) XSync(gState.dpy, False);
-  if (gTrapDepth.fetch_add(1) == 0) gTrapError.store(0);
+  if (gState.trapDepth.fetch_add(1) == 0) gState.trapError.store(0);
 }
 
 int X11TrapEnd() {
   if (gState.dpy) XSync(gState.dpy, False);
-  gTrapDepth.fetch_sub(1);
-  return gTrapError.load();
+  gState.trapDepth.fetch_sub(1);
+  return gState.trapError.load();
 }
 
 // Called with queueMutex held (the descriptor changes only under it).
@@ -162,11 +159,26 @@ void platClose() {
   // dropped at the next start.
   s.retained = s.dpy;
   s.dpy = nullptr;
+  X11Reset(s);
+}
+
+void X11Reset(X11State& s) {
   s.local.clear();
   s.timers.clear();
   s.quitPosted = false;
+  s.quitCode = 0;
   s.active = s.pointerWindow = s.capture = nullptr;
   s.guiThread = std::thread::id();
+  s.lastClick = X11Click{};
+  s.lastDeactivated = nullptr;
+  memset(s.keyState, 0, sizeof s.keyState);
+  memset(s.vkKeycode, 0, sizeof s.vkKeycode);
+  s.clipWindow = 0;
+  s.clipText.clear();
+  s.clipAnswered = false;
+  s.clipAnswer = XSelectionEvent{};
+  s.trapDepth.store(0);
+  s.trapError.store(0);
 }
 
 bool platIsOpen() { return gState.dpy != nullptr; }

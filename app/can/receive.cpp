@@ -19,6 +19,9 @@
 #include "ads841/ads841.h"
 #include "Common/clib/guarded_call.h"
 #include "plat/clock.h"
+#include "plat/window.h"
+
+constexpr int kCanJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 
 static std::atomic<CanNotifyHook> gNotifyHook{nullptr};
 
@@ -103,9 +106,13 @@ void CanReceiveStop(CanPort* port) {
   std::lock_guard<std::mutex> query(rx.queryLock);
 }
 
-// Only where no notification can be pending on the waiting thread (program end, tools).
+// The thread may be blocked in its notification of the main window, which the window thread
+// serves while it waits here; once threadActive is 0 the thread has left its loop and the
+// join returns at once.
 void CanReceiveJoin(CanPort* port) {
   CanReceiveStop(port);
+  auto ended = [](void* state) { return static_cast<CanReceiveState*>(state)->threadActive.load() == 0; };
+  platWait(PlatWait{ended, &port->receive, -1, -1, kCanJoinRecheckMs});
   if (port->receive.thread.joinable()) port->receive.thread.join();
 }
 
