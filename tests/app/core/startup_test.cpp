@@ -60,9 +60,6 @@ class StartupTest : public ::testing::Test {
   void TearDown() override {
     ClibTestReset();
     ads841TestReset(nullptr);
-    for (PortSlot& slot : gMonitorApp.slots) slot.marker = 0;
-    for (MonitorView& view : gMonitorApp.views) view = MonitorView{};
-    gMonitorApp.mainStatus = MonitorStatus{};
     unlink(kLogName);
     EXPECT_EQ(chdir(oldDir_), 0);
     rmdir(dir_.c_str());
@@ -106,7 +103,7 @@ TEST_F(StartupTest, StartupAttachesThePortsAndShutdownReleasesThem) {
   ASSERT_EQ(platInstanceLockTake(), PLAT_INSTANCE_FIRST);
   ASSERT_EQ(MonitorStartup(), 1);
   EXPECT_FALSE(LockFreeForOthers());
-  EXPECT_STREQ(statusBuffer, "Can Devices 2, can cangui init 2");
+  EXPECT_STREQ(gMonitorApp.statusBuffer, "Can Devices 2, can cangui init 2");
   EXPECT_EQ(gMonitorApp.mainStatus.statusLevel, 0);
   EXPECT_STREQ(gMonitorApp.startDirectory, dir_.c_str());
   EXPECT_EQ(gMonitorApp.slots[0].port.active, 1);
@@ -118,17 +115,46 @@ TEST_F(StartupTest, StartupAttachesThePortsAndShutdownReleasesThem) {
 
   MonitorShutdown();
   EXPECT_TRUE(LockFreeForOthers());
-  EXPECT_EQ(statusBuffer, nullptr);
+  EXPECT_EQ(gMonitorApp.statusBuffer, nullptr);
   EXPECT_EQ(gMonitorApp.startDirectory, nullptr);
   EXPECT_EQ(gMonitorApp.slots[0].port.active, 0);
   EXPECT_EQ(gMonitorApp.devices.count, 0);
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// Shutdown leaves the record as it was at program load: a second start-up meets nothing of
+// the first (no stale marker, view, status or name).
+TEST_F(StartupTest, ShutdownResetsTheWholeRecord) {
+  static const MonitorApp atLoad{};
+  ASSERT_EQ(MonitorStartup(), 1);
+  gMonitorApp.messageBoxOpen = 1;
+  gMonitorApp.columnWidth = 12.5f;
+  ASSERT_NE(LogFileName(), nullptr);
+  MonitorShutdown();
+  const MonitorApp& app = gMonitorApp;
+  for (int i = 0; i < kPortSlots; ++i) {
+    EXPECT_EQ(app.slots[i].marker, 0u);
+    EXPECT_EQ(app.slots[i].port.initialised, 0);
+  }
+  for (const MonitorView& view : app.views) {
+    EXPECT_EQ(view.marker, 0u);
+    EXPECT_EQ(view.port, nullptr);
+  }
+  EXPECT_EQ(app.mainStatus.statusLevel, atLoad.mainStatus.statusLevel);
+  EXPECT_EQ(app.messageBoxOpen, 0);
+  EXPECT_EQ(app.columnWidth, 0.0f);
+  EXPECT_EQ(app.devices.count, 0);
+  EXPECT_EQ(app.textBlock, nullptr);
+  EXPECT_EQ(app.pathBuffer, nullptr);
+  EXPECT_EQ(app.statusBuffer, nullptr);
+  EXPECT_STREQ(app.logName, "");
+  EXPECT_STREQ(app.modulePath, "");
+}
+
 TEST_F(StartupTest, NoDevices) {
   UseRegistry("enum_none.reg");
   ASSERT_EQ(MonitorStartup(), 1);
-  EXPECT_STREQ(statusBuffer, "Can`t open devices...");
+  EXPECT_STREQ(gMonitorApp.statusBuffer, "Can`t open devices...");
   EXPECT_EQ(gMonitorApp.mainStatus.statusLevel, 3);
   MonitorShutdown();
   EXPECT_NE(ReadFile(kLogName).find("*** Reg. key [ADSDAQ] not exist..."), std::string::npos);
@@ -252,7 +278,7 @@ TEST_F(StartupTest, MessageHookSetsTheOpenFlag) {
 TEST_F(StartupTest, DevicesInitAgainKeepsThePorts) {
   ASSERT_EQ(MonitorStartup(), 1);
   CanDevicesInit();
-  EXPECT_STREQ(statusBuffer, "Can Devices 2, can cangui init 2");
+  EXPECT_STREQ(gMonitorApp.statusBuffer, "Can Devices 2, can cangui init 2");
   EXPECT_EQ(gMonitorApp.slots[0].port.cardPort, 1u);
   EXPECT_EQ(gMonitorApp.slots[1].port.cardPort, 2u);
   EXPECT_EQ(gMonitorApp.slots[0].port.active, 1);
