@@ -59,6 +59,7 @@ bool Answered(void* state) { return static_cast<X11State*>(state)->clipAnswered;
 
 bool Request(X11State& s, Atom target, std::string* out) {
   s.clipAnswered = false;
+  s.clipWanted = target;
   XConvertSelection(s.dpy, s.atoms.clipboard, target, s.atoms.platClipData, s.clipWindow, CurrentTime);
   if (!platWait(PlatWait{Answered, &s, kClipboardWaitMs, -1, -1}) || s.clipAnswer.property == None) return false;
   Atom type;
@@ -93,8 +94,11 @@ bool X11ClipboardEvent(XEvent* ev) {
       return true;
     case SelectionNotify:
       if (ev->xselection.requestor != s.clipWindow) return false;
-      s.clipAnswer = ev->xselection;
-      s.clipAnswered = true;
+      // A late answer to an earlier request that timed out is dropped.
+      if (ev->xselection.target == s.clipWanted) {
+        s.clipAnswer = ev->xselection;
+        s.clipAnswered = true;
+      }
       return true;
     default:
       return ev->xany.window == s.clipWindow;

@@ -175,6 +175,7 @@ void X11Reset(X11State& s) {
   memset(s.vkKeycode, 0, sizeof s.vkKeycode);
   s.clipWindow = 0;
   s.clipText.clear();
+  s.clipWanted = 0;
   s.clipAnswered = false;
   s.clipAnswer = XSelectionEvent{};
   s.trapDepth.store(0);

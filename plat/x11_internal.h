@@ -105,7 +105,8 @@ struct X11State {
   uint8_t vkKeycode[256] = {};        // x11_keyboard.cpp: last X key code of each virtual key
   Window clipWindow = 0;              // x11_clipboard.cpp: owns the selection, receives answers
   std::string clipText;               // x11_clipboard.cpp: what we serve, code page 1251
-  bool clipAnswered = false;          // x11_clipboard.cpp: the owner's SelectionNotify arrived
+  Atom clipWanted = 0;                // x11_clipboard.cpp: the target of the request in progress
+  bool clipAnswered = false;          // x11_clipboard.cpp: the owner's SelectionNotify for it arrived
   XSelectionEvent clipAnswer{};
 
   // Error trap (x11_display.cpp); Xlib calls the handler on whichever thread met the error.
