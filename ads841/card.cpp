@@ -14,6 +14,7 @@
 // the other way round. A port's register lock is taken without the table lock.
 #include "ads841/card.h"
 
+#include <errno.h>
 #include <string.h>
 #include <strings.h>
 
@@ -51,14 +52,15 @@ const CardBackend* FindBackend(const std::string& name) {
 }
 
 // The reason for a failed backend open that left no account of its own (the SocketCAN
-// backend): the interface value and what the result code means.
-std::string BackendFailure(const DeviceConfig& config, int rc) {
+// backend): the interface value and what the result code means; error is errno as the open
+// left it.
+std::string BackendFailure(const DeviceConfig& config, int rc, int error) {
   std::string value = OpenFailureStringValue("Interface", config.interfaceName);
   switch (rc) {
     case ADS841_ERR_NO_DEVICE:
       return value + (config.interfaceName.empty() ? ": missing" : ": no such CAN interface");
     case ADS841_ERR_IO:
-      return value + ": the system refused a CAN socket (no CAN support in the kernel?)";
+      return value + ": the system refused a CAN socket: " + strerror(error);
     default:
       return value + ": open failed with code " + std::to_string(rc);
   }
@@ -112,9 +114,10 @@ int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* 
   void* state = nullptr;
   OpenFailureTakeExplanation();
   if (int rc = backend->open(config, &state)) {
+    int error = errno;
     DeviceLockRelease(device, config.port);
     *why = OpenFailureTakeExplanation();
-    if (why->empty()) *why = BackendFailure(config, rc);
+    if (why->empty()) *why = BackendFailure(config, rc, error);
     return rc;
   }
   *opened = std::make_shared<OpenPort>(backend, state, device, config.port, config.hostId,
