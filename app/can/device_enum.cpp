@@ -11,8 +11,9 @@
 #include <string.h>
 
 #include "Common/clib/common_lib.h"
-#include "ads841/ads841.h"
 #include "Common/clib/guarded_call.h"
+#include "ads841/ads841.h"
+#include "ads841/ads841_ext.h"
 #include "app/can/port.h"
 #include "plat/registry.h"
 
@@ -155,6 +156,9 @@ int __CanDeviceEnum(CanDeviceList* list) {
   platRegCloseKey(service);
   list->count = count;
   LogMessage("---------------------------\nFind [%d] Can Devices End", count);
+  // The card library's reasons for the devices that did not open, after the enumeration's own
+  // lines (the walk itself skips them silently).
+  Ads841ExtOpenFailures([](const char* line, void*) { LogMessage("%s", line); }, nullptr);
   return count != 0;
 }
 
