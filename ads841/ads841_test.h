@@ -57,7 +57,8 @@ ADS841_TEST_API int ads841TestGeneratorStop(const char* bus);
 ADS841_TEST_API int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0,
                                      uint16_t btr1);
 
-// Counters of an open simulated port / of a bus. 0 on success.
+// Counters of an open port (simulated, or SocketCAN with what a socket knows: socketcan.h) /
+// of a simulated bus. 0 on success.
 ADS841_TEST_API int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters);
 ADS841_TEST_API int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters);
 

@@ -6,6 +6,7 @@
 #include "ads841/card_errors.h"
 #include "ads841/fault.h"
 #include "ads841/sim_bus.h"
+#include "ads841/socketcan.h"
 #include "plat/registry.h"
 
 namespace {
@@ -42,9 +43,10 @@ int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_
 }
 
 int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters) {
-  std::shared_ptr<OpenPort> p = FindSimPort(port);
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p || !counters) return ADS841_ERR_NOT_OPEN;
-  return SimPortCounters(p->state, counters);
+  if (p->backend == &kSocketCanBackend) return SocketCanPortCounters(p->state, counters);
+  return p->backend == &kSimBackend ? SimPortCounters(p->state, counters) : ADS841_ERR_NOT_OPEN;
 }
 
 int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters) {
