@@ -179,18 +179,23 @@ sentinel_seen() {
 }
 wait_for "the sentinel after the flood" sentinel_seen
 stop_receivers flood
+# Every frame on the bus reached candump (it reports drops on its output as DROPCOUNT) and
+# either reached torvikctl dump or is in its lost count, the repeated sentinels included.
 flooded=$(grep -c ' 100#' flood.cd)
+on_bus=$(grep -c '^(' flood.cd)
+candump_drops=$(grep -c DROPCOUNT flood.cd)
 dumped=$(grep -c ' 100#' flood.td)
-candump_drops=$(grep -c DROPCOUNT flood.cd.err)
+printed=$(grep -c '^(' flood.td)
 read -r received lost < <(sed -n 's/^received \([0-9]*\) lost \([0-9]*\) .*/\1 \2/p' flood.td.err)
 echo "cangen flood: candump counted $flooded frames in $flood_seconds s," \
-     "$((flooded / flood_seconds)) frames/s; torvikctl dump printed $dumped, lost ${lost:-?}"
-[ "$candump_drops" -eq 0 ] || fail "candump itself dropped frames: $(cat flood.cd.err)"
+     "$((flooded / flood_seconds)) frames/s; torvikctl dump printed $dumped of them;" \
+     "with the sentinels: on the bus $on_bus, printed $printed, lost ${lost:-?}"
+[ "$candump_drops" -eq 0 ] || fail "candump itself dropped frames: $(grep DROPCOUNT flood.cd)"
 [ -n "${lost:-}" ] || fail "torvikctl dump gave no lost count: $(cat flood.td.err)"
-[ $((dumped + ${lost:-0})) -eq "$flooded" ] ||
-  fail "torvikctl dump printed $dumped and lost ${lost:-?} of $flooded frames"
-[ "${received:-}" = $((dumped + $(grep -c " $kSentinel" flood.td))) ] ||
-  fail "torvikctl dump's received count ${received:-?} is not what it printed"
+[ $((printed + ${lost:-0})) -eq "$on_bus" ] ||
+  fail "torvikctl dump printed $printed and lost ${lost:-?} of $on_bus frames"
+[ "${received:-}" = "$printed" ] ||
+  fail "torvikctl dump's received count ${received:-?} is not what it printed ($printed)"
 
 echo "== $failures failure(s)"
 [ "$failures" -eq 0 ]
