@@ -4,7 +4,7 @@
 // them can still be dropped in: the inline helpers below look them up and report "not
 // available" when the loaded library lacks them.
 //
-//   ads841PortCounters   the frame counters of an open simulated port
+//   ads841PortCounters   the frame counters of an open port
 //   ads841OpenFailures   why devices did not open: one line per device whose latest
 //                        CANPortOpen failed
 #pragma once
@@ -26,9 +26,10 @@ typedef struct Ads841PortCounters {
   uint32_t queued;          // frames waiting in the receive queue now
 } Ads841PortCounters;
 
-// Counters of the open simulated port with that card port number (as CANPortOpen returned it).
-// 0 on success; non-zero when no simulated port of this process has that number (a SocketCAN
-// port has no such counters).
+// Counters of the open port with that card port number (as CANPortOpen returned it). 0 on
+// success; non-zero when no port of this process has that number. A SocketCAN port counts what
+// a socket can tell: overruns are the frames the kernel dropped from its receive queue,
+// delivered equals taken, queued and unacknowledged stay 0.
 int ads841PortCounters(uint16_t port, Ads841PortCounters* counters);
 
 // Writes into text (NUL-terminated, cut to size) one line per device whose latest CANPortOpen

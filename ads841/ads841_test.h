@@ -51,8 +51,9 @@ ADS841_TEST_API int ads841TestGeneratorStop(const char* bus);
 ADS841_TEST_API int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0,
                                      uint16_t btr1);
 
-// Counters of an open simulated port (as ads841PortCounters) / of a bus. 0 on success. A bus
-// named here stays joined by this process until the reset.
+// Counters of an open port (as ads841PortCounters: simulated, or SocketCAN with what a socket
+// knows) / of a simulated bus. 0 on success. A bus named here stays joined by this process
+// until the reset.
 ADS841_TEST_API int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters);
 ADS841_TEST_API int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters);
 

@@ -27,6 +27,7 @@
 #include "ads841/fault.h"
 #include "ads841/open_failures.h"
 #include "ads841/sim_bus.h"
+#include "ads841/socketcan.h"
 
 namespace {
 
@@ -267,8 +268,9 @@ int CANQueryMsg(uint16_t port, uint8_t* ready, uint8_t* msg) {
 
 int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {
   std::shared_ptr<OpenPort> p = CardFindPort(port);
-  if (!p || p->backend != &kSimBackend || !counters) return ADS841_ERR_NOT_OPEN;
-  return SimPortCounters(p->state, counters);
+  if (!p || !counters) return ADS841_ERR_NOT_OPEN;
+  if (p->backend == &kSocketCanBackend) return SocketCanPortCounters(p->state, counters);
+  return p->backend == &kSimBackend ? SimPortCounters(p->state, counters) : ADS841_ERR_NOT_OPEN;
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // torvikctl dump [--port N] [--count K] [--seconds S]: opens card port N (default 1) as the
 // monitor does (default settings), receives, and prints every frame in the can-utils log
-// format "(sec.usec) portN III#DATA" ("III#R" for a remote frame). It ends when K frames
+// format "(sec.usec) portN III#DATA" ("III#R" for a remote frame, "III#Rd" when it asks for
+// d > 0 bytes), which can-utils' log2asc takes as it is ("log2asc portN"). It ends when K frames
 // were printed, S seconds have passed, or on SIGINT/SIGTERM, and then prints to standard error
 // the frames received, the frames the card lost to overruns, and the receive numbering.
 //
@@ -74,10 +75,11 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   if (st->limit && st->received.load() >= st->limit) return;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  char data[2 * kCanDataMax + 1] = "R";
-  if (!msg->rtr)
+  char data[2 * kCanDataMax + 1] = "";
+  if (msg->rtr)
+    snprintf(data, sizeof(data), msg->dlen ? "R%u" : "R", (unsigned)msg->dlen);
+  else
     for (int i = 0; i < msg->dlen; ++i) snprintf(data + 2 * i, 3, "%02X", msg->data[i]);
-  if (!msg->rtr && msg->dlen == 0) data[0] = 0;
   printf("(%lld.%06ld) port%u %03X#%s\n", (long long)now.tv_sec, now.tv_nsec / 1000, st->cardPort,
          msg->id8 * 8u + msg->id3, data);
   st->received.fetch_add(1);

@@ -35,7 +35,8 @@ TEST(CtlDump, CountEndsTheDump) {
     const char* port;
     const char* line;  // after the time stamp
   };
-  const FormatCase cases[] = {{"1", "port1 123#1122334455667788"}, {"2", "port2 7FF#R"}};
+  const FormatCase cases[] = {{"1", "port1 123#1122334455667788"}, {"2", "port2 7FF#R"},
+                              {"3", "port3 100#R3"}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.line);
     CtlRun run;
