@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "ads841/ads841_ext.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -22,15 +24,6 @@ enum {
   ADS841_FAULT_THROW = 2,  // the call throws a C++ exception (std::runtime_error)
 };
 
-typedef struct Ads841PortCounters {
-  uint64_t delivered;       // frames put into the port's receive queue
-  uint64_t overruns;        // frames lost because the receive queue was full
-  uint64_t taken;           // frames read by CANQueryMsg
-  uint64_t sent;            // frames sent by the port and acknowledged
-  uint64_t unacknowledged;  // sends refused because nobody acknowledged
-  uint32_t queued;          // frames waiting in the receive queue now
-} Ads841PortCounters;
-
 typedef struct Ads841BusCounters {
   uint64_t generated;       // frames the bus's generators sent with acknowledge
   uint64_t injected;        // frames injected through ads841TestInject
@@ -41,8 +34,9 @@ typedef struct Ads841BusCounters {
 // (mode ADS841_FAULT_*); count 0 disarms it. 0 on success.
 ADS841_TEST_API int ads841TestFault(const char* function, int mode, uint32_t count);
 
-// Closes every port, stops every generator, forgets all buses, counters and faults, and reads
-// the registry again from registryPath (null: the usual search, TORVIK_REGISTRY first).
+// Closes every port of this process, stops its generators, leaves all buses (a bus that no
+// other process uses is removed with its counters), clears the faults, and reads the registry
+// again from registryPath (null: the usual search, TORVIK_REGISTRY first).
 ADS841_TEST_API void ads841TestReset(const char* registryPath);
 
 // Starts a generator on bus (created if no port uses it yet) from a description such as
@@ -57,9 +51,15 @@ ADS841_TEST_API int ads841TestGeneratorStop(const char* bus);
 ADS841_TEST_API int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0,
                                      uint16_t btr1);
 
-// Counters of an open simulated port / of a bus. 0 on success.
+// Counters of an open port (as ads841PortCounters: simulated, or SocketCAN with what a socket
+// knows) / of a simulated bus. 0 on success. A bus named here stays joined by this process
+// until the reset.
 ADS841_TEST_API int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters);
 ADS841_TEST_API int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters);
+
+// Holds the lock of bus in the calling thread and never releases it: a process that calls it
+// and is then killed shows that a dead holder does not wedge the bus. 0 on success.
+ADS841_TEST_API int ads841TestHoldBusLock(const char* bus);
 
 // Moves the oldest (at most max) delivery time stamps of frames received by an open simulated
 // port into times (microseconds of the monotonic clock, plat/clock.h). The port keeps the last

@@ -1,14 +1,20 @@
 // card.cpp - the ten calls of the card interface: the table of open ports, the controller's
-// state machine, and the hand-over to the port's backend.
+// state machine, and the hand-over to the port's backend; and the port counters of the
+// extension calls (ads841_ext.h).
 //
 //   1. Open ports
 //   2. Controller state machine
 //   3. The ten calls
 //
+// A device is held by one process at a time: within the process the table says so, across
+// processes the device lock (device_lock.h). A failed open leaves its reason for
+// ads841OpenFailures.
+//
 // Lock order: the table lock may be held while a backend takes its own locks (opening), never
 // the other way round. A port's register lock is taken without the table lock.
 #include "ads841/card.h"
 
+#include <errno.h>
 #include <string.h>
 #include <strings.h>
 
@@ -17,7 +23,11 @@
 
 #include "ads841/ads841.h"
 #include "ads841/card_errors.h"
+#include "ads841/device_lock.h"
 #include "ads841/fault.h"
+#include "ads841/open_failures.h"
+#include "ads841/sim_bus.h"
+#include "ads841/socketcan.h"
 
 namespace {
 
@@ -42,6 +52,21 @@ const CardBackend* FindBackend(const std::string& name) {
   return nullptr;
 }
 
+// The reason for a failed backend open that left no account of its own (the SocketCAN
+// backend): the interface value and what the result code means; error is errno as the open
+// left it.
+std::string BackendFailure(const DeviceConfig& config, int rc, int error) {
+  std::string value = OpenFailureStringValue("Interface", config.interfaceName);
+  switch (rc) {
+    case ADS841_ERR_NO_DEVICE:
+      return value + (config.interfaceName.empty() ? ": missing" : ": no such CAN interface");
+    case ADS841_ERR_IO:
+      return value + ": the system refused a CAN socket: " + strerror(error);
+    default:
+      return value + ": open failed with code " + std::to_string(rc);
+  }
+}
+
 // Takes the port out of the table and off its bus; its record goes when the last call on it
 // returns.
 int ClosePort(uint16_t port) {
@@ -55,6 +80,50 @@ int ClosePort(uint16_t port) {
     t.byPort.erase(it);
   }
   p->backend->close(p->state);
+  DeviceLockRelease(p->device, p->port);
+  return 0;
+}
+
+// Opens device and enters it into the table. 0, or the failure with *why: the registry value
+// at fault and the reason, as a line of ads841OpenFailures shows them.
+int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* why) {
+  DeviceConfig config;
+  if (int rc = DeviceConfigRead(device, &config, why)) return rc;
+  const CardBackend* backend = FindBackend(config.backend);
+  if (!backend) {
+    *why = OpenFailureStringValue("Backend", config.backend) + ": unknown backend (sim, socketcan)";
+    return ADS841_ERR_NO_DEVICE;
+  }
+  const std::string portValue = "\"Port\"=" + std::to_string(config.port);
+  PortTable& t = Ports();
+  std::lock_guard<std::mutex> guard(t.lock);
+  for (const auto& entry : t.byPort) {
+    if (entry.second->device == device) {
+      *why = portValue + ": device open already";
+      return ADS841_ERR_BUSY;
+    }
+  }
+  if (t.byPort.count(config.port)) {
+    *why = portValue + ": card port open already by another device";
+    return ADS841_ERR_BUSY;
+  }
+  std::string held;
+  if (int rc = DeviceLockTake(device, config.port, &held)) {
+    *why = portValue + ": " + held;
+    return rc;
+  }
+  void* state = nullptr;
+  OpenFailureTakeExplanation();
+  if (int rc = backend->open(config, &state)) {
+    int error = errno;
+    DeviceLockRelease(device, config.port);
+    *why = OpenFailureTakeExplanation();
+    if (why->empty()) *why = BackendFailure(config, rc, error);
+    return rc;
+  }
+  *opened = std::make_shared<OpenPort>(backend, state, device, config.port, config.hostId,
+                                       config.presetBaud);
+  t.byPort[config.port] = *opened;
   return 0;
 }
 
@@ -90,7 +159,10 @@ void CardCloseAll() {
     std::lock_guard<std::mutex> guard(t.lock);
     all.swap(t.byPort);
   }
-  for (auto& entry : all) entry.second->backend->close(entry.second->state);
+  for (auto& entry : all) {
+    entry.second->backend->close(entry.second->state);
+    DeviceLockRelease(entry.second->device, entry.second->port);
+  }
 }
 
 // ---- 3. The ten calls ----------------------------------------------------------------------
@@ -100,22 +172,16 @@ extern "C" {
 int CANPortOpen(uint16_t device, uint16_t* port, uint16_t* hostId, uint16_t* presetBaud) {
   if (int rc = FaultCheck(CardCall::PortOpen)) return rc;
   if (!port || !hostId || !presetBaud) return ADS841_ERR_ARGUMENT;
-  DeviceConfig config;
-  if (int rc = DeviceConfigRead(device, &config)) return rc;
-  const CardBackend* backend = FindBackend(config.backend);
-  if (!backend) return ADS841_ERR_NO_DEVICE;
-  PortTable& t = Ports();
-  std::lock_guard<std::mutex> guard(t.lock);
-  for (const auto& entry : t.byPort) {
-    if (entry.second->device == device) return ADS841_ERR_BUSY;
+  std::string why;
+  std::shared_ptr<OpenPort> p;
+  if (int rc = OpenPortOf(device, &p, &why)) {
+    OpenFailureRecord(device, why);
+    return rc;
   }
-  if (t.byPort.count(config.port)) return ADS841_ERR_BUSY;
-  void* state = nullptr;
-  if (int rc = backend->open(config, &state)) return rc;
-  t.byPort[config.port] = std::make_shared<OpenPort>(backend, state, device, config.port);
-  *port = config.port;
-  *hostId = config.hostId;
-  *presetBaud = config.presetBaud;
+  OpenFailureClear(device);
+  *port = p->port;
+  *hostId = p->hostId;
+  *presetBaud = p->presetBaud;
   return 0;
 }
 
@@ -198,6 +264,13 @@ int CANQueryMsg(uint16_t port, uint8_t* ready, uint8_t* msg) {
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
   return p->backend->query(p->state, ready, msg);
+}
+
+int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
+  if (!p || !counters) return ADS841_ERR_NOT_OPEN;
+  if (p->backend == &kSocketCanBackend) return SocketCanPortCounters(p->state, counters);
+  return p->backend == &kSimBackend ? SimPortCounters(p->state, counters) : ADS841_ERR_NOT_OPEN;
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
-// card.h - the card's table of open ports, for the test interface: finding an open port's
-// backend record by card port number, and closing every port at once.
+// card.h - the card's table of open ports, for the extension and test calls: finding an open
+// port's backend record by card port number, and closing every port at once.
 #pragma once
 
 #include <stdint.h>
@@ -16,12 +16,14 @@ struct OpenPort {
   void* state;
   uint16_t device;
   uint16_t port;
+  uint16_t hostId;
+  uint16_t presetBaud;
   std::mutex regsLock;  // orders register changes; the backend keeps its own copy
   ControllerRegs regs;
 
   // A fresh controller is in reset mode and accepts every identifier once it operates.
-  OpenPort(const CardBackend* b, void* s, uint16_t d, uint16_t p)
-      : backend(b), state(s), device(d), port(p), regs{} {
+  OpenPort(const CardBackend* b, void* s, uint16_t d, uint16_t p, uint16_t host, uint16_t baud)
+      : backend(b), state(s), device(d), port(p), hostId(host), presetBaud(baud), regs{} {
     regs.acpMask = 0xFF;
   }
   ~OpenPort() { backend->destroy(state); }

@@ -13,4 +13,5 @@ enum : int {
   ADS841_ERR_TIMING = 8,         // bus timing does not match the interface's bit rate
   ADS841_ERR_TX_FULL = 9,        // transmit queue full
   ADS841_ERR_INJECTED = 10,      // failure injected by a test
+  ADS841_ERR_LINK_DOWN = 11,     // the network interface is down
 };

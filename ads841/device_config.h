@@ -22,6 +22,10 @@ struct DeviceConfig {
   std::string generator;
 };
 
+// The registry key of device.
+std::string DeviceKeyPath(uint16_t device);
+
 // Fills config from the registry; 0 or ADS841_ERR_NO_DEVICE (missing key, missing or
-// out-of-range "Port", out-of-range "HostID"/"Baud", value of the wrong type).
-int DeviceConfigRead(uint16_t device, DeviceConfig* config);
+// out-of-range "Port", out-of-range "HostID"/"Baud", value of the wrong type) with *why saying
+// which value and why ("\"Port\"=70000: out of range 0..65535").
+int DeviceConfigRead(uint16_t device, DeviceConfig* config, std::string* why);

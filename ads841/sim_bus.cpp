@@ -1,98 +1,63 @@
-// sim_bus.cpp - the simulated card: buses, ports, delivery, and the bus's traffic generator.
+// sim_bus.cpp - the simulated card: this process's buses, ports, delivery, and the bus's
+// traffic generator.
 //
 //   1. Records and the bus directory
 //   2. Delivery of one frame
 //   3. Backend table
 //   4. Test controls
 //
-// One lock per bus guards everything of the bus and of its ports: the port list, every port's
-// registers, queue and counters. Sends, polls and the generator of one bus therefore see one
-// order of events, which is what keeps each sender's frames in order. A generator is stopped
-// (its thread joined) only with no bus lock held, since its thread takes the bus lock.
+// Everything of a bus and of its ports (the port table, every port's registers, queue and
+// counters) lives in the bus's shared segment under its one lock (shared_bus.h); this
+// process's own records of the bus (its generator, its count of ports) are kept under the same
+// lock. Sends, polls and generators of all processes therefore see one order of events, which
+// is what keeps each sender's frames in order. A generator is stopped (its thread joined) only
+// with no bus lock held, since its thread takes the bus lock.
 #include "ads841/sim_bus.h"
 
 #include <string.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "ads841/ads841.h"
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
 #include "ads841/generator.h"
+#include "ads841/open_failures.h"
+#include "ads841/shared_bus.h"
 #include "plat/clock.h"
 
 namespace {
 
 // ---- 1. Records and the bus directory ------------------------------------------------------
 
-// Receive queue depth per port. A driver buffers received frames so that a reader that is
-// late by a few scheduler periods loses nothing: 4096 frames hold about 190 ms of a 1 Mbit/s
-// bus at its full rate of 21,277 frames/s (47-bit frames without data), far beyond the 1 ms
-// poll period plus a receive thread held up by a synchronous window notification (about one
-// frame drawn, 10 to 30 ms).
-const size_t kQueueDepth = 4096;
-// Delivery time stamps kept per port for the test interface (about 3 s at the full rate).
-const size_t kTimeLogDepth = 65536;
+// This process on one bus. It leaves the bus when the last record that uses it goes.
+struct SimBus {
+  SharedBus share;
+  // Under the bus lock:
+  Generator* generator = nullptr;  // the generator this process runs on the bus
+  bool generatorOfPorts = false;   // came with a device's "Generator": ends with our last port
+  int ports = 0;                   // our open ports on the bus
 
-struct Frame {
-  uint8_t image[ADS841_MSG_SIZE];
+  ~SimBus() {
+    GeneratorStop(generator);
+    SharedBusLeave(&share);
+  }
 };
-
-// A fixed-capacity FIFO that never allocates after its creation.
-template <typename T>
-struct Ring {
-  std::vector<T> slots;
-  size_t head = 0;
-  size_t count = 0;
-
-  explicit Ring(size_t capacity) : slots(capacity) {}
-  bool Full() const { return count == slots.size(); }
-  void Push(const T& v) {
-    slots[(head + count) % slots.size()] = v;
-    ++count;
-  }
-  // Pushes, dropping the oldest entry when full.
-  void PushOver(const T& v) {
-    if (Full()) Pop();
-    Push(v);
-  }
-  T Pop() {
-    T v = slots[head];
-    head = (head + 1) % slots.size();
-    --count;
-    return v;
-  }
-  void Clear() { head = count = 0; }
-};
-
-struct SimBus;
 
 struct SimPort {
   std::shared_ptr<SimBus> bus;
-  // Everything below is guarded by bus->lock.
-  bool open = true;
-  ControllerRegs regs{};
-  Ring<Frame> queue{kQueueDepth};
-  Ring<uint64_t> times{kTimeLogDepth};
-  Ads841PortCounters counters{};
-};
-
-struct SimBus {
-  std::mutex lock;
-  std::vector<SimPort*> ports;  // open ports, in opening order
-  Ads841BusCounters counters{};
-  Generator* generator = nullptr;
-  bool generatorOfPorts = false;  // came with a device's "Generator": ends with the last port
+  uint32_t slot = 0;
+  uint64_t openId = 0;
+  bool open = true;  // under the bus lock
 };
 
 struct BusDirectory {
   std::mutex lock;
-  std::map<std::string, std::shared_ptr<SimBus>> byName;
+  std::map<std::string, std::weak_ptr<SimBus>> byName;
+  std::map<std::string, std::shared_ptr<SimBus>> pinned;  // named by test controls
 };
 
 BusDirectory& Buses() {
@@ -100,20 +65,25 @@ BusDirectory& Buses() {
   return directory;
 }
 
-std::shared_ptr<SimBus> FindBus(const char* name, bool create) {
+// This process's record of bus name, joining the bus when it has none. Null with *rc and *why
+// when the bus cannot be joined.
+std::shared_ptr<SimBus> FindBus(const std::string& name, bool pin, int* rc, std::string* why) {
   BusDirectory& d = Buses();
   std::lock_guard<std::mutex> guard(d.lock);
-  auto it = d.byName.find(name);
-  if (it != d.byName.end()) return it->second;
-  if (!create) return nullptr;
-  auto bus = std::make_shared<SimBus>();
-  d.byName[name] = bus;
+  std::shared_ptr<SimBus> bus = d.byName[name].lock();
+  if (!bus) {
+    bus = std::make_shared<SimBus>();
+    *rc = SharedBusJoin(name, &bus->share, why);
+    if (*rc != 0) return nullptr;
+    d.byName[name] = bus;
+  }
+  if (pin) d.pinned[name] = bus;
   return bus;
 }
 
 // ---- 2. Delivery of one frame --------------------------------------------------------------
 
-bool Operating(const SimPort* p) { return p->open && p->regs.initialised && p->regs.operating; }
+bool Operating(const BusPort& p) { return p.used && p.regs.initialised && p.regs.operating; }
 
 // BasicCAN acceptance: the code is compared with identifier bits 10..3 (image byte 0) wherever
 // the mask has a 0 bit.
@@ -121,38 +91,63 @@ bool Accepts(const ControllerRegs& regs, uint8_t id8) {
   return ((id8 ^ regs.acpCode) & ~regs.acpMask & 0xFF) == 0;
 }
 
-// Puts image on the bus as sent by sender (null: a node outside the card). Every other
-// operating port with the same timing acknowledges it; those whose filter accepts it queue it.
-// The caller holds the bus lock. True when acknowledged.
-bool Deliver(SimBus& bus, const SimPort* sender, const uint8_t* image, uint16_t btr0,
-             uint16_t btr1) {
+// Liveness of the processes on the bus, each asked once per delivery.
+struct ProcCheck {
+  const SharedBus& bus;
+  uint64_t asked = 0, alive = 0;
+  bool Alive(int32_t proc) {
+    uint64_t bit = 1ull << proc;
+    if (!(asked & bit)) {
+      asked |= bit;
+      if (SharedBusProcAlive(bus, proc)) alive |= bit;
+    }
+    return alive & bit;
+  }
+};
+static_assert(kBusProcs <= 64);
+
+// Puts image on the bus as sent by the port in slot sender (-1: a node outside the card). Every
+// other operating port with the same timing acknowledges it; those whose filter accepts it queue
+// it. A port whose process is gone is taken off the bus instead. The caller holds the bus lock.
+// True when acknowledged.
+bool Deliver(SharedBus& bus, int sender, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
   bool acknowledged = false;
   uint64_t now = platMicroseconds();
-  Frame frame;
-  memcpy(frame.image, image, ADS841_MSG_SIZE);
-  for (SimPort* p : bus.ports) {
-    if (p == sender || !Operating(p) || p->regs.btr0 != btr0 || p->regs.btr1 != btr1) continue;
-    acknowledged = true;
-    if (!Accepts(p->regs, image[0])) continue;
-    if (p->queue.Full()) {
-      ++p->counters.overruns;
+  ProcCheck procs{bus};
+  for (int i = 0; i < static_cast<int>(kBusPorts); ++i) {
+    BusPort& p = bus.seg->ports[i];
+    if (i == sender || !Operating(p) || p.regs.btr0 != btr0 || p.regs.btr1 != btr1) continue;
+    if (!procs.Alive(p.proc)) {
+      p.used = 0;
       continue;
     }
-    p->queue.Push(frame);
-    p->times.PushOver(now);
-    ++p->counters.delivered;
+    acknowledged = true;
+    if (!Accepts(p.regs, image[0])) continue;
+    if (p.queue.count == kQueueDepth) {
+      ++p.counters.overruns;
+      continue;
+    }
+    QueuedFrame& f = p.frames[RingTail(p.queue, kQueueDepth)];
+    f.time = now;
+    memcpy(f.image, image, ADS841_MSG_SIZE);
+    ++p.queue.count;
+    if (p.times.count == kTimeLogDepth) RingPop(p.times, kTimeLogDepth);
+    p.timeLog[RingTail(p.times, kTimeLogDepth)] = now;
+    ++p.times.count;
+    ++p.counters.delivered;
   }
   return acknowledged;
 }
 
 bool EmitGenerated(void* context, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
   SimBus* bus = static_cast<SimBus*>(context);
-  std::lock_guard<std::mutex> guard(bus->lock);
-  if (!Deliver(*bus, nullptr, image, btr0, btr1)) {
-    ++bus->counters.unacknowledged;
+  SharedBusLock lock(bus->share);
+  BusSegment& seg = *bus->share.seg;
+  if (!Deliver(bus->share, -1, image, btr0, btr1)) {
+    ++seg.counters.unacknowledged;
     return false;
   }
-  ++bus->counters.generated;
+  ++seg.counters.generated;
   return true;
 }
 
@@ -160,21 +155,51 @@ bool EmitGenerated(void* context, const uint8_t* image, uint16_t btr0, uint16_t 
 
 SimPort* AsPort(void* state) { return static_cast<SimPort*>(state); }
 
+// The port's slot while the port is open, else null. Under the bus lock.
+BusPort* Slot(SimPort* port) {
+  BusPort& p = port->bus->share.seg->ports[port->slot];
+  return port->open && p.used && p.openId == port->openId ? &p : nullptr;
+}
+
 int SimOpen(const DeviceConfig& config, void** state) {
   GeneratorSettings settings;
   bool withGenerator = !config.generator.empty();
-  if (withGenerator && !GeneratorParse(config.generator, &settings)) return ADS841_ERR_NO_DEVICE;
-  std::shared_ptr<SimBus> bus = FindBus(config.bus.c_str(), true);
-  SimPort* port = new SimPort;
-  port->bus = bus;
-  std::lock_guard<std::mutex> guard(bus->lock);
-  bus->ports.push_back(port);
-  if (withGenerator && !bus->generator) {
-    bus->generator = GeneratorStart(settings, EmitGenerated, bus.get());
-    bus->generatorOfPorts = true;
+  if (withGenerator && !GeneratorParse(config.generator, &settings)) {
+    OpenFailureExplain(OpenFailureStringValue("Generator", config.generator) +
+                       ": not a traffic description (rate=N;ids=...;data=...;dlc=...)");
+    return ADS841_ERR_NO_DEVICE;
   }
-  *state = port;
-  return 0;
+  int rc = 0;
+  std::string why;
+  std::shared_ptr<SimBus> bus = FindBus(config.bus, false, &rc, &why);
+  if (!bus) {
+    OpenFailureExplain(OpenFailureStringValue("Bus", config.bus) + ": " + why);
+    return rc;
+  }
+  SharedBusLock lock(bus->share);
+  BusSegment& seg = *bus->share.seg;
+  SharedBusReap(bus->share);
+  for (uint32_t i = 0; i < kBusPorts; ++i) {
+    BusPort& p = seg.ports[i];
+    if (p.used) continue;
+    p.proc = bus->share.proc;
+    p.openId = ++seg.nextOpenId;
+    p.regs = ControllerRegs{};
+    p.queue = p.times = RingIndex{};
+    p.counters = Ads841PortCounters{};
+    p.used = 1;
+    ++bus->ports;
+    if (withGenerator && seg.generatorProc == kNoProc) {
+      bus->generator = GeneratorStart(settings, EmitGenerated, bus.get());
+      bus->generatorOfPorts = true;
+      seg.generatorProc = bus->share.proc;
+    }
+    *state = new SimPort{bus, i, p.openId, true};
+    return 0;
+  }
+  OpenFailureExplain(OpenFailureStringValue("Bus", config.bus) + ": " +
+                     std::to_string(kBusPorts) + " ports are open on it already");
+  return ADS841_ERR_BUSY;
 }
 
 void SimClose(void* state) {
@@ -182,15 +207,15 @@ void SimClose(void* state) {
   SimBus& bus = *port->bus;
   Generator* ended = nullptr;
   {
-    std::lock_guard<std::mutex> guard(bus.lock);
+    SharedBusLock lock(bus.share);
     if (!port->open) return;
+    if (BusPort* p = Slot(port)) p->used = 0;
     port->open = false;
-    port->queue.Clear();
-    bus.ports.erase(std::find(bus.ports.begin(), bus.ports.end(), port));
-    if (bus.ports.empty() && bus.generatorOfPorts) {
+    if (--bus.ports == 0 && bus.generatorOfPorts) {
       ended = bus.generator;
       bus.generator = nullptr;
       bus.generatorOfPorts = false;
+      bus.share.seg->generatorProc = kNoProc;
     }
   }
   GeneratorStop(ended);
@@ -200,37 +225,39 @@ void SimDestroy(void* state) { delete AsPort(state); }
 
 int SimApply(void* state, const ControllerRegs& regs) {
   SimPort* port = AsPort(state);
-  std::lock_guard<std::mutex> guard(port->bus->lock);
-  if (!port->open) return ADS841_ERR_NOT_OPEN;
-  port->regs = regs;
-  if (!regs.initialised) port->queue.Clear();
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  p->regs = regs;
+  if (!regs.initialised) p->queue = RingIndex{};
   return 0;
 }
 
 // The wait flag asks to wait for a free transmit buffer; the simulated bus never keeps one busy.
 int SimSend(void* state, const uint8_t* msg, uint32_t) {
   SimPort* port = AsPort(state);
-  std::lock_guard<std::mutex> guard(port->bus->lock);
-  if (!port->open) return ADS841_ERR_NOT_OPEN;
-  if (!Operating(port)) return ADS841_ERR_STATE;
-  if (!Deliver(*port->bus, port, msg, port->regs.btr0, port->regs.btr1)) {
-    ++port->counters.unacknowledged;
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  if (!Operating(*p)) return ADS841_ERR_STATE;
+  if (!Deliver(port->bus->share, static_cast<int>(port->slot), msg, p->regs.btr0, p->regs.btr1)) {
+    ++p->counters.unacknowledged;
     return ADS841_ERR_NO_ACK;
   }
-  ++port->counters.sent;
+  ++p->counters.sent;
   return 0;
 }
 
 int SimQuery(void* state, uint8_t* ready, uint8_t* msg) {
   SimPort* port = AsPort(state);
-  std::lock_guard<std::mutex> guard(port->bus->lock);
-  if (!port->open) return ADS841_ERR_NOT_OPEN;
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
   *ready = 0;
-  if (port->queue.count == 0) return 0;
-  Frame frame = port->queue.Pop();
-  memcpy(msg, frame.image, ADS841_MSG_SIZE);
+  if (p->queue.count == 0) return 0;
+  memcpy(msg, p->frames[RingPop(p->queue, kQueueDepth)].image, ADS841_MSG_SIZE);
   *ready = 1;
-  ++port->counters.taken;
+  ++p->counters.taken;
   return 0;
 }
 
@@ -240,44 +267,68 @@ extern const CardBackend kSimBackend = {
     "sim", SimOpen, SimClose, SimDestroy, SimApply, SimSend, SimQuery,
 };
 
-// ---- 4. Test controls ----------------------------------------------------------------------
-
 int SimPortCounters(void* state, Ads841PortCounters* counters) {
   SimPort* port = AsPort(state);
-  std::lock_guard<std::mutex> guard(port->bus->lock);
-  if (!port->open) return ADS841_ERR_NOT_OPEN;
-  *counters = port->counters;
-  counters->queued = static_cast<uint32_t>(port->queue.count);
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  *counters = p->counters;
+  counters->queued = p->queue.count;
   return 0;
 }
 
+// ---- 4. Test controls ----------------------------------------------------------------------
+
+#ifdef ADS841_TEST_BUILD
+
+namespace {
+
+std::shared_ptr<SimBus> PinnedBus(const char* name) {
+  int rc = 0;
+  std::string why;
+  return name ? FindBus(name, true, &rc, &why) : nullptr;
+}
+
+}  // namespace
+
 size_t SimTakeDeliveryTimes(void* state, uint64_t* times, size_t max) {
   SimPort* port = AsPort(state);
-  std::lock_guard<std::mutex> guard(port->bus->lock);
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
   size_t n = 0;
-  while (n < max && port->times.count > 0) times[n++] = port->times.Pop();
+  while (p && n < max && p->times.count > 0) times[n++] = p->timeLog[RingPop(p->times, kTimeLogDepth)];
   return n;
 }
 
 int SimGeneratorStart(const char* bus, const char* description) {
   GeneratorSettings settings;
   if (!bus || !description || !GeneratorParse(description, &settings)) return ADS841_ERR_ARGUMENT;
-  std::shared_ptr<SimBus> b = FindBus(bus, true);
-  std::lock_guard<std::mutex> guard(b->lock);
-  if (b->generator) return ADS841_ERR_BUSY;
+  std::shared_ptr<SimBus> b = PinnedBus(bus);
+  if (!b) return ADS841_ERR_IO;
+  SharedBusLock lock(b->share);
+  SharedBusReap(b->share);
+  if (b->share.seg->generatorProc != kNoProc) return ADS841_ERR_BUSY;
   b->generator = GeneratorStart(settings, EmitGenerated, b.get());
   b->generatorOfPorts = false;
+  b->share.seg->generatorProc = b->share.proc;
   return 0;
 }
 
 int SimGeneratorStop(const char* bus) {
-  std::shared_ptr<SimBus> b = bus ? FindBus(bus, false) : nullptr;
+  std::shared_ptr<SimBus> b;
+  if (bus) {
+    BusDirectory& d = Buses();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.byName.find(bus);
+    if (it != d.byName.end()) b = it->second.lock();
+  }
   if (!b) return ADS841_ERR_ARGUMENT;
   Generator* ended = nullptr;
   {
-    std::lock_guard<std::mutex> guard(b->lock);
+    SharedBusLock lock(b->share);
     ended = b->generator;
     b->generator = nullptr;
+    if (ended) b->share.seg->generatorProc = kNoProc;
   }
   if (!ended) return ADS841_ERR_STATE;
   GeneratorStop(ended);
@@ -285,37 +336,52 @@ int SimGeneratorStop(const char* bus) {
 }
 
 int SimInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_t btr1) {
-  if (!bus || !msg) return ADS841_ERR_ARGUMENT;
-  std::shared_ptr<SimBus> b = FindBus(bus, true);
-  std::lock_guard<std::mutex> guard(b->lock);
-  ++b->counters.injected;
-  if (Deliver(*b, nullptr, msg, btr0, btr1)) return 0;
-  ++b->counters.unacknowledged;
+  if (!msg) return ADS841_ERR_ARGUMENT;
+  std::shared_ptr<SimBus> b = PinnedBus(bus);
+  if (!b) return ADS841_ERR_ARGUMENT;
+  SharedBusLock lock(b->share);
+  BusSegment& seg = *b->share.seg;
+  ++seg.counters.injected;
+  if (Deliver(b->share, -1, msg, btr0, btr1)) return 0;
+  ++seg.counters.unacknowledged;
   return ADS841_ERR_NO_ACK;
 }
 
 int SimBusCounters(const char* bus, Ads841BusCounters* counters) {
-  std::shared_ptr<SimBus> b = bus ? FindBus(bus, false) : nullptr;
-  if (!b || !counters) return ADS841_ERR_ARGUMENT;
-  std::lock_guard<std::mutex> guard(b->lock);
-  *counters = b->counters;
+  std::shared_ptr<SimBus> b = counters ? PinnedBus(bus) : nullptr;
+  if (!b) return ADS841_ERR_ARGUMENT;
+  SharedBusLock lock(b->share);
+  *counters = b->share.seg->counters;
   return 0;
 }
 
+int SimHoldBusLock(const char* bus) {
+  std::shared_ptr<SimBus> b = PinnedBus(bus);
+  if (!b) return ADS841_ERR_ARGUMENT;
+  return pthread_mutex_lock(&b->share.seg->lock) == 0 ? 0 : ADS841_ERR_STATE;
+}
+
 void SimReset() {
-  std::map<std::string, std::shared_ptr<SimBus>> all;
+  std::map<std::string, std::weak_ptr<SimBus>> all;
+  std::map<std::string, std::shared_ptr<SimBus>> pinned;
   {
     BusDirectory& d = Buses();
     std::lock_guard<std::mutex> guard(d.lock);
     all.swap(d.byName);
+    pinned.swap(d.pinned);
   }
   for (auto& entry : all) {
+    std::shared_ptr<SimBus> b = entry.second.lock();
+    if (!b) continue;
     Generator* ended = nullptr;
     {
-      std::lock_guard<std::mutex> guard(entry.second->lock);
-      ended = entry.second->generator;
-      entry.second->generator = nullptr;
+      SharedBusLock lock(b->share);
+      ended = b->generator;
+      b->generator = nullptr;
+      if (ended) b->share.seg->generatorProc = kNoProc;
     }
     GeneratorStop(ended);
   }
 }
+
+#endif  // ADS841_TEST_BUILD

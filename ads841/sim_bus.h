@@ -1,10 +1,11 @@
 // sim_bus.h - the simulated card (backend "sim", table in backend.h) and what the test
 // interface reads and drives on it.
 //
-// Ports that name the same "Bus" are wired together; each behaves like a classic CAN
-// controller in BasicCAN mode: acceptance filter on identifier bits 10..3, frames heard only
-// with equal bus timing, acknowledge needed from another operating port, a bounded receive
-// queue that counts overruns. A frame takes no bus time: a send is delivered at once.
+// Ports that name the same "Bus" are wired together, whichever process of the user opened them
+// (shared_bus.h: one shared segment per bus); each behaves like a classic CAN controller in
+// BasicCAN mode: acceptance filter on identifier bits 10..3, frames heard only with equal bus
+// timing, acknowledge needed from another operating port, a bounded receive queue that counts
+// overruns. A frame takes no bus time: a send is delivered at once.
 #pragma once
 
 #include <stddef.h>
@@ -14,13 +15,17 @@
 
 // state: a sim port's backend record. 0 or ADS841_ERR_NOT_OPEN.
 int SimPortCounters(void* state, Ads841PortCounters* counters);
+
+#ifdef ADS841_TEST_BUILD
 size_t SimTakeDeliveryTimes(void* state, uint64_t* times, size_t max);
 
-// Test controls by bus name (see ads841_test.h).
+// Test controls by bus name (see ads841_test.h). A bus named here stays joined until SimReset.
 int SimGeneratorStart(const char* bus, const char* description);
 int SimGeneratorStop(const char* bus);
 int SimInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_t btr1);
 int SimBusCounters(const char* bus, Ads841BusCounters* counters);
+int SimHoldBusLock(const char* bus);
 
-// Stops every generator and forgets every bus; the card's ports are closed before.
+// Stops this process's generators and leaves every bus; the card's ports are closed before.
 void SimReset();
+#endif

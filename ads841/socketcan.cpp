@@ -2,14 +2,18 @@
 //
 //   1. The interface's bit rate
 //   2. Backend table
+//   3. Counters
 //
 // The socket is non-blocking and bound to the device's "Interface". The acceptance code and
 // mask become a CAN_RAW_FILTER while the controller operates; out of operation the socket has
 // an empty filter, so that nothing is queued that the controller would not have received.
 // CANInit and CANSetBaud are refused when the interface reports a bit rate other than the one
 // the timing values give (socketcan_frames.h). Where the kernel has no CAN support, socket()
-// fails and so does the open. Extended (29-bit)
-// frames are not received: the card interface carries 11-bit identifiers only.
+// fails and so does the open; an interface that is missing or down is refused at the open, and
+// one that goes down later fails sends and polls with ADS841_ERR_LINK_DOWN. Extended (29-bit),
+// error and CAN FD frames are not received: the card interface carries classic frames with
+// 11-bit identifiers only. Frames the kernel drops because the socket's receive queue is full
+// are counted (SO_MEMINFO) and reported as overruns.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/can.h>
@@ -18,6 +22,7 @@
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
 #include <net/if.h>
 #include <poll.h>
 #include <string.h>
@@ -25,12 +30,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
+#include "ads841/socketcan.h"
 #include "ads841/socketcan_frames.h"
 #include "plat/clock.h"
 
@@ -108,6 +115,8 @@ struct SocketPort {
   int fd = -1;
   int ifindex = 0;
   ControllerRegs regs{};
+  std::atomic<uint64_t> sent{0};
+  std::atomic<uint64_t> taken{0};
 };
 
 SocketPort* AsPort(void* state) { return static_cast<SocketPort*>(state); }
@@ -148,13 +157,19 @@ int SocketOpen(const DeviceConfig& config, void** state) {
     return ADS841_ERR_NO_DEVICE;
   }
   addr.can_ifindex = ifr.ifr_ifindex;
+  // A socket binds to a down interface without complaint and then fails its first call; the
+  // open is the place where the caller can tell the user.
+  if (ioctl(fd, SIOCGIFFLAGS, &ifr) < 0 || !(ifr.ifr_flags & IFF_UP)) {
+    close(fd);
+    return ADS841_ERR_LINK_DOWN;
+  }
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0) {
     close(fd);
     return ADS841_ERR_IO;
   }
   SocketPort* port = new SocketPort;
   port->fd = fd;
-  port->ifindex = ifr.ifr_ifindex;
+  port->ifindex = addr.can_ifindex;
   *state = port;
   return 0;
 }
@@ -194,7 +209,11 @@ int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
   CanFrameFromImage(msg, &frame);
   uint64_t deadline = platMicroseconds() + kSendWaitUs;
   while (true) {
-    if (write(port->fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame))) return 0;
+    if (write(port->fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame))) {
+      port->sent.fetch_add(1, std::memory_order_relaxed);
+      return 0;
+    }
+    if (errno == ENETDOWN) return ADS841_ERR_LINK_DOWN;
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) return ADS841_ERR_IO;
     if (!wait || platMicroseconds() >= deadline) return ADS841_ERR_TX_FULL;
     pollfd pfd{port->fd, POLLOUT, 0};
@@ -210,9 +229,13 @@ int SocketQuery(void* state, uint8_t* ready, uint8_t* msg) {
   if (!Operating(port)) return 0;
   can_frame frame;
   ssize_t n = recv(port->fd, &frame, sizeof(frame), MSG_DONTWAIT);
-  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : ADS841_ERR_IO;
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return errno == ENETDOWN ? ADS841_ERR_LINK_DOWN : ADS841_ERR_IO;
+  }
   if (n != static_cast<ssize_t>(sizeof(frame))) return 0;
   CanImageFromFrame(frame, msg);
+  port->taken.fetch_add(1, std::memory_order_relaxed);
   *ready = 1;
   return 0;
 }
@@ -222,3 +245,20 @@ int SocketQuery(void* state, uint8_t* ready, uint8_t* msg) {
 extern const CardBackend kSocketCanBackend = {
     "socketcan", SocketOpen, SocketClose, SocketDestroy, SocketApply, SocketSend, SocketQuery,
 };
+
+// ---- 3. Counters ---------------------------------------------------------------------------
+
+int SocketCanPortCounters(void* state, Ads841PortCounters* counters) {
+  SocketPort* port = AsPort(state);
+  std::shared_lock<std::shared_mutex> guard(port->lock);
+  if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
+  uint32_t meminfo[SK_MEMINFO_VARS] = {};
+  socklen_t size = sizeof(meminfo);
+  if (getsockopt(port->fd, SOL_SOCKET, SO_MEMINFO, meminfo, &size) != 0) return ADS841_ERR_IO;
+  *counters = Ads841PortCounters{};
+  counters->overruns = meminfo[SK_MEMINFO_DROPS];
+  counters->taken = port->taken.load(std::memory_order_relaxed);
+  counters->delivered = counters->taken;
+  counters->sent = port->sent.load(std::memory_order_relaxed);
+  return 0;
+}

@@ -1,5 +1,5 @@
 // test_interface.cpp - the test-only calls of ads841_test.h over the card, the faults and the
-// simulated buses.
+// simulated buses. Compiled into the test build of the library only.
 #include "ads841/ads841_test.h"
 
 #include "ads841/card.h"
@@ -42,14 +42,14 @@ int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_
 }
 
 int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters) {
-  std::shared_ptr<OpenPort> p = FindSimPort(port);
-  if (!p || !counters) return ADS841_ERR_NOT_OPEN;
-  return SimPortCounters(p->state, counters);
+  return ads841PortCounters(port, counters);
 }
 
 int ads841TestBusCounters(const char* bus, Ads841BusCounters* counters) {
   return SimBusCounters(bus, counters);
 }
+
+int ads841TestHoldBusLock(const char* bus) { return SimHoldBusLock(bus); }
 
 size_t ads841TestTakeDeliveryTimes(uint16_t port, uint64_t* times, size_t max) {
   std::shared_ptr<OpenPort> p = FindSimPort(port);

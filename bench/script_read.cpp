@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     CanPort* port = new CanPort{};
     SendListInit(&port->send);
     auto start = std::chrono::steady_clock::now();
-    ScriptRead(path, port);
+    ScriptRead(path, &port->send);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds < best) best = seconds;
     loaded = port->send.liveCount;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   std::vector<uint64_t> stamps(4096);
   ads841TestTakeDeliveryTimes(listenPort, stamps.data(), stamps.size());  // drop older ones
   auto start = std::chrono::steady_clock::now();
-  if (SendStart(sender) != SEND_START_OK) {
+  if (SendStart(&sender->send, CanPortSendTarget(sender)) != SEND_START_OK) {
     fprintf(stderr, "the run does not start\n");
     return 1;
   }
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
       ids.push_back(msg[0]);
     }
   }
-  SendRequestStop(sender, SEND_STOP);
+  SendRequestStop(&sender->send, SEND_STOP);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::vector<double> errors[kDelayCount];

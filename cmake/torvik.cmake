@@ -35,6 +35,8 @@ function(torvik_tests name)
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_env.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TORVIK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # Test programs load the card library's test build (ads841/CMakeLists.txt).
+  set_target_properties(${name} PROPERTIES TORVIK_CARD_TEST ON)
   # gtest_discover_tests splits every list in PROPERTIES into separate words, so each property
   # here must be a single value: one label, one environment variable.
   set(props ${ARG_PROPERTIES})

@@ -21,7 +21,8 @@
 
 // ---- Display -------------------------------------------------------------------------------
 // Opens the display named by DISPLAY (idempotent) and installs the X11 message box as the
-// common library's system box. false without a display.
+// common library's system box. false without a display, and (logged) when the wake-up
+// descriptor of the loop cannot be had.
 bool platOpen();
 // Destroys every remaining window, fails every pending cross-thread send and closes the display.
 void platClose();
@@ -88,10 +89,23 @@ bool platPeekMessage(PlatMsg* msg, bool remove);
 void platWaitMessage();
 intptr_t platDispatchMessage(const PlatMsg* msg);
 intptr_t platDefWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// Handles the cross-thread sends waiting for the GUI thread, without any other message. A GUI
-// thread that must wait for a worker (joining it) calls this while it waits, so that a worker
-// blocked in platSendMessage can finish.
+// Handles the cross-thread sends waiting for the GUI thread, without any other message.
 void platServeSentMessages();
+
+// A wait of the GUI thread for something another thread or another program does. While it
+// waits, the GUI thread serves the cross-thread sends (a worker blocked in platSendMessage on it
+// can go on and finish) and takes its display's events into the message queue, where the loop
+// dispatches them afterwards; nothing is lost and nothing spins. On another thread it is a
+// plain wait.
+struct PlatWait {
+  bool (*done)(void* context);  // checked first and after every wake-up
+  void* context;
+  int timeoutMs;   // -1: no limit
+  int fd;          // a further descriptor whose input wakes the wait (another display), or -1
+  int recheckMs;   // done() is also checked this often without a wake-up (a thread ending); -1 never
+};
+// true when done() held, false when the time ran out first.
+bool platWait(const PlatWait& wait);
 // Is the calling thread the GUI thread?
 bool platIsGuiThread();
 

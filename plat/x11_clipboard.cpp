@@ -1,7 +1,7 @@
 // x11_clipboard.cpp - the CLIPBOARD selection: owning and serving it from the GUI loop, and
-// reading another owner's text with a bounded wait.
+// reading another owner's text with a bounded wait (platWait: sends are served and other events
+// queued meanwhile; the owner's answer is taken by the event translation).
 #include <X11/Xatom.h>
-#include <poll.h>
 
 #include "plat/clipboard.h"
 #include "plat/cp1251.h"
@@ -9,17 +9,14 @@
 
 namespace {
 
-Window gClipWindow = 0;   // hidden window that owns the selection and receives answers
-std::string gClipText;    // code page 1251
-
 Window ClipWindow(X11State& s) {
-  if (!gClipWindow) {
+  if (!s.clipWindow) {
     XSetWindowAttributes attr{};
     attr.event_mask = PropertyChangeMask;
-    gClipWindow = XCreateWindow(s.dpy, s.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+    s.clipWindow = XCreateWindow(s.dpy, s.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                 CWEventMask, &attr);
   }
-  return gClipWindow;
+  return s.clipWindow;
 }
 
 // Answers one request for the selection we own; the property is None when refused.
@@ -36,7 +33,7 @@ void Serve(X11State& s, const XSelectionRequestEvent& req) {
   const X11Atoms& a = s.atoms;
   const long maxBytes = XMaxRequestSize(s.dpy) * 4 - 64;
   X11TrapBegin();
-  if (req.selection == a.clipboard && req.owner == gClipWindow) {
+  if (req.selection == a.clipboard && req.owner == s.clipWindow) {
     if (req.target == a.targets) {
       const Atom targets[4] = {a.targets, a.utf8String, XA_STRING, a.text};
       XChangeProperty(s.dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -44,7 +41,7 @@ void Serve(X11State& s, const XSelectionRequestEvent& req) {
       reply.xselection.property = property;
     } else if (req.target == a.utf8String || req.target == XA_STRING || req.target == a.text) {
       const bool utf8 = req.target == a.utf8String;
-      const std::string data = utf8 ? Cp1251ToUtf8(gClipText) : Cp1251ToLatin1(gClipText);
+      const std::string data = utf8 ? Cp1251ToUtf8(s.clipText) : Cp1251ToLatin1(s.clipText);
       // Larger text would need the incremental protocol, which is not offered: refuse.
       if (static_cast<long>(data.size()) <= maxBytes) {
         XChangeProperty(s.dpy, req.requestor, property, utf8 ? a.utf8String : XA_STRING, 8,
@@ -58,29 +55,19 @@ void Serve(X11State& s, const XSelectionRequestEvent& req) {
   X11TrapEnd();
 }
 
-// Waits for the owner's SelectionNotify on our window, serving cross-thread sends meanwhile.
-bool WaitNotify(X11State& s, XEvent* out) {
-  const uint32_t start = platTickCount();
-  for (;;) {
-    if (XCheckTypedWindowEvent(s.dpy, gClipWindow, SelectionNotify, out)) return true;
-    const int32_t left = kClipboardWaitMs - static_cast<int32_t>(platTickCount() - start);
-    if (left <= 0) return false;
-    platServeSentMessages();
-    pollfd fds[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
-    if (XPending(s.dpy) == 0) poll(fds, 2, left < 20 ? left : 20);
-  }
-}
+bool Answered(void* state) { return static_cast<X11State*>(state)->clipAnswered; }
 
 bool Request(X11State& s, Atom target, std::string* out) {
-  XConvertSelection(s.dpy, s.atoms.clipboard, target, s.atoms.platClipData, gClipWindow, CurrentTime);
-  XEvent ev;
-  if (!WaitNotify(s, &ev) || ev.xselection.property == None) return false;
+  s.clipAnswered = false;
+  s.clipWanted = target;
+  XConvertSelection(s.dpy, s.atoms.clipboard, target, s.atoms.platClipData, s.clipWindow, CurrentTime);
+  if (!platWait(PlatWait{Answered, &s, kClipboardWaitMs, -1, -1}) || s.clipAnswer.property == None) return false;
   Atom type;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
   bool ok = false;
-  if (XGetWindowProperty(s.dpy, gClipWindow, s.atoms.platClipData, 0, 0x1000000, True,
+  if (XGetWindowProperty(s.dpy, s.clipWindow, s.atoms.platClipData, 0, 0x1000000, True,
                          AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
       format == 8 && type != s.atoms.incr) {
     const std::string_view text(reinterpret_cast<const char*>(data), count);
@@ -95,33 +82,39 @@ bool Request(X11State& s, Atom target, std::string* out) {
 
 bool X11ClipboardEvent(XEvent* ev) {
   X11State& s = X11();
-  if (!gClipWindow) return false;
+  if (!s.clipWindow) return false;
   switch (ev->type) {
     case SelectionRequest:
-      if (ev->xselectionrequest.owner != gClipWindow) return false;
+      if (ev->xselectionrequest.owner != s.clipWindow) return false;
       Serve(s, ev->xselectionrequest);
       return true;
     case SelectionClear:
-      if (ev->xselectionclear.window != gClipWindow) return false;
-      gClipText.clear();
+      if (ev->xselectionclear.window != s.clipWindow) return false;
+      s.clipText.clear();
+      return true;
+    case SelectionNotify:
+      if (ev->xselection.requestor != s.clipWindow) return false;
+      // A late answer to an earlier request that timed out is dropped.
+      if (ev->xselection.target == s.clipWanted) {
+        s.clipAnswer = ev->xselection;
+        s.clipAnswered = true;
+      }
       return true;
     default:
-      return ev->xany.window == gClipWindow;
+      return ev->xany.window == s.clipWindow;
   }
 }
 
 void X11ClipboardReset() {
   X11State& s = X11();
-  if (gClipWindow && s.dpy) XDestroyWindow(s.dpy, gClipWindow);
-  gClipWindow = 0;
-  gClipText.clear();
+  if (s.clipWindow && s.dpy) XDestroyWindow(s.dpy, s.clipWindow);
 }
 
 bool platClipboardSetText(const char* text) {
   X11State& s = X11();
   if (!s.dpy || !text) return false;
   const Window w = ClipWindow(s);
-  gClipText = text;
+  s.clipText = text;
   XSetSelectionOwner(s.dpy, s.atoms.clipboard, w, CurrentTime);
   return XGetSelectionOwner(s.dpy, s.atoms.clipboard) == w;
 }
@@ -133,7 +126,7 @@ bool platClipboardGetText(std::string* out) {
   const Window owner = XGetSelectionOwner(s.dpy, s.atoms.clipboard);
   if (owner == None) return false;
   if (owner == w) {
-    *out = gClipText;
+    *out = s.clipText;
     return true;
   }
   return Request(s, s.atoms.utf8String, out) || Request(s, XA_STRING, out);

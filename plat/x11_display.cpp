@@ -3,6 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <errno.h>
+#include <string.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/message_box.h"
+#include "plat/plat_sys.h"
 #include "plat/x11_internal.h"
 
 namespace {
@@ -20,13 +23,10 @@ X11State gState;
 // ---- Error trap ----------------------------------------------------------------------------
 // Errors raised by calls that are expected to fail sometimes (GLX, focus, foreign windows) are
 // recorded instead of ending the process; any other error is logged.
-std::atomic<int> gTrapDepth{0};
-std::atomic<int> gTrapError{0};
-
 int OnXError(Display* dpy, XErrorEvent* ev) {
-  if (gTrapDepth.load() > 0) {
+  if (gState.trapDepth.load() > 0) {
     int expected = 0;
-    gTrapError.compare_exchange_strong(expected, ev->error_code);
+    gState.trapError.compare_exchange_strong(expected, ev->error_code);
     return 0;
   }
   char text[128];
@@ -78,13 +78,13 @@ X11State& X11() { return gState; }
 
 void X11TrapBegin() {
   if (gState.dpy) XSync(gState.dpy, False);
-  if (gTrapDepth.fetch_add(1) == 0) gTrapError.store(0);
+  if (gState.trapDepth.fetch_add(1) == 0) gState.trapError.store(0);
 }
 
 int X11TrapEnd() {
   if (gState.dpy) XSync(gState.dpy, False);
-  gTrapDepth.fetch_sub(1);
-  return gTrapError.load();
+  gState.trapDepth.fetch_sub(1);
+  return gState.trapError.load();
 }
 
 // Called with queueMutex held (the descriptor changes only under it).
@@ -98,16 +98,26 @@ void X11Wake() {
 bool platOpen() {
   X11State& s = gState;
   if (s.dpy) return true;
+  // Without the wake-up descriptor every message from another thread would wait for the next
+  // X event: no loop at all is better than one that loses wake-ups.
+  const int wakeFd = platSys.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd < 0) {
+    LogMessage("Can`t create the wake-up event of the message loop: %s", strerror(errno));
+    return false;
+  }
   XInitThreads();
   Display* dpy = s.retained ? s.retained : XOpenDisplay(nullptr);
-  if (!dpy) return false;
+  if (!dpy) {
+    close(wakeFd);
+    return false;
+  }
   s.retained = nullptr;
   s.dpy = dpy;
   s.screen = DefaultScreen(dpy);
   s.root = RootWindow(dpy, s.screen);
   {
     std::lock_guard<std::mutex> lock(s.queueMutex);
-    s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    s.wakeFd = wakeFd;
   }
   s.guiThread = std::this_thread::get_id();
   s.context = XUniqueContext();
@@ -149,11 +159,27 @@ void platClose() {
   // dropped at the next start.
   s.retained = s.dpy;
   s.dpy = nullptr;
+  X11Reset(s);
+}
+
+void X11Reset(X11State& s) {
   s.local.clear();
   s.timers.clear();
   s.quitPosted = false;
+  s.quitCode = 0;
   s.active = s.pointerWindow = s.capture = nullptr;
   s.guiThread = std::thread::id();
+  s.lastClick = X11Click{};
+  s.lastDeactivated = nullptr;
+  memset(s.keyState, 0, sizeof s.keyState);
+  memset(s.vkKeycode, 0, sizeof s.vkKeycode);
+  s.clipWindow = 0;
+  s.clipText.clear();
+  s.clipWanted = 0;
+  s.clipAnswered = false;
+  s.clipAnswer = XSelectionEvent{};
+  s.trapDepth.store(0);
+  s.trapError.store(0);
 }
 
 bool platIsOpen() { return gState.dpy != nullptr; }

@@ -65,6 +65,17 @@ struct X11Atoms {
       text, platClipData, incr;
 };
 
+// The last button press, for double clicks.
+struct X11Click {
+  PlatWnd hwnd = nullptr;
+  unsigned button = 0;
+  Time time = 0;
+  int x = 0, y = 0;
+};
+
+// Everything the X11 files keep, in one record. X11Reset puts every field of a display session
+// back to its start (at platClose), so that nothing of one session reaches the next: no click
+// or key of a window that is gone, no clipboard window of a closed connection.
 struct X11State {
   Display* dpy = nullptr;            // null while closed
   Display* retained = nullptr;       // the connection kept over a close (x11_display.cpp)
@@ -88,6 +99,19 @@ struct X11State {
   int configCount = 0;
   XContext context = 0;               // X window -> PlatWindow
   Cursor cursors[4] = {};
+  X11Click lastClick;                 // x11_loop.cpp: double clicks
+  PlatWnd lastDeactivated = nullptr;  // x11_loop.cpp: the window WM_ACTIVATE names
+  uint8_t keyState[256] = {};         // x11_keyboard.cpp: bit 7 down, bit 0 toggled, per virtual key
+  uint8_t vkKeycode[256] = {};        // x11_keyboard.cpp: last X key code of each virtual key
+  Window clipWindow = 0;              // x11_clipboard.cpp: owns the selection, receives answers
+  std::string clipText;               // x11_clipboard.cpp: what we serve, code page 1251
+  Atom clipWanted = 0;                // x11_clipboard.cpp: the target of the request in progress
+  bool clipAnswered = false;          // x11_clipboard.cpp: the owner's SelectionNotify for it arrived
+  XSelectionEvent clipAnswer{};
+
+  // Error trap (x11_display.cpp); Xlib calls the handler on whichever thread met the error.
+  std::atomic<int> trapDepth{0};
+  std::atomic<int> trapError{0};
 
   // Guarded by queueMutex.
   std::mutex queueMutex;
@@ -98,6 +122,7 @@ struct X11State {
 };
 
 X11State& X11();
+void X11Reset(X11State& s);        // every session field back to its start
 PlatWindow* X11Find(Window w);     // the record of one of our X windows, or null
 bool X11Live(PlatWnd hwnd);        // GUI thread: is the record one of ours?
 void X11Wake();                    // wakes the loop from any thread

@@ -107,19 +107,17 @@ bool IsKeypadNavigation(KeySym ks) { return ks >= XK_KP_Home && ks <= XK_KP_Dele
 
 // ---- Keyboard state ------------------------------------------------------------------------
 
-uint8_t gState[256];
-uint8_t gVkKeycode[256];  // last X key code seen for each virtual key
 
 void SetDown(uint32_t vk, bool down) {
-  if (down) gState[vk & 0xFF] |= 0x80;
-  else gState[vk & 0xFF] &= 0x7F;
+  if (down) X11().keyState[vk & 0xFF] |= 0x80;
+  else X11().keyState[vk & 0xFF] &= 0x7F;
 }
 
 // The generic modifier codes follow their two sides.
 void UpdateGeneric() {
-  SetDown(VK_SHIFT, (gState[VK_LSHIFT] | gState[VK_RSHIFT]) & 0x80);
-  SetDown(VK_CONTROL, (gState[VK_LCONTROL] | gState[VK_RCONTROL]) & 0x80);
-  SetDown(VK_MENU, (gState[VK_LMENU] | gState[VK_RMENU]) & 0x80);
+  SetDown(VK_SHIFT, (X11().keyState[VK_LSHIFT] | X11().keyState[VK_RSHIFT]) & 0x80);
+  SetDown(VK_CONTROL, (X11().keyState[VK_LCONTROL] | X11().keyState[VK_RCONTROL]) & 0x80);
+  SetDown(VK_MENU, (X11().keyState[VK_LMENU] | X11().keyState[VK_RMENU]) & 0x80);
 }
 
 uint32_t SidedVk(uint32_t vk, bool extended) {
@@ -132,8 +130,8 @@ uint32_t SidedVk(uint32_t vk, bool extended) {
 }
 
 void SetToggles(unsigned xstate) {
-  gState[VK_CAPITAL] = static_cast<uint8_t>((gState[VK_CAPITAL] & 0x80) | ((xstate & LockMask) ? 1 : 0));
-  gState[VK_NUMLOCK] = static_cast<uint8_t>((gState[VK_NUMLOCK] & 0x80) | ((xstate & Mod2Mask) ? 1 : 0));
+  X11().keyState[VK_CAPITAL] = static_cast<uint8_t>((X11().keyState[VK_CAPITAL] & 0x80) | ((xstate & LockMask) ? 1 : 0));
+  X11().keyState[VK_NUMLOCK] = static_cast<uint8_t>((X11().keyState[VK_NUMLOCK] & 0x80) | ((xstate & Mod2Mask) ? 1 : 0));
 }
 
 KeySym BaseKeysym(Display* dpy, KeyCode code, unsigned xstate) {
@@ -150,7 +148,7 @@ void X11KeyboardResync() {
   if (!s.dpy) return;
   char keys[32];
   XQueryKeymap(s.dpy, keys);
-  for (int vk = 0; vk < 256; ++vk) gState[vk] &= 0x7F;
+  for (int vk = 0; vk < 256; ++vk) X11().keyState[vk] &= 0x7F;
   for (int code = 8; code < 256; ++code) {
     if (!(keys[code / 8] & (1 << (code % 8)))) continue;
     const KeySym ks = XkbKeycodeToKeysym(s.dpy, static_cast<KeyCode>(code), 0, 0);
@@ -160,8 +158,8 @@ void X11KeyboardResync() {
   }
   unsigned indicators = 0;
   XkbGetIndicatorState(s.dpy, XkbUseCoreKbd, &indicators);
-  gState[VK_CAPITAL] = static_cast<uint8_t>((gState[VK_CAPITAL] & 0x80) | (indicators & 1));
-  gState[VK_NUMLOCK] = static_cast<uint8_t>((gState[VK_NUMLOCK] & 0x80) | ((indicators >> 1) & 1));
+  X11().keyState[VK_CAPITAL] = static_cast<uint8_t>((X11().keyState[VK_CAPITAL] & 0x80) | (indicators & 1));
+  X11().keyState[VK_NUMLOCK] = static_cast<uint8_t>((X11().keyState[VK_NUMLOCK] & 0x80) | ((indicators >> 1) & 1));
   UpdateGeneric();
 }
 
@@ -176,17 +174,17 @@ bool X11KeyEvent(XEvent* ev, PlatWindow* w) {
   const uint8_t vk = VirtualKey(ks, &extended);
   if (!vk) return true;
   const uint32_t sided = SidedVk(vk, extended || ks == XK_Shift_R);
-  gVkKeycode[vk] = static_cast<uint8_t>(key.keycode);
-  const bool wasDown = (gState[sided] & 0x80) != 0;
+  X11().vkKeycode[vk] = static_cast<uint8_t>(key.keycode);
+  const bool wasDown = (X11().keyState[sided] & 0x80) != 0;
   SetToggles(key.state);
-  if (press && vk == VK_CAPITAL) gState[VK_CAPITAL] ^= 1;
-  if (press && vk == VK_NUMLOCK) gState[VK_NUMLOCK] ^= 1;
+  if (press && vk == VK_CAPITAL) X11().keyState[VK_CAPITAL] ^= 1;
+  if (press && vk == VK_NUMLOCK) X11().keyState[VK_NUMLOCK] ^= 1;
   SetDown(sided, press);
   if (sided != vk) UpdateGeneric();
   else SetDown(vk, press);
 
-  const bool alt = (gState[VK_MENU] & 0x80) != 0 || (!press && vk == VK_MENU);
-  const bool ctrl = (gState[VK_CONTROL] & 0x80) != 0;
+  const bool alt = (X11().keyState[VK_MENU] & 0x80) != 0 || (!press && vk == VK_MENU);
+  const bool ctrl = (X11().keyState[VK_CONTROL] & 0x80) != 0;
   const bool sys = (alt && !ctrl) || vk == VK_F1 + 9;  // F10 is a system key as well
   uint32_t bits = 1u | (static_cast<uint32_t>((key.keycode - 8) & 0xFF) << 16);
   if (extended) bits |= KEY_EXTENDED;
@@ -199,12 +197,12 @@ bool X11KeyEvent(XEvent* ev, PlatWindow* w) {
 }
 
 int16_t platGetKeyState(uint32_t vk) {
-  const uint8_t v = gState[vk & 0xFF];
+  const uint8_t v = X11().keyState[vk & 0xFF];
   return static_cast<int16_t>(((v & 0x80) ? 0x8000 : 0) | (v & 1));
 }
 
 void platGetKeyboardState(uint8_t state[256]) {
-  for (int k = 0; k < 256; ++k) state[k] = gState[k];
+  for (int k = 0; k < 256; ++k) state[k] = X11().keyState[k];
 }
 
 // ---- Characters ----------------------------------------------------------------------------
@@ -213,7 +211,7 @@ int platToAscii(uint32_t vk, uint32_t scanCode, const uint8_t state[256], char* 
   X11State& s = X11();
   static_cast<void>(scanCode);
   if (!s.dpy || !out || vk > 255 || vk == VK_DELETE) return 0;
-  KeyCode code = gVkKeycode[vk];
+  KeyCode code = X11().vkKeycode[vk];
   if (!code) {
     KeySym ks = 0;
     if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) ks = vk;

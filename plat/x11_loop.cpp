@@ -17,15 +17,8 @@ namespace {
 // A second press of the same button within this time and distance is a double click.
 constexpr uint32_t kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
+constexpr int kIdleRecheckMs = 10;
 
-struct ClickRecord {
-  PlatWnd hwnd = nullptr;
-  unsigned button = 0;
-  Time time = 0;
-  int x = 0, y = 0;
-};
-ClickRecord gLastClick;
-PlatWnd gLastDeactivated = nullptr;
 
 // ---- Queues --------------------------------------------------------------------------------
 
@@ -88,16 +81,17 @@ void OnButton(XButtonEvent& ev, PlatWindow* w) {
     return;
   }
   uint32_t msg = ev.button == 1 ? WM_LBUTTONDOWN : ev.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
-  const ClickRecord& last = gLastClick;
+  X11State& s = X11();
+  const X11Click& last = s.lastClick;
   const bool dbl = ev.button != 2 && last.hwnd == w && last.button == ev.button &&
                    ev.time - last.time < kDoubleClickMs &&
                    std::abs(ev.x - last.x) <= kDoubleClickDistance &&
                    std::abs(ev.y - last.y) <= kDoubleClickDistance;
   if (dbl) {
     msg = ev.button == 1 ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
-    gLastClick = ClickRecord{};  // a third press starts again
+    s.lastClick = X11Click{};  // a third press starts again
   } else {
-    gLastClick = ClickRecord{w, ev.button, ev.time, ev.x, ev.y};
+    s.lastClick = X11Click{w, ev.button, ev.time, ev.x, ev.y};
   }
   X11Queue(w, msg, MouseKeys(ev.state) | ButtonBit(ev.button), pos);
 }
@@ -227,7 +221,7 @@ void Translate(X11State& s, XEvent& ev) {
           ev.xfocus.detail == NotifyPointer || s.active == w)
         break;
       {
-        PlatWnd previous = X11Live(gLastDeactivated) ? gLastDeactivated : nullptr;
+        PlatWnd previous = X11Live(s.lastDeactivated) ? s.lastDeactivated : nullptr;
         s.active = w;
         X11KeyboardResync();
         X11Queue(w, WM_QUERYNEWPALETTE, 0, 0);
@@ -239,7 +233,7 @@ void Translate(X11State& s, XEvent& ev) {
           ev.xfocus.detail == NotifyPointer || s.active != w)
         break;
       s.active = nullptr;
-      gLastDeactivated = w;
+      s.lastDeactivated = w;
       X11Queue(w, WM_ACTIVATE, WA_INACTIVE, 0);
       break;
     case EnterNotify:
@@ -388,6 +382,47 @@ intptr_t platDispatchMessage(const PlatMsg* msg) {
 
 void platServeSentMessages() {
   if (platIsGuiThread()) ServeSent(X11());
+}
+
+bool platWait(const PlatWait& wait) {
+  X11State& s = X11();
+  const uint32_t start = platTickCount();
+  for (;;) {
+    const bool gui = platIsGuiThread() && s.dpy;
+    if (gui) {
+      ServeSent(s);
+      DrainX(s);
+    }
+    if (wait.done(wait.context)) return true;
+    int left = -1;
+    if (wait.timeoutMs >= 0) {
+      left = wait.timeoutMs - static_cast<int32_t>(platTickCount() - start);
+      if (left <= 0) return false;
+    }
+    if (wait.recheckMs >= 0 && (left < 0 || wait.recheckMs < left)) left = wait.recheckMs;
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (wait.fd >= 0) fds[count++] = pollfd{wait.fd, POLLIN, 0};
+    if (gui) {
+      {
+        std::lock_guard<std::mutex> lock(s.queueMutex);
+        if (!s.sent.empty()) continue;
+      }
+      // As in Wait: XPending must be the last thing before poll().
+      if (XPending(s.dpy) > 0) continue;
+      fds[count++] = pollfd{ConnectionNumber(s.dpy), POLLIN, 0};
+      fds[count++] = pollfd{s.wakeFd, POLLIN, 0};
+    }
+    // Nothing to wake on at all: look again now and then.
+    if (count == 0 && left < 0) left = kIdleRecheckMs;
+    poll(fds, count, left);
+    // The wake-up count is taken, so that the next wait blocks again; what it announced is
+    // served at the top of the loop (posted messages stay for the message loop).
+    if (gui && (fds[count - 1].revents & POLLIN)) {
+      uint64_t n;
+      [[maybe_unused]] ssize_t got = read(s.wakeFd, &n, sizeof n);
+    }
+  }
 }
 
 void platPostQuitMessage(int exitCode) {

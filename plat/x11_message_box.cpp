@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -187,35 +186,35 @@ int RunDialog(Display* dpy, void* owner, const char* text, const char* caption, 
   XMapRaised(dpy, d.win);
   XFlush(dpy);
 
-  const bool gui = platIsGuiThread();
-  int answer = 0;
-  while (!answer) {
-    while (!answer && XPending(dpy)) {
+  // The box's own events are handled as they come; the wait serves the GUI thread's
+  // cross-thread sends meanwhile, so that a worker sending to it is not held while the box is up.
+  struct Box {
+    Dialog* d;
+    Atom deleteWindow;
+    int answer;
+  } box{&d, deleteWindow, 0};
+  auto answered = [](void* context) {
+    Box& b = *static_cast<Box*>(context);
+    Display* display = b.d->dpy;
+    while (!b.answer && XPending(display)) {
       XEvent ev;
-      XNextEvent(dpy, &ev);
+      XNextEvent(display, &ev);
       if (ev.type == Expose && ev.xexpose.count == 0) {
-        d.Draw();
+        b.d->Draw();
       } else if (ev.type == ButtonPress && ev.xbutton.button == 1) {
-        answer = d.Hit(ev.xbutton.x, ev.xbutton.y);
+        b.answer = b.d->Hit(ev.xbutton.x, ev.xbutton.y);
       } else if (ev.type == KeyPress) {
         const KeySym ks = XLookupKeysym(&ev.xkey, 0);
-        if (ks == XK_Return || ks == XK_KP_Enter || ks == XK_space) answer = d.buttons.front().answer;
-        else if (ks == XK_Escape) answer = d.buttons.back().answer;
-      } else if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow) {
-        answer = d.buttons.back().answer;
+        if (ks == XK_Return || ks == XK_KP_Enter || ks == XK_space) b.answer = b.d->buttons.front().answer;
+        else if (ks == XK_Escape) b.answer = b.d->buttons.back().answer;
+      } else if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == b.deleteWindow) {
+        b.answer = b.d->buttons.back().answer;
       }
     }
-    if (answer) break;
-    // The GUI thread keeps serving cross-thread sends while the box is up, so that a worker
-    // sending to it is not held for as long as the box stays open.
-    if (gui) platServeSentMessages();
-    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {gui ? X11().wakeFd : -1, POLLIN, 0}};
-    poll(fds, 2, -1);
-    if (fds[1].revents & POLLIN) {
-      uint64_t count;
-      [[maybe_unused]] ssize_t n = read(fds[1].fd, &count, sizeof count);
-    }
-  }
+    return b.answer != 0;
+  };
+  platWait(PlatWait{answered, &box, -1, ConnectionNumber(dpy), -1});
+  const int answer = box.answer;
   XFreeGC(dpy, d.gc);
   if (d.font) XFreeFont(dpy, d.font);
   XDestroyWindow(dpy, d.win);

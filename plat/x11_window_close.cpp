@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <string>
 
@@ -79,22 +78,23 @@ int WindowCloseByTitle(const char* title) {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy, w, False, NoEventMask, &ev);
     XFlush(dpy);
-    // Closing is synchronous for the caller: wait until the window is gone (bounded).
-    const uint32_t start = platTickCount();
-    bool gone = false;
-    while (!gone) {
-      while (!gone && XPending(dpy)) {
+    // Closing is synchronous for the caller: wait until the window is gone (bounded), serving
+    // the GUI thread's cross-thread sends meanwhile.
+    struct Closing {
+      Display* dpy;
+      Window w;
+      bool gone;
+    } closing{dpy, w, false};
+    auto gone = [](void* context) {
+      Closing& c = *static_cast<Closing*>(context);
+      while (!c.gone && XPending(c.dpy)) {
         XEvent e;
-        XNextEvent(dpy, &e);
-        gone = (e.type == DestroyNotify || e.type == UnmapNotify) && e.xany.window == w;
+        XNextEvent(c.dpy, &e);
+        c.gone = (e.type == DestroyNotify || e.type == UnmapNotify) && e.xany.window == c.w;
       }
-      const int32_t left = kWindowCloseWaitMs - static_cast<int32_t>(platTickCount() - start);
-      if (gone || left <= 0) break;
-      // On the GUI thread, cross-thread sends are served meanwhile (checked every 20 ms).
-      platServeSentMessages();
-      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-      poll(&fd, 1, left < 20 ? left : 20);
-    }
+      return c.gone;
+    };
+    platWait(PlatWait{gone, &closing, kWindowCloseWaitMs, ConnectionNumber(dpy), -1});
   }
   XSync(dpy, False);
   XSetErrorHandler(previous);

@@ -1,11 +1,13 @@
 // torvikctl devices: enumerates the card devices as the monitor does at start-up and prints
-// one line per device: device number, card port number, host ID and name. The enumeration's
-// log goes to torvikctl.log in the current directory.
+// one line per device: device number, card port number, host ID and name. A registered device
+// that does not open is not listed; the card library's reason for it goes to standard error, one
+// line per device. The enumeration's log goes to torvikctl.log in the current directory.
 #include <stdio.h>
 
 #include "Common/clib/common_lib.h"
 #include "app/can/device_enum.h"
 #include "app/core/log_file.h"
+#include "tools/card_report.h"
 #include "tools/commands.h"
 
 int CtlRun_devices(int argc, char**) {
@@ -22,6 +24,7 @@ int CtlRun_devices(int argc, char**) {
            d.name ? d.name : "");
   }
   CanDeviceListClear(&list);
+  CtlReportOpenFailures();
   LogMessage(nullptr);
   if (!found) {
     fprintf(stderr, "torvikctl: no card devices found (see %s)\n", LogFileName());

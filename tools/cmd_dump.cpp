@@ -1,13 +1,13 @@
 // torvikctl dump [--port N] [--count K] [--seconds S]: opens card port N (default 1) as the
 // monitor does (default settings), receives, and prints every frame in the can-utils log
-// format "(sec.usec) portN III#DATA" ("III#R" for a remote frame). It ends when K frames
+// format "(sec.usec) portN III#DATA" ("III#R" for a remote frame, "III#Rd" when it asks for
+// d > 0 bytes), which can-utils' log2asc takes as it is ("log2asc portN"). It ends when K frames
 // were printed, S seconds have passed, or on SIGINT/SIGTERM, and then prints to standard error
 // the frames received, the frames the card lost to overruns, and the receive numbering.
 //
 // Frames come from the receive thread's per-message observer, so none is missed when the
 // monitor's 16-entry ring wraps between two reads. The overrun count comes from the card
-// library's counters where the library has them ("unknown" otherwise).
-#include <dlfcn.h>
+// library's extension call ads841PortCounters where the library has it ("unknown" otherwise).
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,11 +17,12 @@
 #include <atomic>
 
 #include "Common/clib/common_lib.h"
-#include "ads841/ads841_test.h"
+#include "ads841/ads841_ext.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/core/log_file.h"
+#include "tools/card_report.h"
 #include "tools/commands.h"
 #include "tools/stop_signals.h"
 
@@ -74,10 +75,11 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   if (st->limit && st->received.load() >= st->limit) return;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  char data[2 * kCanDataMax + 1] = "R";
-  if (!msg->rtr)
+  char data[2 * kCanDataMax + 1] = "";
+  if (msg->rtr)
+    snprintf(data, sizeof(data), msg->dlen ? "R%u" : "R", (unsigned)msg->dlen);
+  else
     for (int i = 0; i < msg->dlen; ++i) snprintf(data + 2 * i, 3, "%02X", msg->data[i]);
-  if (!msg->rtr && msg->dlen == 0) data[0] = 0;
   printf("(%lld.%06ld) port%u %03X#%s\n", (long long)now.tv_sec, now.tv_nsec / 1000, st->cardPort,
          msg->id8 * 8u + msg->id3, data);
   st->received.fetch_add(1);
@@ -85,10 +87,8 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
 
 // The card's overrun count through the library's counters, when it has them.
 static bool CardOverruns(uint16_t port, uint64_t* overruns) {
-  using CountersFn = int (*)(uint16_t, Ads841PortCounters*);
-  CountersFn fn = (CountersFn)dlsym(RTLD_DEFAULT, "ads841TestPortCounters");
   Ads841PortCounters c{};
-  if (!fn || fn(port, &c) != 0) return false;
+  if (!Ads841ExtPortCounters(port, &c)) return false;
   *overruns = c.overruns;
   return true;
 }
@@ -105,7 +105,8 @@ static void WaitForEnd(const DumpOptions& o, const DumpState& st, const sigset_t
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     if (StopSignalWait(stopSignals, kDumpTickNs / 1000000)) return;
-    fflush(stdout);
+    // Standard output that cannot be written ends the dump; main reports it.
+    if (fflush(stdout) != 0 || ferror(stdout)) return;
     if (o.count && st.received.load() >= o.count) return;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -126,6 +127,7 @@ int CtlRun_dump(int argc, char** argv) {
   CanDeviceListClear(&list);
   if (device < 0) {
     fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", (unsigned)o.port, LogFileName());
+    CtlReportOpenFailures();
     LogMessage(nullptr);
     return 1;
   }
@@ -134,6 +136,7 @@ int CtlRun_dump(int argc, char** argv) {
   int rc = 1;
   if (!CanPortInit(port, device)) {
     fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", (unsigned)o.port, LogFileName());
+    CtlReportOpenFailures();
   } else {
     CanReceiveSetObserver(port, PrintFrame, &st);
     if (!CanReceiveStart(port)) {

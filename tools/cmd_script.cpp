@@ -60,7 +60,7 @@ int CtlRun_script(int argc, char** argv) {
 
   CanPort* port = new CanPort{};
   SendListInit(&port->send);
-  int loaded = ScriptRead(path, port);
+  int loaded = ScriptRead(path, &port->send);
   int messages = PrintMessages(check ? stdout : stderr);
   int rc;
   if (check) {

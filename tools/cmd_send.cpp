@@ -1,26 +1,34 @@
 // torvikctl send FILE [--port N]: loads a script file into card port N (default 2, the sender
 // window's port) with the file's settings, runs its list once as "Send" does, and prints
-// "sent S failed F" (the engine's counts of the run; for a looping list, S counts the last
-// pass as the sender window shows it). A looping list runs until SIGINT or SIGTERM.
+// "sent S failed F": S the frames the card acknowledged in all passes of the run, F the engine's
+// failed sends.
 //
-// A simulated bus acknowledges a send only when another active port with the same timing is on
-// it, so every other registered port is opened as a listener (default settings) for the run.
-// Exit: 0 when every send succeeded, 1 on failures or when nothing could be run, 2 usage. The
-// program log (torvikctl.log in the current directory) has the details; the script's own
-// messages are shown by "torvikctl script check FILE".
+// Passes: the list runs once from its first to its last line; a block "LOOP N" ... "END" runs
+// its lines N + 1 times within that pass (a bare "LOOP" 4294967296 times). With the setting
+// LOOP=T the whole list starts again after its last line, pass after pass, until SIGINT or
+// SIGTERM ends the run. A signal that ends a run is reported on standard error with the counts
+// so far.
+//
+// Only the sender's port is opened: its frames are acknowledged by whoever listens on the same
+// simulated bus in any process (the monitor, "torvikctl dump"); with nobody listening every send
+// fails, as on a real bus.
+// Exit: 0 when every send succeeded and the run ended by itself (or a looping list was ended by
+// a signal), 1 on failures, when the run was interrupted before its end, or when nothing could
+// be run, 2 usage. The program log (torvikctl.log in the current directory) has the details;
+// the script's own messages are shown by "torvikctl script check FILE".
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
-
 #include "Common/clib/common_lib.h"
+#include "ads841/ads841_ext.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/core/log_file.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
+#include "tools/card_report.h"
 #include "tools/commands.h"
 #include "tools/stop_signals.h"
 
@@ -58,13 +66,27 @@ static const char* StartFailure(int result) {
   }
 }
 
-// Waits for the end of the run; a stop signal ends it first.
-static void WaitRunEnd(CanPort* port, const sigset_t& stopSignals) {
+// Waits for the end of the run; a stop signal ends it first. Returns that signal, or 0 when the
+// run ended by itself.
+static int WaitRunEnd(CanPort* port, const sigset_t& stopSignals) {
   const timespec tick = {0, kSendTickNs};
+  int stoppedBy = 0;
   while (SendListRunActive(&port->send)) {
-    if (StopSignalWait(stopSignals, kSendTickNs / 1000000)) SendRequestStop(port, SEND_STOP);
+    if (int sig = StopSignalWait(stopSignals, kSendTickNs / 1000000)) {
+      stoppedBy = sig;
+      SendRequestStop(&port->send, SEND_STOP);
+    }
   }
   while (port->send.threadsAlive.load() > 0) nanosleep(&tick, nullptr);
+  return stoppedBy;
+}
+
+// Frames the card acknowledged for the port in the whole run (the port was opened for it), else
+// the engine's count of the last pass when the library has no counters.
+static uint64_t SentInAllPasses(CanPort* port, bool* allPasses) {
+  Ads841PortCounters c{};
+  *allPasses = Ads841ExtPortCounters(uint16_t(port->cardPort & 0xFFFF), &c);
+  return *allPasses ? c.sent : port->send.passSent.load();
 }
 
 int CtlRun_send(int argc, char** argv) {
@@ -76,36 +98,40 @@ int CtlRun_send(int argc, char** argv) {
   ClibInit(LogFileOpen);
   CanDeviceList devices{};
   __CanDeviceEnum(&devices);
-  CanPort* sender = nullptr;
-  std::vector<CanPort*> ports;
-  for (int i = 0; i < devices.count; ++i) {
-    CanPort* port = new CanPort{};
-    CanPortInit(port, devices.entries[i].deviceNumber);
-    ports.push_back(port);
-    if ((devices.entries[i].portNumber & 0xFFFF) == cardPort) sender = port;
-  }
+  int device = -1;
+  for (int i = 0; i < devices.count; ++i)
+    if ((devices.entries[i].portNumber & 0xFFFF) == cardPort) device = devices.entries[i].deviceNumber;
   CanDeviceListClear(&devices);
 
   int rc = 1;
-  if (!sender) {
+  CanPort* sender = new CanPort{};
+  if (device < 0) {
     fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", unsigned(cardPort), LogFileName());
-  } else if (!ScriptRead(file, sender)) {
+    CtlReportOpenFailures();
+  } else if (!CanPortInit(sender, device)) {
+    fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", unsigned(cardPort), LogFileName());
+    CtlReportOpenFailures();
+  } else if (!ScriptRead(file, &sender->send)) {
     fprintf(stderr, "torvikctl: %s: nothing loaded (see torvikctl script check)\n", file);
   } else {
-    int started = SendStart(sender);
+    int started = SendStart(&sender->send, CanPortSendTarget(sender));
     if (started != SEND_START_OK) {
       fprintf(stderr, "torvikctl: card port %u: %s\n", unsigned(cardPort), StartFailure(started));
     } else {
-      WaitRunEnd(sender, stopSignals);
+      int stoppedBy = WaitRunEnd(sender, stopSignals);
+      bool allPasses = false;
+      uint64_t sent = SentInAllPasses(sender, &allPasses);
       uint64_t failed = sender->send.errorCount.load();
-      printf("sent %llu failed %llu\n", (unsigned long long)sender->send.passSent.load(), (unsigned long long)failed);
-      rc = failed ? 1 : 0;
+      bool looping = sender->send.loop.load() != 0;
+      if (stoppedBy)
+        fprintf(stderr, "torvikctl: send interrupted by %s: %llu frames sent%s\n", strsignal(stoppedBy),
+                (unsigned long long)sent, allPasses ? " in all passes" : " in the last pass");
+      printf("sent %llu failed %llu\n", (unsigned long long)sent, (unsigned long long)failed);
+      rc = failed || (stoppedBy && !looping) ? 1 : 0;
     }
   }
-  for (CanPort* port : ports) {
-    CanPortDestroy(port);
-    delete port;
-  }
+  CanPortDestroy(sender);
+  delete sender;
   LogMessage(nullptr);
   return rc;
 }

@@ -15,5 +15,6 @@ sigset_t StopSignalsBlock() {
 
 int StopSignalWait(const sigset_t& signals, long ms) {
   const timespec wait{ms / 1000, (ms % 1000) * 1000000L};
-  return sigtimedwait(&signals, nullptr, &wait) > 0;
+  int sig = sigtimedwait(&signals, nullptr, &wait);
+  return sig > 0 ? sig : 0;
 }

@@ -1,4 +1,6 @@
 // torvikctl - command-line companion of the monitor, over the same code.
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,9 +21,19 @@ static int Usage() {
   return 2;
 }
 
+// A command's output that did not reach standard output (a full disk, a closed pipe,
+// /dev/full) is a failure, whatever the command itself concluded.
+static int FinishOutput(int rc) {
+  if (fflush(stdout) == 0 && !ferror(stdout)) return rc;
+  fprintf(stderr, "torvikctl: cannot write standard output: %s\n", strerror(errno));
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  // A closed pipe then shows as a failed write (EPIPE) rather than killing the program silently.
+  signal(SIGPIPE, SIG_IGN);
   for (const CtlCommand* c = kCommands; c->name; ++c)
-    if (strcmp(c->name, argv[1]) == 0) return c->run(argc - 2, argv + 2);
+    if (strcmp(c->name, argv[1]) == 0) return FinishOutput(c->run(argc - 2, argv + 2));
   return Usage();
 }

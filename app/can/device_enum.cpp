@@ -11,8 +11,9 @@
 #include <string.h>
 
 #include "Common/clib/common_lib.h"
+#include "Common/clib/guarded_call.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
+#include "ads841/ads841_ext.h"
 #include "app/can/port.h"
 #include "plat/registry.h"
 
@@ -96,7 +97,7 @@ struct TrialOpen {
 
 static bool TryOpen(int deviceNumber, TrialOpen* out) {
   *out = TrialOpen{};
-  return CanCardCall([&] {
+  return GuardedCall([&] {
            return CANPortOpen((uint16_t)deviceNumber, &out->port, &out->hostId, &out->presetBaud);
          }) == 0;
 }
@@ -139,7 +140,7 @@ int __CanDeviceEnum(CanDeviceList* list) {
   WalkDevices(service, [&](int deviceNumber, const char* deviceName) {
     TrialOpen opened;
     if (!TryOpen(deviceNumber, &opened)) return true;
-    if (CanCardCall([&] { return CANPortClose(opened.port); }) == kCanCallException)
+    if (GuardedCall([&] { return CANPortClose(opened.port); }) == kGuardedCallException)
       LogMessage("__CanDeviceEnum():CANPortClose(): exception...");
     CanDeviceInfo& entry = list->entries[count++];
     entry.state = CAN_DEVICE_FREE;
@@ -155,6 +156,9 @@ int __CanDeviceEnum(CanDeviceList* list) {
   platRegCloseKey(service);
   list->count = count;
   LogMessage("---------------------------\nFind [%d] Can Devices End", count);
+  // The card library's reasons for the devices that did not open, after the enumeration's own
+  // lines (the walk itself skips them silently).
+  Ads841ExtOpenFailures([](const char* line, void*) { LogMessage("%s", line); }, nullptr);
   return count != 0;
 }
 
@@ -186,7 +190,7 @@ int CanFindPortDevice(CanPort* port, uint32_t cardPort) {
     TrialOpen opened;
     if (!TryOpen(deviceNumber, &opened)) return true;
     if (opened.port != cardPort) {
-      CanCardCall([&] { return CANPortClose(opened.port); });
+      GuardedCall([&] { return CANPortClose(opened.port); });
       return true;
     }
     CanPortCloseDevice(port);

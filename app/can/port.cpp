@@ -12,10 +12,11 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
+#include "Common/clib/guarded_call.h"
 #include "app/can/device_enum.h"
 #include "app/can/receive.h"
 #include "app/send/send_engine.h"
+#include "app/send/send_list.h"
 
 static uint16_t Handle(const CanPort* port) { return (uint16_t)port->cardPort; }
 
@@ -44,12 +45,12 @@ static const CanCallTexts kOutCtrlTexts = {"*** CANSetOutCtrl() OK", "*** CANSet
 // Runs a library call under the guard and logs its outcome; 1 when it returned 0.
 template <typename Call>
 static int LoggedCall(const CanCallTexts& texts, Call call) {
-  int rc = CanCardCall(call);
+  int rc = GuardedCall(call);
   if (rc == 0) {
     LogMessage("%s", texts.ok);
     return 1;
   }
-  LogMessage("%s", rc == kCanCallException ? texts.exception : texts.error);
+  LogMessage("%s", rc == kGuardedCallException ? texts.exception : texts.error);
   return 0;
 }
 
@@ -64,9 +65,9 @@ static int SettingCall(CanPort* port, const CanCallTexts& texts, Call call) {
 int CanPortInitController(CanPort* port) {
   if (port->openState != kCanPortDeviceOpen) return 0;
   const CanPortSettings& w = port->working;
-  int rc = CanCardCall([&] { return CANInit(Handle(port), w.busTiming0, w.busTiming1, w.interruptMask); });
+  int rc = GuardedCall([&] { return CANInit(Handle(port), w.busTiming0, w.busTiming1, w.interruptMask); });
   if (rc != 0) {
-    LogMessage("%s", rc == kCanCallException ? kInitTexts.exception : kInitTexts.error);
+    LogMessage("%s", rc == kGuardedCallException ? kInitTexts.exception : kInitTexts.error);
     return 0;
   }
   port->current.busTiming0 = w.busTiming0;
@@ -115,7 +116,7 @@ int CanPortApplyOutCtrl(CanPort* port, const CanPortSettings* settings) {
 // =============================================================================================
 
 void CanPortStopThreads(CanPort* port) {
-  SendRequestStop(port, SEND_STOP);
+  SendRequestStop(&port->send, SEND_STOP);
   CanReceiveStop(port);
 }
 
@@ -167,8 +168,8 @@ int CanPortOpenDevice(CanPort* port, int deviceNumber) {
     LogMessage("**** DevName [%s]", name);
   }
   uint16_t cardPort = 0, hostId = 0, presetBaud = 0;
-  int rc = CanCardCall([&] { return CANPortOpen((uint16_t)deviceNumber, &cardPort, &hostId, &presetBaud); });
-  if (rc == kCanCallException) {
+  int rc = GuardedCall([&] { return CANPortOpen((uint16_t)deviceNumber, &cardPort, &hostId, &presetBaud); });
+  if (rc == kGuardedCallException) {
     LogMessage("Error open device: CANPortOpen(): exception...");
     return 0;
   }
@@ -202,12 +203,12 @@ void CanPortCloseDevice(CanPort* port) {
   CanPortStopThreads(port);
   if (port->openState == kCanPortDeviceOpen) {
     uint16_t handle = Handle(port);
-    int rc = CanCardCall([&] {
+    int rc = GuardedCall([&] {
       CANReset(handle);
       CANPortClose(handle);
       return 0;
     });
-    if (rc == kCanCallException) LogMessage("lib: exception...");
+    if (rc == kGuardedCallException) LogMessage("lib: exception...");
   }
   port->active = 0;
   port->openState = kCanPortNoDevice;
@@ -276,6 +277,8 @@ int CanPortStepBaud(CanPort* port, int up) {
 // =============================================================================================
 // Re-pointing
 // =============================================================================================
+
+int CanPortSendTarget(const CanPort* port) { return port->active ? int(Handle(port)) : kSendPortNotActive; }
 
 int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort) {
   CanPortStopThreads(port);

@@ -6,7 +6,8 @@
 // stops the port's send and receive threads (CanPortStopThreads) and restarts nothing.
 // The receive operations are in receive.h, device enumeration in device_enum.h.
 //
-// Leaves out: the panel state of the windows that show a port (the windows keep their own).
+// Leaves out: the panel state of the windows that show a port (the windows keep their own);
+// attaching the application's port slots and pointing views at ports (app/core/port_attach.h).
 #pragma once
 
 #include <stdint.h>
@@ -18,7 +19,6 @@
 #include "app/send/send_list.h"
 
 struct gwWindow;
-struct MonitorApp;
 
 // ---- Settings and baud table ---------------------------------------------------------------
 
@@ -146,5 +146,7 @@ const CanBaudRow* CanBaudEntry(const CanPort* port);  // null when the index is 
 void CanPortDefaults(CanPortSettings* settings);
 
 int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort);
-int CanPortsAttach(MonitorApp* app);  // number of active ports
-int CanViewSelectPort(MonitorApp* app, MonitorView* view, uint32_t cardPort);
+
+// The card port the send engine is to send on: the port's card port while the port is active,
+// else kSendPortNotActive (the second argument of SendStart and SendRange).
+int CanPortSendTarget(const CanPort* port);

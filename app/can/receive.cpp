@@ -17,8 +17,11 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
+#include "Common/clib/guarded_call.h"
 #include "plat/clock.h"
+#include "plat/window.h"
+
+constexpr int kCanJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 
 static std::atomic<CanNotifyHook> gNotifyHook{nullptr};
 
@@ -103,9 +106,13 @@ void CanReceiveStop(CanPort* port) {
   std::lock_guard<std::mutex> query(rx.queryLock);
 }
 
-// Only where no notification can be pending on the waiting thread (program end, tools).
+// The thread may be blocked in its notification of the main window, which the window thread
+// serves while it waits here; once threadActive is 0 the thread has left its loop and the
+// join returns at once.
 void CanReceiveJoin(CanPort* port) {
   CanReceiveStop(port);
+  auto ended = [](void* state) { return static_cast<CanReceiveState*>(state)->threadActive.load() == 0; };
+  platWait(PlatWait{ended, &port->receive, -1, -1, kCanJoinRecheckMs});
   if (port->receive.thread.joinable()) port->receive.thread.join();
 }
 
@@ -169,7 +176,7 @@ int CanReceivePoll(CanPort* port) {
   CanReceiveState& rx = port->receive;
   uint8_t ready = 0;
   uint8_t image[kCanMsgSize] = {};
-  if (CanCardCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
+  if (GuardedCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
   memcpy(rx.image, image, sizeof(image));
   uint32_t t = platTimeGetTime();
   // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.

@@ -28,7 +28,8 @@ int CanReceiveStart(CanPort* port);
 // Asks the thread to stop. On return the thread no longer reaches the card or the observer;
 // it may still be finishing a notification of the main window.
 void CanReceiveStop(CanPort* port);
-// Stops the thread and waits until it has ended (before the port goes away).
+// Stops the thread and waits until it has ended (before the port goes away). On the window
+// thread the wait serves cross-thread sends, so a notification in progress can finish.
 void CanReceiveJoin(CanPort* port);
 // Clears the receive state of a port whose thread is not running.
 void CanReceiveReset(CanPort* port);

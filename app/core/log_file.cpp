@@ -15,18 +15,13 @@ static const char* const kViewerTitleEndings[] = {".log - \xC1\xEB\xEE\xEA\xED\x
 // With the single-instance rule the running instance is always the first.
 constexpr int kInstanceCount = 1;
 
-// The name is kept here rather than in pathBuffer, so that it outlives the text buffers and
-// serves the tools, which have none.
-static char gModulePath[kTextBufferSize];
-static char gLogName[kTextBufferSize];
-
-static const char* BaseName() { return ModuleBaseName(gModulePath, nullptr, kInstanceCount); }
+static const char* BaseName() { return ModuleBaseName(gMonitorApp.modulePath, nullptr, kInstanceCount); }
 
 const char* LogFileName() {
   const char* base = BaseName();
   if (!base) return kFallbackLogName;
-  snprintf(gLogName, sizeof(gLogName), "%s.log", base);
-  return gLogName;
+  snprintf(gMonitorApp.logName, sizeof gMonitorApp.logName, "%s.log", base);
+  return gMonitorApp.logName;
 }
 
 FILE* LogFileOpen() { return fopen(LogFileName(), "wt"); }

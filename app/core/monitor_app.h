@@ -1,6 +1,8 @@
-// monitor_app.h - the application record MonitorApp, which owns everything of the monitor
-// (the two port slots, the two views, the device list, the status records, the start
-// directory and the last script names), and the four shared text buffers.
+// monitor_app.h - the application record MonitorApp, which owns everything of the monitor:
+// the two port slots, the two views, the device list, the status records, the start
+// directory, the last script names, the four shared text buffers and the log file's names.
+// MonitorAppReset puts it back as it was at program load, so that a second start-up (tests,
+// REINIT of the whole program) finds nothing of the first.
 //
 // Leaves out: the panel state of the windows (added with the windows that own the panels).
 #pragma once
@@ -41,14 +43,22 @@ struct MonitorApp {
   char* lastOpenedScript;
   char* lastSavedScript;
   CanDeviceList devices;
+  // The shared text buffers, kTextBufferSize bytes each, taken from textBlock at start-up
+  // (null before and after).
+  char* textBlock;
+  char* pathBuffer;    // start directory, module path, log file name
+  char* formatBuffer;  // formatting values in the windows
+  char* titleBuffer;   // window titles, saved directory, script file names
+  char* statusBuffer;  // the status line text; empty at start
+  // The log file's names (log_file.cpp): kept apart from the text buffers, so that they
+  // outlive them and serve the tools, which have none.
+  char modulePath[kTextBufferSize];
+  char logName[kTextBufferSize];
 };
 
 // The one application record; all zero at program load.
 extern MonitorApp gMonitorApp;
 
-// The shared text buffers, kTextBufferSize bytes each, taken from one block at start-up
-// (null before and after).
-extern char* pathBuffer;    // start directory, module path, log file name
-extern char* formatBuffer;  // formatting values in the windows
-extern char* titleBuffer;   // window titles, saved directory, script file names
-extern char* statusBuffer;  // the status line text; empty at start
+// Everything of the record back to its state at program load, once its heap parts are freed
+// and its ports destroyed (MonitorShutdown).
+void MonitorAppReset(MonitorApp* app);

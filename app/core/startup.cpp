@@ -2,10 +2,11 @@
 //
 //   Entry              MonitorMain and the place of the GUI phase
 //   Start-up           MonitorStartup, CanDevicesInit
-//   Shutdown           MonitorShutdown
+//   Shutdown           MonitorShutdown, MonitorAppReset
 //   Message hook       MonitorMessageBox
 #include "app/core/startup.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,17 +18,12 @@
 #include "app/can/port.h"
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
+#include "app/core/port_attach.h"
 #include "plat/instance_lock.h"
 
 MonitorApp gMonitorApp;
 
-char* pathBuffer;
-char* formatBuffer;
-char* titleBuffer;
-char* statusBuffer;
-
 constexpr int kTextBuffers = 4;
-static char* gTextBlock;
 
 // Status level of a status line that shows a failure to open.
 constexpr int kStatusReady = 0;
@@ -43,7 +39,15 @@ constexpr int kStatusCantOpen = 3;
 static int MonitorGuiPhase() { return 1; }
 
 int MonitorMain() {
-  if (platInstanceLockTake() != PLAT_INSTANCE_FIRST) return 0;
+  int lock = platInstanceLockTake();
+  if (lock == PLAT_INSTANCE_OTHER) return 0;
+  if (lock != PLAT_INSTANCE_FIRST) {
+    // Not another instance: the lock file cannot be had at all, which the user must hear of.
+    char text[kTextBufferSize + PATH_MAX];
+    snprintf(text, sizeof text, "Can`t take the instance lock %s", platInstanceLockError());
+    ClibSystemMessageBox(nullptr, text, "Error", MB_ICONERROR);
+    return 1;
+  }
   if (!MonitorStartup()) return 1;
   CpuLogInfo();
   if (!MonitorGuiPhase()) {
@@ -70,19 +74,20 @@ int MonitorStartup() {
     return 0;
   }
   ClibSetMessageHook(MonitorMessageBox);
-  gTextBlock = (char*)calloc(kTextBuffers, kTextBufferSize);
-  if (!gTextBlock) {
+  MonitorApp* app = &gMonitorApp;
+  app->textBlock = (char*)calloc(kTextBuffers, kTextBufferSize);
+  if (!app->textBlock) {
     StartupFailed("Can`t alloc memory for text buffs...");
     return 0;
   }
-  pathBuffer = gTextBlock;
-  formatBuffer = gTextBlock + kTextBufferSize;
-  titleBuffer = gTextBlock + 2 * kTextBufferSize;
-  statusBuffer = gTextBlock + 3 * kTextBufferSize;
-  statusBuffer[0] = 0;
-  if (getcwd(pathBuffer, kTextBufferSize - 1)) {
-    gMonitorApp.startDirectory = strdup(pathBuffer);
-    if (!gMonitorApp.startDirectory) ReportError("syspath", CLIB_ERR_ALLOC);
+  app->pathBuffer = app->textBlock;
+  app->formatBuffer = app->textBlock + kTextBufferSize;
+  app->titleBuffer = app->textBlock + 2 * kTextBufferSize;
+  app->statusBuffer = app->textBlock + 3 * kTextBufferSize;
+  app->statusBuffer[0] = 0;
+  if (getcwd(app->pathBuffer, kTextBufferSize - 1)) {
+    app->startDirectory = strdup(app->pathBuffer);
+    if (!app->startDirectory) ReportError("syspath", CLIB_ERR_ALLOC);
   }
   CanDevicesInit();
   return 1;
@@ -96,13 +101,13 @@ void CanDevicesInit() {
   for (PortSlot& slot : app->slots)
     if (slot.port.initialised) CanPortCloseDevice(&slot.port);
   if (!__CanDeviceEnum(&app->devices)) {
-    snprintf(statusBuffer, kTextBufferSize, "%s", "Can`t open devices...");
+    snprintf(app->statusBuffer, kTextBufferSize, "%s", "Can`t open devices...");
     app->mainStatus.statusLevel = kStatusCantOpen;
   }
   int active = CanPortsAttach(app);
   if (active > 0) {
     app->mainStatus.statusLevel = kStatusReady;
-    snprintf(statusBuffer, kTextBufferSize, "Can Devices %u, can cangui init %d", (unsigned)app->devices.count,
+    snprintf(app->statusBuffer, kTextBufferSize, "Can Devices %u, can cangui init %d", (unsigned)app->devices.count,
              active);
   }
 }
@@ -121,12 +126,29 @@ void MonitorShutdown() {
   FreeString(&app->startDirectory);
   FreeString(&app->lastOpenedScript);
   FreeString(&app->lastSavedScript);
-  platInstanceLockRelease();
   for (PortSlot& slot : app->slots) CanPortDestroy(&slot.port);
   CanDeviceListClear(&app->devices);
-  free(gTextBlock);
-  gTextBlock = pathBuffer = formatBuffer = titleBuffer = statusBuffer = nullptr;
+  free(app->textBlock);
+  app->textBlock = nullptr;
   LogMessage(nullptr);
+  MonitorAppReset(app);
+  // Last: until the ports and the log are closed, a second instance must not start on them.
+  platInstanceLockRelease();
+}
+
+void MonitorAppReset(MonitorApp* app) {
+  app->setupWindow = nullptr;
+  for (PortSlot& slot : app->slots) slot.marker = 0;
+  app->setupStatus = MonitorStatus{};
+  for (MonitorView& view : app->views) view = MonitorView{};
+  app->mainStatus = MonitorStatus{};
+  app->columnWidth = 0;
+  app->startDirectory = app->lastOpenedScript = app->lastSavedScript = nullptr;
+  app->messageBoxOpen = 0;
+  CanDeviceListClear(&app->devices);
+  app->textBlock = app->pathBuffer = app->formatBuffer = app->titleBuffer = app->statusBuffer = nullptr;
+  memset(app->modulePath, 0, sizeof app->modulePath);
+  memset(app->logName, 0, sizeof app->logName);
 }
 
 // =============================================================================================

@@ -7,6 +7,7 @@
 #include "app/send/send_engine.h"
 
 #include <errno.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -17,8 +18,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
-#include "app/can/card_guard.h"
-#include "app/can/port.h"
+#include "Common/clib/guarded_call.h"
 #include "app/send/send_list.h"
 
 using ListGuard = std::lock_guard<std::recursive_mutex>;
@@ -77,14 +77,14 @@ static std::atomic<SendNotifyHook> gSendNotifyHook{nullptr};
 
 SendNotifyHook SendSetNotifyHook(SendNotifyHook hook) { return gSendNotifyHook.exchange(hook); }
 
-static void __SendNotify(CanPort* port, int changed) {
+static void __SendNotify(SendList* list, int changed) {
   SendNotifyHook hook = gSendNotifyHook.load();
-  if (hook) hook(port, changed);
+  if (hook) hook(list, changed);
 }
 
-static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread::native_handle_type* handle) {
+static bool __SendStartThread(void (*body)(SendList*), SendList* list, std::thread::native_handle_type* handle) {
   try {
-    std::thread thread(body, port);
+    std::thread thread(body, list);
     *handle = thread.native_handle();
     thread.detach();
     return true;
@@ -93,25 +93,31 @@ static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread
   }
 }
 
-SendEngineCalls gSendEngineCalls = {__SendStartThread};
+static int __SendMsg(uint16_t cardPort, uint8_t* frame, uint32_t wait) {
+  return GuardedCall([&] { return CANSendMsg(cardPort, frame, wait); });
+}
+
+SendEngineCalls gSendEngineCalls = {__SendStartThread, __SendMsg};
 
 constexpr unsigned long kSendTimerSlackNs = 1000;
 
-static void __SendThreadMain(CanPort* port) {
+static void __SendThreadMain(SendList* list) {
   // The default timer slack (50 us) would be added to every wake-up; the delays are the point
   // of this thread.
   prctl(PR_SET_TIMERSLACK, kSendTimerSlackNs);
-  SendThread(port);
-  // Last touch of the port: SendListDestroy waits for this before it frees the lines.
-  port->send.threadsAlive.fetch_sub(1);
+  SendThread(list);
+  // Last touch of the list: SendListDestroy waits for this before it frees the lines.
+  list->threadsAlive.fetch_sub(1);
 }
 
-int SendStart(CanPort* port) {
-  SendList* list = &port->send;
+int SendStart(SendList* list, int cardPort) {
   ListGuard guard(list->lock);
   if (!list->head || list->liveCount <= 0) return SEND_START_EMPTY;
-  if (!port->active) return SEND_START_NOT_ACTIVE;
-  if (SendListRunActive(list)) return SEND_START_OK;
+  if (cardPort == kSendPortNotActive) return SEND_START_NOT_ACTIVE;
+  // A run still ending after a stop that gave up waiting will not send again: starting is
+  // refused rather than reported for a run that is about to end.
+  if (SendListRunActive(list)) return list->stopRequest.load() == SEND_STOP ? SEND_START_STOPPING : SEND_START_OK;
+  list->runPort = uint16_t(cardPort & 0xFFFF);
   list->passSent.store(0);
   list->stopRequest.store(SEND_RUN);
   list->errorCount.store(0);
@@ -120,7 +126,7 @@ int SendStart(CanPort* port) {
   // handle is recorded: the lock is held until then.
   std::thread::native_handle_type handle{};
   list->threadsAlive.fetch_add(1);
-  if (!gSendEngineCalls.startThread(__SendThreadMain, port, &handle)) {
+  if (!gSendEngineCalls.startThread(__SendThreadMain, list, &handle)) {
     list->threadsAlive.fetch_sub(1);
     LogMessage("Can`t create thread...");
     return SEND_START_NO_THREAD;
@@ -129,11 +135,12 @@ int SendStart(CanPort* port) {
   return SEND_START_OK;
 }
 
-int SendRange(CanPort* port, int a, int b) {
-  SendList* list = &port->send;
-  SendRequestStop(port, SEND_STOP);
+int SendRange(SendList* list, int cardPort, int a, int b) {
+  SendRequestStop(list, SEND_STOP);
   {
     ListGuard guard(list->lock);
+    // The stopped run clears the range markers when it ends: a range stored now would be lost.
+    if (SendListRunActive(list)) return SEND_START_STOPPING;
     int lo = a < b ? a : b;
     int hi = a < b ? b : a;
     SendItem* first = SendListItemAt(list, lo + 1);
@@ -142,7 +149,7 @@ int SendRange(CanPort* port, int a, int b) {
     list->rangeFirst.store(first);
     list->rangeLast.store(last ? last : first);
   }
-  int result = SendStart(port);
+  int result = SendStart(list, cardPort);
   if (result > 0) return 1;
   ListGuard guard(list->lock);
   list->rangeFirst.store(nullptr);
@@ -150,10 +157,9 @@ int SendRange(CanPort* port, int a, int b) {
   return result;
 }
 
-void SendRequestStop(CanPort* port, int mode) {
-  SendList* list = &port->send;
+void SendRequestStop(SendList* list, int mode) {
   if (mode == SEND_RESTART) {
-    list->stopRequest.store(SEND_RESTART);
+    SendListRequestRestart(list);
     return;
   }
   list->stopRequest.store(SEND_STOP);
@@ -163,6 +169,9 @@ void SendRequestStop(CanPort* port, int mode) {
   if (!SendListRunActive(list)) return;
   __SendSleepMs(1);
   for (int i = 0; i < 11 && SendListRunActive(list); ++i) __SendSleepMs(20);
+  // The run may outlive the wait (a notification the window thread has yet to serve, a slow
+  // send). A card call in progress is waited for; any later one sees the stop under the gate.
+  std::lock_guard<std::mutex> gate(list->sendGate);
 }
 
 // ==== Thread ================================================================================
@@ -180,17 +189,25 @@ static SendItem* __SendAdvance(SendList* list, SendItem* node, const SendItem* l
   return next;
 }
 
-// Sends one line under the lock, so that its frame cannot change during the call, and notes
-// when the call began. Returns true on success; a throwing library counts as a failed send.
-static bool __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
-  ListGuard guard(list->lock);
+enum SendOutcome { SEND_LINE_SENT, SEND_LINE_FAILED, SEND_LINE_STOPPED };
+
+// Sends one line: its frame is copied under the list lock, so that an edit cannot tear it, and
+// sent outside it, so that a slow send never holds up the window thread's edits. The send
+// happens under the gate only while no stop was asked for; notes when the call began.
+static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
+  uint8_t frame[kSendFrameSize];
+  {
+    ListGuard guard(list->lock);
+    memcpy(frame, node->frame, sizeof frame);
+  }
   uint32_t wait = list->wait.load();
+  std::lock_guard<std::mutex> gate(list->sendGate);
+  if (list->stopRequest.load() == SEND_STOP) return SEND_LINE_STOPPED;
   *sentNs = __SendNowNs();
-  return CanCardCall([&] { return CANSendMsg(cardPort, node->frame, wait); }) == 0;
+  return gSendEngineCalls.sendMsg(cardPort, frame, wait) == 0 ? SEND_LINE_SENT : SEND_LINE_FAILED;
 }
 
-int SendThread(CanPort* port) {
-  SendList* list = &port->send;
+int SendThread(SendList* list) {
   uint64_t sentNs = 0;
 
   uint32_t beginDelay = list->beginDelayMs.load();
@@ -208,9 +225,10 @@ int SendThread(CanPort* port) {
     SendItem* last = nullptr;
     bool rangeRun = false;
     if (!skipRun) {
-      uint16_t cardPort = uint16_t(port->cardPort & 0xFFFF);
+      uint16_t cardPort;
       {
         ListGuard guard(list->lock);
+        cardPort = list->runPort;
         node = list->rangeFirst.load();
         if (node) {
           rangeRun = true;
@@ -236,7 +254,9 @@ int SendThread(CanPort* port) {
           }
           continue;
         }
-        if (__SendLine(list, cardPort, node, &sentNs)) {
+        SendOutcome outcome = __SendLine(list, cardPort, node, &sentNs);
+        if (outcome == SEND_LINE_STOPPED) break;
+        if (outcome == SEND_LINE_SENT) {
           node->sendFailed.store(0);
           __SendCountUp(&list->passSent);
         } else {
@@ -299,7 +319,7 @@ int SendThread(CanPort* port) {
         list->rangeLast.store(nullptr);
       }
     }
-    __SendNotify(port, changed);
+    __SendNotify(list, changed);
     if (!restart) return 0;
     skipRun = false;
   }

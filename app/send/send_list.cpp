@@ -15,7 +15,10 @@
 #include <string.h>
 
 #include <new>
-#include <thread>
+
+#include "plat/window.h"
+
+constexpr int kSendJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 
 // ==== Lifecycle =============================================================================
 
@@ -47,10 +50,12 @@ void SendListInit(SendList* list) {
 }
 
 void SendListDestroy(SendList* list) {
-  // The run may still be in a library call or a notification; its thread touches the list
-  // until it leaves, so the lines are freed only after that.
+  // The run may still be in a library call or a notification of the window thread; its
+  // thread touches the list until it leaves, so the lines are freed only after that. On the
+  // window thread the wait serves the notification.
   list->stopRequest.store(SEND_STOP);
-  while (list->threadsAlive.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto left = [](void* l) { return static_cast<SendList*>(l)->threadsAlive.load() <= 0; };
+  platWait(PlatWait{left, list, -1, -1, kSendJoinRecheckMs});
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   SendListFreeAll(list);
 }
@@ -182,7 +187,7 @@ int SendListRemoveAt(SendList* list, int position) {
       }
     }
   }
-  list->stopRequest.store(SEND_RESTART);
+  SendListRequestRestart(list);
   return 0;
 }
 
@@ -207,8 +212,14 @@ int SendListRemoveRange(SendList* list, int a, int b) {
       return marked ? 1 : 0;
     }
   }
-  list->stopRequest.store(SEND_RESTART);
+  SendListRequestRestart(list);
   return 0;
+}
+
+void SendListRequestRestart(SendList* list) {
+  // Only a running run restarts; a stop, once asked for, is never turned back into one.
+  int32_t expected = SEND_RUN;
+  list->stopRequest.compare_exchange_strong(expected, SEND_RESTART);
 }
 
 // ==== Purge =================================================================================

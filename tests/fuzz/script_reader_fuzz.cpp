@@ -4,7 +4,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "app/can/port.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
 
@@ -12,13 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
   if (!file && size) return 0;
   if (!file) file = fmemopen(nullptr, 1, "w+");
-  CanPort* port = new CanPort{};
-  SendListInit(&port->send);
-  ScriptReadStream(file, "fuzz.s", port);
+  SendList* list = new SendList{};
+  SendListInit(list);
+  ScriptReadStream(file, "fuzz.s", list);
   fclose(file);
 
   // Every loop start must be a line at or before its block's end.
-  for (SendItem* it = port->send.head; it; it = it->next) {
+  for (SendItem* it = list->head; it; it = it->next) {
     SendItem* start = it->loopStart.load();
     if (!start) continue;
     SendItem* back = it;
@@ -27,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FILE* out = fopen("/dev/null", "w");
   if (out) {
-    ScriptWriteStream(out, &port->send, "\r\n");
+    ScriptWriteStream(out, list, "\r\n");
     fclose(out);
   }
-  SendListDestroy(&port->send);
-  delete port;
+  SendListDestroy(list);
+  delete list;
   return 0;
 }

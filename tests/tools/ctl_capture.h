@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline std::string CtlReadFile(const std::string& path) {
@@ -31,8 +34,36 @@ inline std::string CtlProgram() {
   return dir.substr(0, dir.rfind('/') + 1) + "torvikctl";
 }
 
+// Waits up to 10 s for done(); its last answer.
+inline bool CtlWaitFor(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Occurrences of text in s.
+inline size_t CtlCount(const std::string& s, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = 0; (at = s.find(text, at)) != std::string::npos; at += text.size()) ++n;
+  return n;
+}
+
+// Lines of text, without their '\n'.
+inline std::vector<std::string> CtlLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
 struct CtlRun {
   std::string dir;  // the working directory of the run
+  std::string stdoutPath = "out.txt";  // relative to dir, or absolute (/dev/full)
+  int stdoutFd = -1;  // when set, standard output instead of stdoutPath
   pid_t pid = -1;
   int exitCode = -1;
   std::string out, err;
@@ -45,7 +76,7 @@ struct CtlRun {
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
-      int o = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int o = stdoutFd >= 0 ? stdoutFd : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       dup2(e, 2);
@@ -71,6 +102,11 @@ struct CtlRun {
     Wait();
   }
   std::string File(const char* name) const { return CtlReadFile(dir + "/" + name); }
+  // Waits until the port setup of the run's nth port is in its log: from then on the port
+  // acknowledges and receives frames.
+  bool WaitPortsReady(size_t ports = 1) const {
+    return CtlWaitFor([&] { return CtlCount(File("torvikctl.log"), "*** CANInit() OK!") >= ports; });
+  }
   ~CtlRun() {
     if (!dir.empty()) system(("rm -rf '" + dir + "'").c_str());
   }

@@ -11,14 +11,6 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // The line after its "(sec.usec) " time stamp, or "" when the stamp is malformed.
 std::string WithoutStamp(const std::string& line) {
   size_t dot = line.find('.'), close = line.find(") ");
@@ -43,13 +35,14 @@ TEST(CtlDump, CountEndsTheDump) {
     const char* port;
     const char* line;  // after the time stamp
   };
-  const FormatCase cases[] = {{"1", "port1 123#1122334455667788"}, {"2", "port2 7FF#R"}};
+  const FormatCase cases[] = {{"1", "port1 123#1122334455667788"}, {"2", "port2 7FF#R"},
+                              {"3", "port3 100#R3"}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.line);
     CtlRun run;
     run.Run(Fixture("enum_dump.reg"), {"dump", "--port", c.port, "--count", "25"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::vector<std::string> lines = Lines(run.out);
+    std::vector<std::string> lines = CtlLines(run.out);
     ASSERT_EQ(lines.size(), 25u);
     for (const std::string& line : lines) EXPECT_EQ(WithoutStamp(line), c.line) << line;
     unsigned long received, numbered;
@@ -64,7 +57,7 @@ TEST(CtlDump, SecondsEndTheDump) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   unsigned long received, numbered;
   ExpectCounts(run.err, &received, &numbered);
-  EXPECT_EQ(Lines(run.out).size(), received);
+  EXPECT_EQ(CtlLines(run.out).size(), received);
   EXPECT_EQ(numbered, received);
   EXPECT_GT(received, 100u);  // 1000 frames/s for 0.3 s
 }
@@ -80,7 +73,7 @@ TEST(CtlDump, SignalsEndTheDump) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     unsigned long received, numbered;
     ExpectCounts(run.err, &received, &numbered);
-    EXPECT_EQ(Lines(run.out).size(), received);
+    EXPECT_EQ(CtlLines(run.out).size(), received);
   }
 }
 

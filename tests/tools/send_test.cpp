@@ -1,9 +1,6 @@
-// torvikctl send: a list run on the simulated card with the other registered ports listening,
-// its counts and exit codes, and a looping list ended by a signal.
+// torvikctl send: a list run on the simulated card with a listener in another process (a
+// torvikctl dump), its counts and exit codes, and a looping list ended by a signal.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include "tests/tools/ctl_capture.h"
 
@@ -11,47 +8,74 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
 
-TEST(CtlSend, RunsTheListOnce) {
+// The frames of script_sample.s as a dump prints them, after the time stamp: the first line, then
+// the block of one line that runs three times; the inactive and malformed lines send nothing.
+const char* const kSampleFrames[] = {"093#1122", "0D5#", "0D5#", "0D5#"};
+
+// A dump on listenPort that takes count frames; it is ready when it returns.
+void StartListener(CtlRun* dump, const char* listenPort, const char* count) {
+  dump->Start(Fixture("send_bus.reg"), {"dump", "--port", listenPort, "--count", count, "--seconds", "20"});
+  ASSERT_TRUE(dump->WaitPortsReady()) << dump->File("torvikctl.log");
+}
+
+TEST(CtlSend, RunsTheListOnceToAListenerInAnotherProcess) {
   struct Case {
     std::vector<std::string> args;
+    const char* listenPort;  // a dump listens there; null: nobody listens
     int exitCode;
     const char* out;
   } cases[] = {
-      {{"send", Fixture("script_sample.s")}, 0, "sent 4 failed 0\n"},  // port 2, port 1 listens
-      {{"send", Fixture("script_sample.s"), "--port", "1"}, 0, "sent 4 failed 0\n"},
-      {{"send", "--port", "3", Fixture("script_sample.s")}, 1, "sent 0 failed 4\n"},  // nobody acknowledges
-      {{"send", Fixture("no_such_script.s")}, 1, ""},
-      {{"send", Fixture("script_sample.s"), "--port", "9"}, 1, ""},
+      {{"send", Fixture("script_sample.s")}, "1", 0, "sent 4 failed 0\n"},
+      {{"send", Fixture("script_sample.s"), "--port", "1"}, "2", 0, "sent 4 failed 0\n"},
+      // The sender does not acknowledge itself: alone on the bus, every send fails.
+      {{"send", Fixture("script_sample.s")}, nullptr, 1, "sent 0 failed 4\n"},
+      {{"send", "--port", "3", Fixture("script_sample.s")}, "1", 1, "sent 0 failed 4\n"},  // another bus
+      {{"send", Fixture("no_such_script.s")}, nullptr, 1, ""},
+      {{"send", Fixture("script_sample.s"), "--port", "9"}, nullptr, 1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(c.args.back() + (c.listenPort ? std::string(" heard on ") + c.listenPort : ""));
+    CtlRun dump;
+    if (c.listenPort) StartListener(&dump, c.listenPort, "4");
     CtlRun run;
     run.Run(Fixture("send_bus.reg"), c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.out, c.out);
+    if (!c.listenPort) continue;
+    bool heard = run.exitCode == 0;
+    if (!heard) kill(dump.pid, SIGINT);
+    dump.Wait();
+    std::vector<std::string> lines = CtlLines(dump.out);
+    ASSERT_EQ(lines.size(), heard ? 4u : 0u) << dump.out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string frame = lines[i].substr(lines[i].find(' ') + 1);
+      EXPECT_EQ(frame, std::string("port") + c.listenPort + " " + kSampleFrames[i]);
+    }
   }
 }
 
+// The run is interrupted while its list loops: it says so, counts the frames of all passes, and
+// the listener received exactly the frames that were acknowledged.
 TEST(CtlSend, LoopingListRunsUntilInterrupted) {
+  CtlRun dump;
+  StartListener(&dump, "1", "0");
   CtlRun run;
   run.Start(Fixture("send_bus.reg"), {"send", Fixture("script_loop.s")});
-  // Once the three ports of the fixture are set up, the stop signals are blocked and wait for
-  // the run's end.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    std::string log = run.File("torvikctl.log");
-    size_t inits = 0;
-    for (size_t at = 0; (at = log.find("*** CANInit() OK!", at)) != std::string::npos; ++at) ++inits;
-    if (inits >= 3 || std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // Several passes of the two-line list.
+  ASSERT_TRUE(CtlWaitFor([&] { return CtlCount(CtlReadFile(dump.dir + "/out.txt"), "\n") >= 7; }));
   kill(run.pid, SIGINT);
   run.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   unsigned long sent = 0, failed = 1;
   ASSERT_EQ(sscanf(run.out.c_str(), "sent %lu failed %lu", &sent, &failed), 2) << run.out;
   EXPECT_EQ(failed, 0u);
-  EXPECT_LE(sent, 2u);  // counted from the start of the last pass
+  EXPECT_GE(sent, 7u);
+  EXPECT_NE(run.err.find("send interrupted by Interrupt: " + std::to_string(sent) + " frames sent in all passes"),
+            std::string::npos)
+      << run.err;
+  kill(dump.pid, SIGINT);
+  dump.Wait();
+  EXPECT_EQ(CtlLines(dump.out).size(), sent);
 }
 
 TEST(CtlSend, Usage) {

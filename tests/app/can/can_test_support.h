@@ -13,7 +13,23 @@
 #include "Common/clib/clib_test.h"
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841_test.h"
+#include "app/can/port.h"
 #include "plat/registry.h"
+
+// The log of a configuration sequence in which every call succeeds.
+inline const std::string kConfigureOk =
+    "*** CANInit() OK!\n*** CANSetNormal() OK!\n*** CANSetBaudRate() OK!\n*** CANSetAcp() OK\n"
+    "*** CANSetOutCtrl() OK\n*** CANSetNormal() OK!\n";
+
+inline void ExpectDefaults(const CanPortSettings& s) {
+  EXPECT_EQ(s.acceptanceCode, 0x00u);
+  EXPECT_EQ(s.acceptanceMask, 0xFFu);
+  EXPECT_EQ(s.outputControl, 0xFA);
+  EXPECT_EQ(s.baudIndex, 9u);
+  EXPECT_EQ(s.busTiming0, 0x01);
+  EXPECT_EQ(s.busTiming1, 0x1C);
+  EXPECT_EQ(s.interruptMask, 0xFF);
+}
 
 inline std::string FixturePath(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
 

@@ -1,11 +1,14 @@
 // Start-up and shutdown: the single-instance rule, the log file, the status text of the device
 // start, the end-of-run message and the message hook.
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,10 @@
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
+#include "app/send/send_engine.h"
+#include "app/send/send_list.h"
 #include "plat/instance_lock.h"
+#include "plat/plat_sys.h"
 #include "plat/registry.h"
 
 namespace {
@@ -54,9 +60,6 @@ class StartupTest : public ::testing::Test {
   void TearDown() override {
     ClibTestReset();
     ads841TestReset(nullptr);
-    for (PortSlot& slot : gMonitorApp.slots) slot.marker = 0;
-    for (MonitorView& view : gMonitorApp.views) view = MonitorView{};
-    gMonitorApp.mainStatus = MonitorStatus{};
     unlink(kLogName);
     EXPECT_EQ(chdir(oldDir_), 0);
     rmdir(dir_.c_str());
@@ -100,7 +103,7 @@ TEST_F(StartupTest, StartupAttachesThePortsAndShutdownReleasesThem) {
   ASSERT_EQ(platInstanceLockTake(), PLAT_INSTANCE_FIRST);
   ASSERT_EQ(MonitorStartup(), 1);
   EXPECT_FALSE(LockFreeForOthers());
-  EXPECT_STREQ(statusBuffer, "Can Devices 2, can cangui init 2");
+  EXPECT_STREQ(gMonitorApp.statusBuffer, "Can Devices 2, can cangui init 2");
   EXPECT_EQ(gMonitorApp.mainStatus.statusLevel, 0);
   EXPECT_STREQ(gMonitorApp.startDirectory, dir_.c_str());
   EXPECT_EQ(gMonitorApp.slots[0].port.active, 1);
@@ -112,17 +115,46 @@ TEST_F(StartupTest, StartupAttachesThePortsAndShutdownReleasesThem) {
 
   MonitorShutdown();
   EXPECT_TRUE(LockFreeForOthers());
-  EXPECT_EQ(statusBuffer, nullptr);
+  EXPECT_EQ(gMonitorApp.statusBuffer, nullptr);
   EXPECT_EQ(gMonitorApp.startDirectory, nullptr);
   EXPECT_EQ(gMonitorApp.slots[0].port.active, 0);
   EXPECT_EQ(gMonitorApp.devices.count, 0);
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// Shutdown leaves the record as it was at program load: a second start-up meets nothing of
+// the first (no stale marker, view, status or name).
+TEST_F(StartupTest, ShutdownResetsTheWholeRecord) {
+  static const MonitorApp atLoad{};
+  ASSERT_EQ(MonitorStartup(), 1);
+  gMonitorApp.messageBoxOpen = 1;
+  gMonitorApp.columnWidth = 12.5f;
+  ASSERT_NE(LogFileName(), nullptr);
+  MonitorShutdown();
+  const MonitorApp& app = gMonitorApp;
+  for (int i = 0; i < kPortSlots; ++i) {
+    EXPECT_EQ(app.slots[i].marker, 0u);
+    EXPECT_EQ(app.slots[i].port.initialised, 0);
+  }
+  for (const MonitorView& view : app.views) {
+    EXPECT_EQ(view.marker, 0u);
+    EXPECT_EQ(view.port, nullptr);
+  }
+  EXPECT_EQ(app.mainStatus.statusLevel, atLoad.mainStatus.statusLevel);
+  EXPECT_EQ(app.messageBoxOpen, 0);
+  EXPECT_EQ(app.columnWidth, 0.0f);
+  EXPECT_EQ(app.devices.count, 0);
+  EXPECT_EQ(app.textBlock, nullptr);
+  EXPECT_EQ(app.pathBuffer, nullptr);
+  EXPECT_EQ(app.statusBuffer, nullptr);
+  EXPECT_STREQ(app.logName, "");
+  EXPECT_STREQ(app.modulePath, "");
+}
+
 TEST_F(StartupTest, NoDevices) {
   UseRegistry("enum_none.reg");
   ASSERT_EQ(MonitorStartup(), 1);
-  EXPECT_STREQ(statusBuffer, "Can`t open devices...");
+  EXPECT_STREQ(gMonitorApp.statusBuffer, "Can`t open devices...");
   EXPECT_EQ(gMonitorApp.mainStatus.statusLevel, 3);
   MonitorShutdown();
   EXPECT_NE(ReadFile(kLogName).find("*** Reg. key [ADSDAQ] not exist..."), std::string::npos);
@@ -193,6 +225,46 @@ TEST_F(StartupTest, SecondInstanceLeaves) {
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
+// A lock file that cannot be had is not another instance: the user is told, the exit code is 1.
+TEST_F(StartupTest, InstanceLockErrorIsShown) {
+  platSys.flock = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  EXPECT_EQ(MonitorMain(), 1);
+  PlatSysRestore();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text.rfind("Can`t take the instance lock ", 0), 0u) << gBoxes[0].text;
+  EXPECT_NE(gBoxes[0].text.find(strerror(ENOLCK)), std::string::npos);
+  EXPECT_EQ(gBoxes[0].type, (unsigned)MB_ICONERROR);
+  EXPECT_NE(access(kLogName, F_OK), 0);
+  EXPECT_TRUE(LockFreeForOthers());
+}
+
+// The instance lock is given up last: while the ports are being destroyed (a send run ending
+// in the destroy step notifies), no second instance can start on them.
+std::atomic<int> gLockFreeDuringDestroy{-1};
+
+void NoteLockAtRunEnd(SendList*, int) {
+  if (gLockFreeDuringDestroy.load() < 0) gLockFreeDuringDestroy = LockFreeForOthers() ? 1 : 0;
+}
+
+TEST_F(StartupTest, InstanceLockIsReleasedAfterThePorts) {
+  ASSERT_EQ(platInstanceLockTake(), PLAT_INSTANCE_FIRST);
+  ASSERT_EQ(MonitorStartup(), 1);
+  CanPort* port = &gMonitorApp.slots[0].port;
+  ASSERT_EQ(SendListInsert(&port->send, -1, 0), 1);
+  port->send.loop.store(1);
+  port->send.errorPolicy.store(SEND_POLICY_NEXT);
+  gLockFreeDuringDestroy = -1;
+  SendNotifyHook previous = SendSetNotifyHook(NoteLockAtRunEnd);
+  ASSERT_EQ(SendStart(&port->send, CanPortSendTarget(port)), SEND_START_OK);
+  MonitorShutdown();
+  SendSetNotifyHook(previous);
+  EXPECT_EQ(gLockFreeDuringDestroy.load(), 0);
+  EXPECT_TRUE(LockFreeForOthers());
+}
+
 TEST_F(StartupTest, MessageHookSetsTheOpenFlag) {
   gMonitorApp.messageBoxOpen = 0;
   EXPECT_EQ(MonitorMessageBox(nullptr, "t", "c", MB_YESNO), IDOK);
@@ -206,7 +278,7 @@ TEST_F(StartupTest, MessageHookSetsTheOpenFlag) {
 TEST_F(StartupTest, DevicesInitAgainKeepsThePorts) {
   ASSERT_EQ(MonitorStartup(), 1);
   CanDevicesInit();
-  EXPECT_STREQ(statusBuffer, "Can Devices 2, can cangui init 2");
+  EXPECT_STREQ(gMonitorApp.statusBuffer, "Can Devices 2, can cangui init 2");
   EXPECT_EQ(gMonitorApp.slots[0].port.cardPort, 1u);
   EXPECT_EQ(gMonitorApp.slots[1].port.cardPort, 2u);
   EXPECT_EQ(gMonitorApp.slots[0].port.active, 1);

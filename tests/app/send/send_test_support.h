@@ -92,7 +92,7 @@ struct LogCapture {
 // Records every notification of the send engine.
 struct NotifyRecorder {
   struct Entry {
-    CanPort* port;
+    SendList* list;
     int changed;
     int stopRequest;  // as the window would read it in its handler
   };
@@ -100,11 +100,11 @@ struct NotifyRecorder {
     static NotifyRecorder* current = nullptr;
     return current;
   }
-  static void Hook(CanPort* port, int changed) {
+  static void Hook(SendList* list, int changed) {
     NotifyRecorder* r = Current();
     if (!r) return;
     std::lock_guard<std::mutex> guard(r->lock);
-    r->entries.push_back({port, changed, port->send.stopRequest.load()});
+    r->entries.push_back({list, changed, list->stopRequest.load()});
     r->cv.notify_all();
   }
   std::mutex lock;
@@ -158,6 +158,9 @@ struct PortPair {
     delete listener;
     ads841TestReset(kRegistry);
   }
+  // A run of the sender's list ("Send") and of a range of it ("Send Selected").
+  int Start() { return SendStart(&sender->send, CanPortSendTarget(sender)); }
+  int Range(int a, int b) { return SendRange(&sender->send, CanPortSendTarget(sender), a, b); }
   // Frames that reached the listener, in order (id8 of each).
   std::vector<uint8_t> ReceivedId8() {
     std::vector<uint8_t> ids;

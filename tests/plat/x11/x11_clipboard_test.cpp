@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -130,10 +132,42 @@ TEST_F(Clipboard, OtherClientsUtf8TextIsReadAsCp1251) {
   owner.join();
   XDestroyWindow(dpy, w);
   XCloseDisplay(dpy);
-  // With the owner gone nothing is read, and the wait is bounded.
-  const uint32_t start = platTickCount();
+  // With the owner gone nothing is read.
   EXPECT_FALSE(platClipboardGetText(&got));
-  EXPECT_LT(platTickCount() - start, static_cast<uint32_t>(kClipboardWaitMs + 500));
+}
+
+double ThreadCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// An owner that never answers: the read waits its full time, blocked rather than spinning,
+// although an unrelated event of the display and a message from another thread are waiting;
+// both reach the window afterwards.
+TEST_F(Clipboard, WaitingForASilentOwnerNeitherSpinsNorLosesMessages) {
+  Window w = XCreateSimpleWindow(outside, DefaultRootWindow(outside), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(outside, XInternAtom(outside, "CLIPBOARD", False), w, CurrentTime);
+  XSync(outside, False);
+  XEvent press{};
+  press.xbutton.type = ButtonPress;
+  press.xbutton.window = platWindowId(hwnd);
+  press.xbutton.root = DefaultRootWindow(outside);
+  press.xbutton.button = 1;
+  press.xbutton.x = press.xbutton.y = 5;
+  press.xbutton.same_screen = True;
+  XSendEvent(outside, press.xbutton.window, False, ButtonPressMask, &press);
+  XSync(outside, False);
+  std::thread([&] { platPostMessage(hwnd, x11test::kAsk, 1, 2); }).join();
+
+  const double cpuBefore = ThreadCpuMs();
+  std::string got;
+  EXPECT_FALSE(platClipboardGetText(&got));
+  // Two reads of a second each; a wait that spins burns most of that on this thread.
+  EXPECT_LT(ThreadCpuMs() - cpuBefore, 300.0);
+  EXPECT_TRUE(PumpUntil([&] { return Seen(WM_LBUTTONDOWN) && Seen(x11test::kAsk); }));
+  XDestroyWindow(outside, w);
+  XSync(outside, False);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "plat/clipboard.h"
 #include "plat/keyboard.h"
+#include "plat/x11_internal.h"
 
 namespace {
 
@@ -207,6 +209,35 @@ TEST_F(Input, SecondPressCloseInTimeAndPlaceIsADoubleClick) {
     EXPECT_NE(msgs[k].wParam & (presses[k].button == 1 ? MK_LBUTTON : MK_RBUTTON), 0u);
   }
   EXPECT_EQ(Only({WM_LBUTTONUP, WM_RBUTTONUP}).size(), std::size(presses));
+}
+
+// Closing the display ends its session: nothing of it reaches the next one. A window made in
+// the next session (possibly at the freed window's address) gets no double click from a press
+// of the old one, and no key, clipboard text or error trap is carried over.
+TEST_F(Input, ANewSessionStartsWithoutTheOldOnesState) {
+  SendButton(1, true, 30000, 20, 20);
+  SendButton(1, false, 30020, 20, 20);
+  SendKey(XK_Shift_L, true);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(WM_LBUTTONUP) && Seen(WM_KEYDOWN); }));
+  ASSERT_TRUE(platClipboardSetText("old"));
+  X11TrapBegin();  // left open, as an interrupted trap would be
+  const PlatWnd old = hwnd;
+  TearDown();
+  const X11State& s = X11();
+  EXPECT_EQ(s.lastClick.hwnd, nullptr);
+  EXPECT_EQ(s.lastDeactivated, nullptr);
+  EXPECT_EQ(s.clipWindow, 0u);
+  EXPECT_TRUE(s.clipText.empty());
+  EXPECT_EQ(s.trapDepth.load(), 0);
+  EXPECT_EQ(s.keyState[VK_LSHIFT], 0);
+  outside = nullptr;
+  SetUp();
+  Log().clear();
+  SendButton(1, true, 30100, 20, 20);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(WM_LBUTTONDOWN) || Seen(WM_LBUTTONDBLCLK); }));
+  EXPECT_TRUE(Seen(WM_LBUTTONDOWN)) << (hwnd == old ? "same address" : "other address");
+  EXPECT_FALSE(Seen(WM_LBUTTONDBLCLK));
+  EXPECT_GE(platGetKeyState(VK_LSHIFT), 0);
 }
 
 TEST_F(Input, RealPointerMovesAndDoubleClicksThroughTheServer) {

@@ -1,5 +1,7 @@
 // port_attach.cpp - attaching the two port slots to devices at start-up and on REINIT, and
 // pointing a view at another card port.
+#include "app/core/port_attach.h"
+
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/core/monitor_app.h"

@@ -1,0 +1,71 @@
+// ads841_ext.h - extension calls of this card library beside the ten calls of ads841.h.
+//
+// Programs reach them through dlsym(RTLD_DEFAULT, name), so that another card library without
+// them can still be dropped in: the inline helpers below look them up and report "not
+// available" when the loaded library lacks them.
+//
+//   ads841PortCounters   the frame counters of an open port
+//   ads841OpenFailures   why devices did not open: one line per device whose latest
+//                        CANPortOpen failed
+#pragma once
+
+#include <dlfcn.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct Ads841PortCounters {
+  uint64_t delivered;       // frames put into the port's receive queue
+  uint64_t overruns;        // frames lost because the receive queue was full
+  uint64_t taken;           // frames read by CANQueryMsg
+  uint64_t sent;            // frames sent by the port and acknowledged
+  uint64_t unacknowledged;  // sends refused because nobody acknowledged
+  uint32_t queued;          // frames waiting in the receive queue now
+} Ads841PortCounters;
+
+// Counters of the open port with that card port number (as CANPortOpen returned it). 0 on
+// success; non-zero when no port of this process has that number. A SocketCAN port counts what
+// a socket can tell: overruns are the frames the kernel dropped from its receive queue,
+// delivered equals taken, queued and unacknowledged stay 0.
+int ads841PortCounters(uint16_t port, Ads841PortCounters* counters);
+
+// Writes into text (NUL-terminated, cut to size) one line per device whose latest CANPortOpen
+// failed, in device order, each ending in '\n':
+//   <device key>: "<value name>"=<value>: <reason>
+// for example
+//   SYSTEM\CurrentControlSet\Services\ADSDAQ\Device003: "Backend"="can": unknown backend
+// A later successful open of the device removes its line. Returns the length of the whole text
+// (as snprintf does), 0 when every device opened.
+size_t ads841OpenFailures(char* text, size_t size);
+
+#ifdef __cplusplus
+}
+
+// The calls above through the loaded card library, when it has them.
+inline bool Ads841ExtPortCounters(uint16_t port, Ads841PortCounters* counters) {
+  using Fn = int (*)(uint16_t, Ads841PortCounters*);
+  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841PortCounters"));
+  return fn && fn(port, counters) == 0;
+}
+
+// Calls line(text, user) for every line of ads841OpenFailures (without its '\n').
+inline void Ads841ExtOpenFailures(void (*line)(const char* text, void* user), void* user) {
+  using Fn = size_t (*)(char*, size_t);
+  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841OpenFailures"));
+  if (!fn) return;
+  char text[4096];
+  fn(text, sizeof(text));
+  for (char* at = text; *at;) {
+    char* end = at;
+    while (*end && *end != '\n') ++end;
+    char kept = *end;
+    *end = 0;
+    line(at, user);
+    if (!kept) break;
+    at = end + 1;
+  }
+}
+#endif

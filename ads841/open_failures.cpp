@@ -1,0 +1,63 @@
+// open_failures.cpp - the lines of devices that did not open, and the extension call that reads
+// them.
+#include "ads841/open_failures.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <mutex>
+
+#include "ads841/ads841_ext.h"
+#include "ads841/device_config.h"
+
+namespace {
+
+struct FailureLines {
+  std::mutex lock;
+  std::map<uint16_t, std::string> byDevice;
+};
+
+FailureLines& Lines() {
+  static FailureLines lines;
+  return lines;
+}
+
+thread_local std::string tExplanation;
+
+}  // namespace
+
+void OpenFailureExplain(const std::string& text) { tExplanation = text; }
+
+std::string OpenFailureTakeExplanation() {
+  std::string text;
+  text.swap(tExplanation);
+  return text;
+}
+
+void OpenFailureRecord(uint16_t device, const std::string& text) {
+  FailureLines& l = Lines();
+  std::lock_guard<std::mutex> guard(l.lock);
+  l.byDevice[device] = DeviceKeyPath(device) + ": " + text;
+}
+
+void OpenFailureClear(uint16_t device) {
+  FailureLines& l = Lines();
+  std::lock_guard<std::mutex> guard(l.lock);
+  l.byDevice.erase(device);
+}
+
+std::string OpenFailureStringValue(const char* name, const std::string& text) {
+  return std::string("\"") + name + "\"=\"" + text + "\"";
+}
+
+extern "C" size_t ads841OpenFailures(char* text, size_t size) {
+  std::string all;
+  {
+    FailureLines& l = Lines();
+    std::lock_guard<std::mutex> guard(l.lock);
+    for (const auto& entry : l.byDevice) all += entry.second + "\n";
+  }
+  if (text && size) snprintf(text, size, "%s", all.c_str());
+  return all.size();
+}

@@ -1,0 +1,76 @@
+// bus_peer - another process on the simulated card, for the card library's cross-process tests.
+// It loads the registry given and uses the card directory of its environment (TORVIK_CARD_DIR,
+// inherited from the test).
+//
+//   bus_peer REGISTRY hold BUS                      takes the bus lock, prints "held", waits
+//   bus_peer REGISTRY open DEVICE                   opens and sets up the device (250 kbit/s,
+//                                                   every identifier), prints "open", waits
+//   bus_peer REGISTRY send DEVICE BTR ID[:N] ...    opens the device with timing BTR (btr0 in
+//                                                   the high byte), sends N frames (default 1)
+//                                                   of each identifier with the frame's number
+//                                                   in its data, prints "sent S failed F"
+// A waiting peer ends when it is killed.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "ads841/ads841.h"
+#include "ads841/ads841_test.h"
+
+namespace {
+
+int Usage() {
+  fprintf(stderr, "usage: bus_peer REGISTRY hold BUS | open DEVICE | send DEVICE BTR ID[:N]...\n");
+  return 2;
+}
+
+int WaitToBeKilled(const char* word) {
+  printf("%s\n", word);
+  fflush(stdout);
+  for (;;) pause();
+}
+
+// Opens device with the monitor's set-up sequence; its card port, or -1.
+int OpenDevice(unsigned long device, uint16_t btr0, uint16_t btr1) {
+  uint16_t port = 0, host = 0, baud = 0;
+  if (CANPortOpen(uint16_t(device), &port, &host, &baud) != 0) return -1;
+  bool ok = CANInit(port, btr0, btr1, 0xFF) == 0 && CANSetNormal(port) == 0 &&
+            CANSetBaud(port, btr0, btr1) == 0 && CANSetAcp(port, 0x00, 0xFF) == 0 &&
+            CANSetOutCtrl(port, 0xFA) == 0 && CANSetNormal(port) == 0;
+  return ok ? port : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  ads841TestReset(argv[1]);
+  const char* command = argv[2];
+  unsigned long device = strtoul(argv[3], nullptr, 0);
+  if (strcmp(command, "hold") == 0) {
+    if (ads841TestHoldBusLock(argv[3]) != 0) return 1;
+    return WaitToBeKilled("held");
+  }
+  if (strcmp(command, "open") == 0) {
+    if (OpenDevice(device, 0x01, 0x1C) < 0) return 1;
+    return WaitToBeKilled("open");
+  }
+  if (strcmp(command, "send") != 0 || argc < 5) return Usage();
+  unsigned long btr = strtoul(argv[4], nullptr, 0);
+  int port = OpenDevice(device, uint16_t(btr >> 8), uint16_t(btr & 0xFF));
+  if (port < 0) return 1;
+  unsigned long sent = 0, failed = 0;
+  for (int i = 5; i < argc; ++i) {
+    char* end = nullptr;
+    unsigned long id = strtoul(argv[i], &end, 0);
+    unsigned long count = *end == ':' ? strtoul(end + 1, nullptr, 0) : 1;
+    for (unsigned long n = 0; n < count; ++n) {
+      uint8_t msg[ADS841_MSG_SIZE] = {uint8_t(id >> 3), uint8_t(((id & 7) << 5) | 8)};
+      for (int b = 0; b < 8; ++b) msg[2 + b] = uint8_t(n >> (8 * b));
+      (CANSendMsg(uint16_t(port), msg, 0) == 0 ? sent : failed)++;
+    }
+  }
+  printf("sent %lu failed %lu\n", sent, failed);
+  return 0;
+}

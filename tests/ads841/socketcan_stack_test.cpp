@@ -1,0 +1,254 @@
+// Tests of the SocketCAN backend on a real Linux CAN stack: ports on vcan0 and vcan1, and a raw
+// socket of the test's own as another node. They run where those interfaces exist (tests/uml
+// runs them inside User-Mode Linux) and skip elsewhere. The link test takes vcan1 down, which
+// needs CAP_NET_ADMIN.
+#include <errno.h>
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "ads841/card_errors.h"
+#include "tests/ads841/card_fixture.h"
+
+namespace {
+
+// Card ports of the registry fixture: two on vcan0, one on vcan1.
+constexpr uint16_t kDeviceA = 20, kDeviceB = 21, kDeviceLink = 22;
+constexpr int kWaitRounds = 2000;  // 1 ms each
+
+// A raw CAN socket bound to one interface: the other node on the bus.
+struct RawNode {
+  int fd = -1;
+  explicit RawNode(const char* interfaceName) {
+    fd = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+    if (fd < 0) return;
+    sockaddr_can addr{};
+    addr.can_family = AF_CAN;
+    addr.can_ifindex = static_cast<int>(if_nametoindex(interfaceName));
+    int on = 1;
+    setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof(on));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~RawNode() {
+    if (fd >= 0) close(fd);
+  }
+  bool Send(const can_frame& frame) const {
+    return write(fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame));
+  }
+  bool SendFd(const canfd_frame& frame) const {
+    return write(fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame));
+  }
+};
+
+can_frame Frame(canid_t id, uint8_t len, uint64_t data = 0) {
+  can_frame f{};
+  f.can_id = id;
+  f.len = len;
+  for (int i = 0; i < len && i < CAN_MAX_DLEN; ++i) f.data[i] = static_cast<uint8_t>(data >> (8 * i));
+  return f;
+}
+
+// The image a port receives for a standard frame: data bytes beyond the length are 0.
+Image Received(uint16_t id, uint8_t dlc, uint64_t data, bool rtr = false) {
+  uint64_t kept = (rtr || dlc == 0) ? 0 : (dlc >= 8 ? data : data & ((uint64_t{1} << (8 * dlc)) - 1));
+  return MakeImage(id, dlc, kept, rtr);
+}
+
+bool SameImage(const Image& a, const Image& b) { return memcmp(a.b, b.b, sizeof(a.b)) == 0; }
+
+std::string Show(const Image& m) {
+  char text[40];
+  snprintf(text, sizeof(text), "%03X dlc %u rtr %u data %016llX", ImageId(m), m.b[1] & 0x0F,
+           (m.b[1] >> 4) & 1, static_cast<unsigned long long>(ImageData(m)));
+  return text;
+}
+
+bool SetLinkUp(const char* name, bool up) {
+  int fd = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+  if (fd < 0) return false;
+  ifreq ifr{};
+  snprintf(ifr.ifr_name, sizeof(ifr.ifr_name), "%s", name);
+  bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+  if (ok) {
+    ifr.ifr_flags = static_cast<short>(up ? (ifr.ifr_flags | IFF_UP) : (ifr.ifr_flags & ~IFF_UP));
+    ok = ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+class SocketCanStackTest : public CardTest {
+ protected:
+  void SetUp() override {
+    int probe = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+    bool stack = probe >= 0 && if_nametoindex("vcan0") != 0 && if_nametoindex("vcan1") != 0;
+    if (probe >= 0) close(probe);
+    if (!stack) GTEST_SKIP() << "no SocketCAN with vcan0 and vcan1 here (tests/uml runs these)";
+    CardTest::SetUp();
+  }
+
+  // Frames arriving on port until count have come or nothing came for a while.
+  static std::vector<Image> Receive(uint16_t port, size_t count) {
+    std::vector<Image> frames;
+    for (int idle = 0; frames.size() < count && idle < kWaitRounds; ++idle) {
+      std::vector<Image> more = Drain(port);
+      if (!more.empty()) idle = 0;
+      frames.insert(frames.end(), more.begin(), more.end());
+      if (frames.size() < count) usleep(1000);
+    }
+    return frames;
+  }
+
+  static void ExpectFrames(const std::vector<Image>& got, const std::vector<Image>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_TRUE(SameImage(got[i], want[i])) << i << ": " << Show(got[i]) << " want " << Show(want[i]);
+  }
+};
+
+// Frames of every shape pass between two ports, in order, both ways, without an echo to the
+// sender.
+TEST_F(SocketCanStackTest, PortsExchangeFramesBothWays) {
+  uint16_t a = OpenConfigured(kDeviceA);
+  uint16_t b = OpenConfigured(kDeviceB);
+  const Image frames[] = {
+      MakeImage(0x123, 8, 0x8877665544332211), MakeImage(0x000, 0), MakeImage(0x7FF, 1, 0xA5),
+      MakeImage(0x456, 0, 0, true),           MakeImage(0x456, 3, 0, true),
+      MakeImage(0x0F0, 8, 0, true),           MakeImage(0x555, 4, 0xDEADBEEF),
+  };
+  const uint16_t ends[][2] = {{a, b}, {b, a}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end[0]);
+    for (const Image& m : frames) ASSERT_EQ(CANSendMsg(end[0], m.b, 1), 0);
+    ExpectFrames(Receive(end[1], std::size(frames)), {std::begin(frames), std::end(frames)});
+    EXPECT_TRUE(Drain(end[0]).empty());
+    EXPECT_EQ(Counters(end[0]).sent, std::size(frames));
+  }
+}
+
+// The acceptance filter compares identifier bits 10..3 with the code where the mask bit is 0.
+// The kernel applies it: a frame outside it is never queued on the port's socket.
+TEST_F(SocketCanStackTest, AcceptanceCodeAndMaskFilterInTheKernel) {
+  struct FilterCase {
+    uint8_t code, mask;
+    std::vector<uint16_t> pass;  // of the identifiers sent below
+  };
+  const uint16_t sent[] = {0x000, 0x007, 0x100, 0x107, 0x108, 0x180, 0x300, 0x7FF};
+  const FilterCase cases[] = {
+      {0x00, 0xFF, {0x000, 0x007, 0x100, 0x107, 0x108, 0x180, 0x300, 0x7FF}},
+      {0x20, 0x00, {0x100, 0x107}},
+      {0x20, 0x01, {0x100, 0x107, 0x108}},
+      {0x20, 0x50, {0x100, 0x107, 0x180, 0x300}},
+      {0xFF, 0x00, {0x7FF}},
+  };
+  RawNode node("vcan0");
+  ASSERT_GE(node.fd, 0);
+  uint16_t port = OpenConfigured(kDeviceA);
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " mask " << int(c.mask));
+    ASSERT_EQ(CANSetAcp(port, c.code, c.mask), 0);
+    ASSERT_EQ(CANSetNormal(port), 0);
+    uint64_t takenBefore = Counters(port).taken;
+    for (uint16_t id : sent) ASSERT_TRUE(node.Send(Frame(id, 2, id)));
+    // Frames of one node arrive in order: a marker that the filter passes ends the round.
+    const uint16_t marker = static_cast<uint16_t>(c.code << 3);
+    ASSERT_TRUE(node.Send(Frame(marker, 0)));
+    std::vector<Image> want;
+    for (uint16_t id : c.pass) want.push_back(Received(id, 2, id));
+    want.push_back(Received(marker, 0, 0));
+    ExpectFrames(Receive(port, want.size()), want);
+    EXPECT_TRUE(Drain(port).empty());
+    EXPECT_EQ(Counters(port).taken - takenBefore, want.size());
+  }
+  EXPECT_EQ(Counters(port).overruns, 0u);
+}
+
+// Extended, error and CAN FD frames never reach a port: the card carries classic 11-bit frames.
+TEST_F(SocketCanStackTest, ExtendedErrorAndFdFramesAreIgnored) {
+  RawNode node("vcan0");
+  ASSERT_GE(node.fd, 0);
+  uint16_t port = OpenConfigured(kDeviceA);
+  // Each of these has identifier bits that the open filter would pass as a standard frame.
+  ASSERT_TRUE(node.Send(Frame(0x123 | CAN_EFF_FLAG, 8, 1)));
+  ASSERT_TRUE(node.Send(Frame(0x12345678 | CAN_EFF_FLAG, 2, 2)));
+  ASSERT_TRUE(node.Send(Frame(0x123 | CAN_EFF_FLAG | CAN_RTR_FLAG, 0)));
+  ASSERT_TRUE(node.Send(Frame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, CAN_ERR_DLC)));
+  canfd_frame fd{};
+  fd.can_id = 0x123;
+  fd.len = 12;
+  ASSERT_TRUE(node.SendFd(fd));
+  ASSERT_TRUE(node.Send(Frame(0x321, 1, 0x5A)));  // arrives after the others would have
+  ExpectFrames(Receive(port, 1), {Received(0x321, 1, 0x5A)});
+  EXPECT_TRUE(Drain(port).empty());
+}
+
+// A burst larger than the socket's receive buffer, sent while the port is not read: what the
+// kernel could not queue is counted as overruns, and what arrives is the start of the burst in
+// order.
+TEST_F(SocketCanStackTest, BurstBeyondTheSocketBufferCountsItsLosses) {
+  const uint32_t kBurst = 5000;
+  RawNode node("vcan0");
+  ASSERT_GE(node.fd, 0);
+  uint16_t port = OpenConfigured(kDeviceA);
+  for (uint32_t i = 0; i < kBurst; ++i) ASSERT_TRUE(node.Send(Frame(0x100 + (i & 0xFF), 4, i))) << i;
+  // The kernel has delivered or dropped every frame once its write returned.
+  uint64_t lost = Counters(port).overruns;
+  std::vector<Image> got = Receive(port, kBurst - lost);
+  EXPECT_TRUE(Drain(port).empty());
+  Ads841PortCounters c = Counters(port);
+  EXPECT_EQ(c.overruns, lost);
+  EXPECT_GT(c.overruns, 0u) << "the burst fitted into the socket buffer";
+  EXPECT_EQ(got.size() + c.overruns, kBurst);
+  EXPECT_EQ(c.taken, got.size());
+  for (uint32_t i = 0; i < got.size(); ++i)
+    ASSERT_TRUE(SameImage(got[i], Received(0x100 + (i & 0xFF), 4, i))) << i << ": " << Show(got[i]);
+  printf("burst of %u frames: %zu received, %llu lost to the full socket buffer\n", kBurst,
+         got.size(), static_cast<unsigned long long>(c.overruns));
+}
+
+// A missing or down interface refuses the open. A link that goes down under an open port is
+// reported once to the poll (the kernel reports it to the first call on the socket), and fails
+// every send while it stays down; once it is up the port works again.
+TEST_F(SocketCanStackTest, MissingOrDownInterfaceFailsCleanly) {
+  struct OpenCase {
+    uint16_t device;
+    bool linkUp;
+    int rc;
+  };
+  const OpenCase cases[] = {
+      {4, true, ADS841_ERR_NO_DEVICE},  // "torvikcan9" does not exist
+      {kDeviceLink, false, ADS841_ERR_LINK_DOWN},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.device);
+    ASSERT_TRUE(SetLinkUp("vcan1", c.linkUp));
+    uint16_t port = 0, host = 0, baud = 0;
+    EXPECT_EQ(CANPortOpen(c.device, &port, &host, &baud), c.rc);
+  }
+  ASSERT_TRUE(SetLinkUp("vcan1", true));
+  uint16_t port = OpenConfigured(kDeviceLink);
+  ASSERT_TRUE(SetLinkUp("vcan1", false));
+  uint8_t ready = 1;
+  Image got;
+  EXPECT_EQ(CANQueryMsg(port, &ready, got.b), ADS841_ERR_LINK_DOWN);
+  EXPECT_EQ(CANQueryMsg(port, &ready, got.b), 0);
+  EXPECT_EQ(ready, 0);
+  Image m = MakeImage(0x111, 1, 1);
+  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(CANSendMsg(port, m.b, 0), ADS841_ERR_LINK_DOWN);
+  ASSERT_TRUE(SetLinkUp("vcan1", true));
+  RawNode node("vcan1");
+  ASSERT_GE(node.fd, 0);
+  EXPECT_EQ(CANSendMsg(port, m.b, 0), 0);
+  ASSERT_TRUE(node.Send(Frame(0x222, 1, 2)));
+  ExpectFrames(Receive(port, 1), {Received(0x222, 1, 2)});
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#!/bin/bash
+# The SocketCAN tests on a real Linux CAN stack, run inside User-Mode Linux by scripts/uml-run
+# with vcan0 and vcan1 up (one boot for all of them: a boot costs seconds).
+#
+#   socketcan_suite.sh ADS841_TESTS TORVIKCTL SOURCE_DIR [FLOOD_SECONDS]
+#
+#   1. The card library's SocketCAN tests (every one must run, none may skip)
+#   2. can-utils as peers: cansend and cangen received by torvikctl dump, compared frame by
+#      frame with candump -L; torvikctl dump's output through log2asc unchanged
+#   3. torvikctl send seen by candump -L
+#   4. A flood from cangen -g 0 for FLOOD_SECONDS (default 10): frames counted by torvikctl
+#      dump plus those it reports lost equal the frames candump counted; prints the rate
+#
+# Devices: data/registry_socketcan.reg with can0 turned into vcan0 (card port 1 receives, card
+# port 2 sends). Exits 0 when every part passed.
+set -uo pipefail
+
+ads841_tests=$(realpath "$1")
+torvikctl=$(realpath "$2")
+source_dir=$(realpath "$3")
+flood_seconds=${4:-10}
+
+# Starting a process costs a good part of a second in the guest: the waits below use shell
+# built-ins where they can, and give a condition this long to come true.
+readonly kWaitSeconds=60
+readonly kSentinel=7FF#454E44
+
+work=$(mktemp -d /dev/shm/socketcan_suite.XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+sed 's/"can0"/"vcan0"/' "$source_dir/data/registry_socketcan.reg" >"$work/registry.reg"
+export TORVIK_REGISTRY=$work/registry.reg
+cd "$work" || exit 1
+
+# wait_for DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
+wait_for() {
+  local what=$1 deadline=$((SECONDS + kWaitSeconds))
+  shift
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "timed out waiting for $what"
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+
+# receivers := the raw sockets with a filter on vcan0 (candump has one, an operating card port
+# one).
+count_receivers() {
+  local device rest list
+  receivers=0
+  for list in /proc/net/can/rcvlist_*; do
+    while read -r device rest; do
+      [[ $device == vcan0 && $rest == *" raw" ]] && receivers=$((receivers + 1))
+    done <"$list"
+  done
+}
+receivers_at_least() {
+  count_receivers
+  [ "$receivers" -ge "$1" ]
+}
+
+# The frame column of a can-utils log, standard (11-bit) frames only.
+standard_frames() { awk '$3 ~ /^[0-9A-F][0-9A-F][0-9A-F]#/ { print $3 }' "$1"; }
+
+# start_receivers NAME: candump -L and torvikctl dump on card port 1, into NAME.cd and NAME.td.
+start_receivers() {
+  count_receivers
+  local before=$receivers
+  stdbuf -oL candump -d -r 16777216 -L vcan0 >"$1.cd" 2>"$1.cd.err" &
+  cd_pid=$!
+  "$torvikctl" dump --port 1 >"$1.td" 2>"$1.td.err" &
+  td_pid=$!
+  pids+=("$cd_pid" "$td_pid")
+  wait_for "candump and torvikctl dump on vcan0" receivers_at_least $((before + 2))
+}
+
+last_frame_is() { [[ "$(tail -n 1 "$1")" == *" $2" ]]; }
+
+# stop_receivers NAME: once both have the sentinel frame, ends them.
+stop_receivers() {
+  wait_for "the sentinel in $1.cd" last_frame_is "$1.cd" "$kSentinel"
+  wait_for "the sentinel in $1.td" last_frame_is "$1.td" "$kSentinel"
+  kill -INT "$cd_pid" "$td_pid"
+  wait "$cd_pid"
+  wait "$td_pid" || fail "torvikctl dump exited with $?: $(cat "$1.td.err")"
+}
+
+# ---- 1. The card library's SocketCAN tests -------------------------------------------------
+
+echo "== card library on vcan0 and vcan1"
+"$ads841_tests" --gtest_filter='SocketCan*' >gtest.out 2>&1
+rc=$?
+cat gtest.out
+[ $rc -eq 0 ] || fail "ads841_tests exited with $rc"
+grep -q '^\[  SKIPPED \]' gtest.out && fail "SocketCAN tests skipped inside the guest"
+grep -q '^\[  PASSED  \] [1-9]' gtest.out || fail "no SocketCAN test ran"
+
+# ---- 2. cansend and cangen received by torvikctl dump ---------------------------------------
+
+echo "== cansend and cangen against torvikctl dump"
+start_receivers peers
+for frame in 123#DEADBEEF 000# 7FF#0102030405060708 456#R 456#R3 12345678#11; do
+  cansend vcan0 "$frame"
+done
+cangen vcan0 -n 300 -g 1
+cangen vcan0 -n 100 -g 1 -R
+cangen vcan0 -n 100 -g 1 -e
+cansend vcan0 "$kSentinel"
+stop_receivers peers
+standard_frames peers.cd >peers.cd.frames
+standard_frames peers.td >peers.td.frames
+awk '{ print $2 }' peers.td | sort -u >peers.td.names
+if ! cmp -s peers.cd.frames peers.td.frames; then
+  fail "torvikctl dump differs from candump -L (standard frames, in order):"
+  diff peers.cd.frames peers.td.frames | head -n 20
+fi
+[ "$(cat peers.td.names)" = port1 ] || fail "interface column of torvikctl dump: $(cat peers.td.names)"
+[ "$(wc -l <peers.td)" -eq "$(wc -l <peers.td.frames)" ] ||
+  fail "torvikctl dump printed extended frames or malformed lines"
+grep -q '^received [0-9]* lost 0 ' peers.td.err || fail "torvikctl dump's counts: $(cat peers.td.err)"
+echo "candump -L $(wc -l <peers.cd) frames, torvikctl dump $(wc -l <peers.td) (the standard ones)"
+
+# The same frames through log2asc, from both logs: everything after the time column agrees.
+log2asc -I peers.td port1 >peers.td.asc || fail "log2asc refused torvikctl dump's output"
+awk '$3 ~ /^[0-9A-F][0-9A-F][0-9A-F]#/' peers.cd >peers.cd.standard
+log2asc -I peers.cd.standard vcan0 >peers.cd.asc
+asc_body() { awk '/ Rx /{ $1 = ""; print }' "$1"; }
+[ "$(asc_body peers.td.asc | wc -l)" -eq "$(wc -l <peers.td)" ] ||
+  fail "log2asc took $(asc_body peers.td.asc | wc -l) of $(wc -l <peers.td) frames"
+cmp -s <(asc_body peers.td.asc) <(asc_body peers.cd.asc) ||
+  fail "log2asc reads torvikctl dump and candump differently"
+
+# ---- 3. torvikctl send seen by candump -L ---------------------------------------------------
+
+echo "== torvikctl send against candump -L"
+expected=(123#DEADBEEF 000# 7FF#0102030405060708 456#R 100#01 101#0203 100#01 101#0203
+          2D2#R)
+count_receivers
+before=$receivers
+stdbuf -oL candump -L vcan0 >send.cd &
+send_pid=$!
+pids+=("$send_pid")
+wait_for "candump on vcan0" receivers_at_least $((before + 1))
+"$torvikctl" send "$source_dir/tests/uml/peer_send.s" --port 2 >send.out 2>&1 ||
+  fail "torvikctl send: $(cat send.out)"
+sent_all() { [ "$(wc -l <send.cd)" -ge ${#expected[@]} ]; }
+wait_for "${#expected[@]} frames in candump" sent_all
+kill -INT "$send_pid"
+wait "$send_pid"
+printf '%s\n' "${expected[@]}" >send.expected
+if ! cmp -s send.expected <(awk '{ print $3 }' send.cd); then
+  fail "candump -L saw other frames than the script sends:"
+  diff send.expected <(awk '{ print $3 }' send.cd)
+fi
+grep -q "^sent ${#expected[@]} failed 0" send.out || fail "torvikctl send: $(cat send.out)"
+
+# ---- 4. Flood ------------------------------------------------------------------------------
+
+echo "== cangen -g 0 -I 100 for $flood_seconds s"
+start_receivers flood
+timeout "$flood_seconds" cangen -g 0 -I 100 vcan0
+# The sentinel is repeated until both have it: a receive queue that is still full drops it.
+sentinel_seen() {
+  last_frame_is flood.cd "$kSentinel" && last_frame_is flood.td "$kSentinel" && return 0
+  cansend vcan0 "$kSentinel"
+  return 1
+}
+wait_for "the sentinel after the flood" sentinel_seen
+stop_receivers flood
+# Every frame on the bus reached candump (it reports drops on its output as DROPCOUNT) and
+# either reached torvikctl dump or is in its lost count, the repeated sentinels included.
+flooded=$(grep -c ' 100#' flood.cd)
+on_bus=$(grep -c '^(' flood.cd)
+candump_drops=$(grep -c DROPCOUNT flood.cd)
+dumped=$(grep -c ' 100#' flood.td)
+printed=$(grep -c '^(' flood.td)
+read -r received lost < <(sed -n 's/^received \([0-9]*\) lost \([0-9]*\) .*/\1 \2/p' flood.td.err)
+echo "cangen flood: candump counted $flooded frames in $flood_seconds s," \
+     "$((flooded / flood_seconds)) frames/s; torvikctl dump printed $dumped of them;" \
+     "with the sentinels: on the bus $on_bus, printed $printed, lost ${lost:-?}"
+[ "$candump_drops" -eq 0 ] || fail "candump itself dropped frames: $(grep DROPCOUNT flood.cd)"
+[ -n "${lost:-}" ] || fail "torvikctl dump gave no lost count: $(cat flood.td.err)"
+[ $((printed + ${lost:-0})) -eq "$on_bus" ] ||
+  fail "torvikctl dump printed $printed and lost ${lost:-?} of $on_bus frames"
+[ "${received:-}" = "$printed" ] ||
+  fail "torvikctl dump's received count ${received:-?} is not what it printed ($printed)"
+
+echo "== $failures failure(s)"
+[ "$failures" -eq 0 ]
