@@ -14,7 +14,8 @@ struct gwEditState {
   gwCaretFn caretEntry;   // guarded call of caretFn (the theme's routine when that faults)
   int32_t caretVisible;
   int32_t active;         // editing in progress
-  float originX, originY; // text origin
+  float originX, originY; // text origin in the row's coordinates: the left end of the text
+                          // line's bottom on screen; offsets run to the right on screen
   float visibleWidth;     // width of the text area
   float lineHeight;
   float caretOffset;      // the moving end

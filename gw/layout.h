@@ -119,9 +119,9 @@ int gwLayoutCorner(uint32_t anchor);
 // New root (window layout: defaults flow 10, gaps 2; a widget's child layout: flow from the
 // add flags or 17, gaps 0). Null (reported as "__layoutCreate") when memory runs out.
 gwLayoutRoot* __layoutCreate(gwWindow* window, int childLayout, uint32_t flow);
-// Frees the groups of a root; a group used by a panel stays, and then the root stays too.
-// Returns 1 when the root was freed.
-int gwLayoutFree(gwLayoutRoot* root);
+// Frees the groups of a root; a group used by a panel stays, and then the root stays too,
+// unless force is set (the window itself goes away). Returns 1 when the root was freed.
+int gwLayoutFree(gwLayoutRoot* root, int force);
 gwGroup* __gwLayoutGrpCreate(gwLayoutRoot* root, int corner);
 // The slot's current group (created on first use) for a widget's anchor, or null.
 gwGroup* gwLayoutGroupFor(gwLayoutRoot* root, uint32_t anchor, int create);

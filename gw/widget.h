@@ -360,6 +360,14 @@ uint32_t gwNormaliseStyle(uint32_t style);
 uint32_t gwColorResolveBody(gwWindow* window, uint32_t colorWord);
 uint32_t gwColorResolveSecond(uint32_t color, uint32_t color2);
 
+// The standard cursor of a kind's cursor code (4 arrow, 8 I-beam, 12 cross, 16 up arrow),
+// or null for any other code.
+PlatCursor gwCursorFromCode(int32_t code);
+// The first widget of the last gWgtAdd (what the operations above take for a null widget).
+gwWgt* gwWgtLastAdded();
+// The toolkit's current font for gWgtAdd (not counted).
+gwFont* gwCurrentFont();
+
 // Fills the widget entries of the window hooks (gw/window_hooks.h); toolkit start-up calls it.
 void gwWidgetsInstallHooks();
 // Number of live widgets (all windows).
