@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "gw/widget.h"
 #include "gw/window.h"
 
 // ---- Key events and key codes --------------------------------------------------------------
@@ -87,6 +88,8 @@ enum : int { GW_PRESS_HOTKEY = 0, GW_PRESS_BUTTON = 1, GW_PRESS_DOUBLE = 2 };
 
 // The widget under a client point (y down), or null.
 gwWgt* gwPick(gwWindow* window, int x, int y);
+// The serial numbers of every hit of the same pick, in hit order (at most max); the count.
+int gwPickHits(gwWindow* window, int x, int y, uint32_t* serials, int max);
 void gwHoverUpdate(gwWindow* window);
 void gwHoverClear(gwWindow* window);
 // Pointer handlers: 0 = handled, nonzero = let the default procedure run. Pointer
@@ -108,6 +111,13 @@ void gwKeyUp(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam);
 int gwWindowHotKeys(gwWindow* window);
 // Cursor code of a kind (4 arrow, 8 I-beam, 12 cross, 16 up arrow) to a cursor, or 0.
 PlatCursor gwCursorFromCode(uint32_t code);
+
+// Slider routines of the kind table: the track's filter and update hook, the thumb's drag
+// routine and update hook (which hands every phase but 1 to its track's hook).
+int gwSliderTrackPress(gwWgt* track, void* userData);
+void gwSliderThumbDrag(gwWgt* thumb, gwPoint* pointer);
+int gwSliderUpdate(gwWgt* track, int phase, intptr_t arg);
+int gwSliderThumbUpdate(gwWgt* thumb, int phase, intptr_t arg);
 
 // The last translated key-down event (what the hot keys and key handlers see).
 const gwKeyEvent* gwKeyDownEvent();

@@ -36,7 +36,7 @@ struct gwWindowHooks {
   // Pointer handlers answer 0 = handled, nonzero = let the default procedure run.
   int (*pointerDown)(PlatWnd hwnd, intptr_t lParam);
   int (*pointerUp)(PlatWnd hwnd, intptr_t lParam);
-  int (*pointerMove)(PlatWnd hwnd);
+  int (*pointerMove)(PlatWnd hwnd, intptr_t lParam);
   int (*pointerWheel)(PlatWnd hwnd, uintptr_t wParam);
   // Double click: the widget hit, or null when it hit none (the window then toggles
   // maximised / restored when its style asks for it).
