@@ -56,7 +56,7 @@ bool gwRunChange(gwWgt* w) { return RunCallback(w, w->onChange); }
 bool gwInputMakeCurrent(gwWindow* w) { return GwDrawable(w) && gwGLMakeCurrent(w); }
 
 void gwInputSwap(gwWindow* w) {
-  if (GwDrawable(w)) platSwapBuffers(w->hdc);
+  if (GwDrawable(w)) gwGL.swapBuffers(w->hdc);
 }
 
 void gwInputRedraw(gwWgt* w) {

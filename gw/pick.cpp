@@ -55,12 +55,14 @@ int gwPickHits(gwWindow* window, int x, int y, uint32_t* serials, int max) {
   glInitNames();
   glPushName(0);
   win->picking = 1;
+  // Rows from the last to the first and, in a row, the members from the last to the first
+  // before the head: the first hit is the widget drawn on top.
   for (gwWgt* head = win->widgetsTail; head; head = head->prevRow) {
     if (!GwUsable(head) || head->notPickable) continue;
     RowFrame(win, head);
-    if (head->interactive) DrawForPick(head);
-    for (gwWgt* m = head->nextInRow; m; m = m->nextInRow)
+    for (gwWgt* m = head->rowHead; m && m != head; m = m->prevInRow)
       if (Pickable(m)) DrawForPick(m);
+    if (head->interactive) DrawForPick(head);
   }
   glLoadIdentity();
   win->picking = 0;

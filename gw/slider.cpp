@@ -1,6 +1,6 @@
 // slider.cpp - sliders: a track (the row head, holding value, minimum and maximum) and its
 // draggable thumb (the track's first member). Pressing the track centres the thumb on the
-// pointer, dragging moves the thumb's leading edge with the pointer; the thumb's place along
+// pointer, dragging moves the thumb with the pointer; the thumb's place along
 // the track gives the value, and a changed value runs the slider's onAction.
 // Positions are taken along the row's own axis, so a slider in a row anchored right (or a
 // vertical one anchored at the bottom) runs the other way on screen.
@@ -57,8 +57,8 @@ void Put(gwValueSlot* v, ValueType t, double x) {
 float ThumbPos(const Slider& s) { return s.vertical ? s.thumb->y : s.thumb->x; }
 
 void SetThumbPos(const Slider& s, float pos) {
-  if (s.vertical) s.thumb->y = s.thumb->drawY = pos;
-  else s.thumb->x = s.thumb->drawX = pos;
+  if (s.vertical) s.thumb->y = pos;
+  else s.thumb->x = pos;
 }
 
 // The thumb position of a value.
@@ -119,7 +119,15 @@ void gwSliderThumbDrag(gwWgt* thumb, gwPoint* pointer) {
   gwWgt* track = thumb->prevInRow ? thumb->rowHead : nullptr;
   Slider s;
   if (!Describe(track, &s) || s.thumb != thumb) return;
-  MoveThumb(s, s.vertical ? GwRowY(thumb, pointer->y) : GwRowX(thumb, pointer->x));
+  // The thumb keeps the place where it was grabbed under the pointer: the drag started with
+  // the grab offset (client pointer minus thumb position) and the thumb at drawX, drawY.
+  if (s.vertical) {
+    const float grab = GwRowY(thumb, static_cast<int>(gwIn.grabY + thumb->drawY)) - thumb->drawY;
+    MoveThumb(s, GwRowY(thumb, pointer->y) - grab);
+  } else {
+    const float grab = GwRowX(thumb, static_cast<int>(gwIn.grabX + thumb->drawX)) - thumb->drawX;
+    MoveThumb(s, GwRowX(thumb, pointer->x) - grab);
+  }
 }
 
 int gwSliderUpdate(gwWgt* track, int phase, intptr_t arg) {
@@ -134,8 +142,12 @@ int gwSliderUpdate(gwWgt* track, int phase, intptr_t arg) {
   }
   // The thumb follows the pointer through its drag routine.
   s.thumb->eventMask |= GW_EVENT_MOTION;
-  if (Get(track->minValue, s.type) == Get(track->maxValue, s.type)) s.thumb->enabled = 0;
+  // A slider without range has nothing to drag (limits set after creation count when the
+  // window is shown).
+  s.thumb->enabled = Get(track->minValue, s.type) != Get(track->maxValue, s.type);
   SetThumbPos(s, PosOf(s, Get(track->value, s.type)));
+  s.thumb->drawX = s.thumb->x;
+  s.thumb->drawY = s.thumb->y;
   return 1;
 }
 
