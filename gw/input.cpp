@@ -18,6 +18,7 @@ gwInputState gwIn;
 gwWgt* gwPressedWidget() { return gwIn.pressed; }
 gwWgt* gwHotWidget() { return gwIn.hot; }
 gwWgt* gwRepeatWidget() { return gwIn.repeat; }
+gwWgt* gwFocusWidget() { return gwIn.focus; }
 const gwKeyEvent* gwKeyDownEvent() { return &gwIn.keyDown; }
 
 // ---- Callbacks -----------------------------------------------------------------------------

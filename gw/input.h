@@ -128,6 +128,7 @@ void gwInputForgetWidget(gwWgt* widget);
 gwWgt* gwPressedWidget();
 gwWgt* gwHotWidget();
 gwWgt* gwRepeatWidget();
+gwWgt* gwFocusWidget();  // the field being edited
 
 // Fills the input entries of the window hooks; toolkit start-up calls it.
 void gwInputInstallHooks();

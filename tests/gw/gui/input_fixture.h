@@ -102,6 +102,7 @@ struct InputWindow : Toolkit {
     gwWgtDesc d = Desc(6, text);
     d.width = width;
     d.format = format;
+    d.style = GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;  // as the monitor's value fields
     return Add(d);
   }
 
@@ -147,7 +148,7 @@ struct InputWindow : Toolkit {
     platSendMessage(w->hwnd, WM_KEYUP, vk, 1 | KEY_WAS_DOWN | KEY_RELEASED);
     FakeInput::Hold({});
   }
-  // Types text of digits, letters, blanks and the keys of + - . / * ( ) as keys would.
+  // Types text of digits, letters, blanks and the keys of + - . / * ( ) : as keys would.
   void Type(const char* text) {
     for (const char* p = text; *p; ++p) {
       const char c = *p;
@@ -162,6 +163,7 @@ struct InputWindow : Toolkit {
       else if (c == '(') Key('9', {VK_LSHIFT});
       else if (c == ')') Key('0', {VK_LSHIFT});
       else if (c == '/') Key(VK_OEM_2);
+      else if (c == ':') Key(VK_OEM_1, {VK_LSHIFT});
       else ADD_FAILURE() << "no key for " << c;
     }
   }
