@@ -20,7 +20,8 @@ constexpr float kPlaceEpsilon = 0.0001f;
 const char kEllipsis[] = "...";
 
 struct Glyph {
-  std::vector<uint8_t> alpha;  // width x height, bottom row first
+  std::vector<uint8_t> alpha;  // the ink's box: width x height, bottom row first
+  int left = 0, bottom = 0;    // the box's place in the glyph's bitmap
   int width = 0, height = 0;
   float xorig = 0, yorig = 0, advance = 0;
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
@@ -58,16 +59,26 @@ void gwTextAtlasAddGlyph(gwTextAtlas* atlas, int code, int width, int height, fl
   g.yorig = yorig;
   g.advance = advance;
   if (width <= 0 || height <= 0 || !bits) return;
-  g.width = width;
-  g.height = height;
-  g.alpha.assign(static_cast<size_t>(width) * height, 0);
+  // Only the ink's bounding box becomes a quad: fewer fragments, the same pixels.
   const int stride = (width + 7) / 8;
+  auto set = [&](int r, int c) { return (bits[r * stride + c / 8] & (0x80 >> (c % 8))) != 0; };
+  int c0 = width, c1 = -1, r0 = height, r1 = -1;
   for (int r = 0; r < height; r++)
     for (int c = 0; c < width; c++)
-      if (bits[r * stride + c / 8] & (0x80 >> (c % 8))) {
-        g.alpha[static_cast<size_t>(r) * width + c] = 255;
-        g.ink = true;
+      if (set(r, c)) {
+        c0 = c < c0 ? c : c0, c1 = c > c1 ? c : c1;
+        r0 = r < r0 ? r : r0, r1 = r > r1 ? r : r1;
       }
+  if (c1 < 0) return;
+  g.ink = true;
+  g.left = c0;
+  g.bottom = r0;
+  g.width = c1 - c0 + 1;
+  g.height = r1 - r0 + 1;
+  g.alpha.assign(static_cast<size_t>(g.width) * g.height, 0);
+  for (int r = 0; r < g.height; r++)
+    for (int c = 0; c < g.width; c++)
+      if (set(r0 + r, c0 + c)) g.alpha[static_cast<size_t>(r) * g.width + c] = 255;
 }
 
 bool gwTextAtlasFinish(gwTextAtlas* atlas) {
@@ -129,7 +140,8 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
     for (int i = 0; i < n; i++) {
       const Glyph& g = atlas->glyphs[static_cast<unsigned char>(s[i])];
       if (g.ink) {
-        const float px = floorf(x + kPlaceEpsilon - g.xorig), py = floorf(y + kPlaceEpsilon - g.yorig);
+        const float px = floorf(x + kPlaceEpsilon - g.xorig) + static_cast<float>(g.left);
+        const float py = floorf(y + kPlaceEpsilon - g.yorig) + static_cast<float>(g.bottom);
         const float qx = px + static_cast<float>(g.width), qy = py + static_cast<float>(g.height);
         const float quad[16] = {g.u0, g.v0, px, py, g.u1, g.v0, qx, py, g.u1, g.v1, qx, qy, g.u0, g.v1, px, qy};
         v.insert(v.end(), quad, quad + 16);
@@ -141,6 +153,8 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
   if (ellipsis) run(kEllipsis, 3);
   if (v.empty()) return;
 
+  // The quads are given in window pixels: a window projection for the run, the caller's
+  // matrices and state restored after it.
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   glMatrixMode(GL_PROJECTION);
@@ -150,21 +164,28 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  GLint boundTexture, alphaFunc;
+  GLfloat alphaRef;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
+  glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
+  const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D), alphaTest = glIsEnabled(GL_ALPHA_TEST);
+  const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY), texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
   glBindTexture(GL_TEXTURE_2D, atlas->texture);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_ALPHA_TEST);
+  if (!texturing) glEnable(GL_TEXTURE_2D);
+  if (!alphaTest) glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.5f);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
+  if (!vertexArray) glEnableClientState(GL_VERTEX_ARRAY);
+  if (!texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), v.data());
   glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), v.data() + 2);
   glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(v.size() / 4));
-  glPopClientAttrib();
-  glPopAttrib();
+  if (!texCoordArray) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (!vertexArray) glDisableClientState(GL_VERTEX_ARRAY);
+  glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);
+  if (!alphaTest) glDisable(GL_ALPHA_TEST);
+  if (!texturing) glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
