@@ -232,22 +232,26 @@ void EdFinishReadOnly(gwWgt* w) {
   EdCaretHome(w);
 }
 
-gwWgt* EdNextField(gwWgt* w) {
+gwWgt* EdNextField(gwWgt* w, bool backward) {
   gwWindow* window = w->window;
   bool after = false;
   gwWgt* first = nullptr;
+  gwWgt* previous = nullptr;
   for (gwWgt* head = window->widgetsHead; head; head = head->nextRow) {
     for (gwWgt* c = head; c; c = c->nextInRow) {
       if (c == w) {
+        if (backward && previous) return previous;
         after = true;
         continue;
       }
       if (!c->editState || !GwUsable(c)) continue;
-      if (after) return c;
+      if (after && !backward) return c;
       if (!first) first = c;
+      previous = c;
     }
   }
-  return first;
+  // Past either end: the first field, or going back, the last one.
+  return backward ? previous : first;
 }
 
 // ---- Press ---------------------------------------------------------------------------------

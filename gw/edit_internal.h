@@ -39,5 +39,6 @@ void EdInsert(gwWgt* w, const char* text, int count);
 bool EdFinish(gwWgt* w, bool commit);
 // Read-only fields end without commit: caret and view back to the start.
 void EdFinishReadOnly(gwWgt* w);
-// The next editable widget of the window after w (wrapping), or null.
-gwWgt* EdNextField(gwWgt* w);
+// The next editable widget of the window after w, or going backward the one before it
+// (wrapping at either end), or null.
+gwWgt* EdNextField(gwWgt* w, bool backward);

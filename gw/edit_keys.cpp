@@ -45,7 +45,7 @@ bool Finish(gwWgt* w, int c) {
   if (c == kCtrlEnter) EdCaretHome(w);
   EdRedraw(w);
   if (c == kTab && gwWindowValid(window)) {
-    if (gwWgt* next = EdNextField(w)) {
+    if (gwWgt* next = EdNextField(w, Held(&gwIn.keyDown, GW_KEY_SHIFT))) {
       gwEditBegin(next);
       EdCaretEnd(next);
       EdRedraw(next);

@@ -17,6 +17,7 @@
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
 #include "app/windows/receive_view.h"
+#include "app/windows/sender_window.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/font.h"
@@ -109,7 +110,7 @@ int HideInsteadOfClose(gwWindow* window, void*) {
 
 void SenderWindowDestroyed(gwWindow*, void*) {
   gMonitorApp.views[1].window = nullptr;
-  gMonitorApp.viewPanels[1] = gwPanel{};
+  SenderPanelRelease();
 }
 
 void SenderWindowCreate() {
@@ -129,6 +130,10 @@ void SenderWindowCreate() {
   sender->onClose = HideInsteadOfClose;
   sender->onDestroy = SenderWindowDestroyed;
   gwWindowSetBackground(sender, PaintBackground, kBackgroundWord);
+  gwPanelRequest request = {&gMonitorApp.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
+                            kSenderPanelAt, kSenderPanelAt};
+  if (!gwPanelCreate(sender, &request))
+    StatusSet(STATUS_CANT_SET, "can`t create sender window", STATUS_QUEUE, MainStatus());
   gwWindowShow(sender, "SENDER", 0);
 }
 
