@@ -318,6 +318,11 @@ void Build(gwWindow* window, gwPanel* p) {
 
 // ==== Run controls ==========================================================================
 
+int LiveCount(CanPort* port) {
+  std::lock_guard<std::recursive_mutex> hold(port->send.lock);
+  return port->send.liveCount;
+}
+
 void Release(gwWgt* widget) {
   widget->pressed = 0;
   gwWgtInvalidate(widget, GW_OP_REFRESH);
@@ -341,16 +346,11 @@ CanPort* ActivePortOrRelease(gwWgt* widget) {
   return nullptr;
 }
 
-void OnSend(gwWgt* widget, void*) {
-  CanPort* port = ActivePortOrRelease(widget);
-  if (!port) return;
+// A run switch: pressed, it starts a run with start (a failure releases it again); released,
+// it stops the run.
+void RunSwitch(gwWgt* widget, CanPort* port, int (*start)(CanPort* port)) {
   if (widget->pressed) {
-    {
-      std::lock_guard<std::recursive_mutex> hold(port->send.lock);
-      port->send.rangeFirst.store(nullptr);
-      port->send.rangeLast.store(nullptr);
-    }
-    const int result = SendStart(port);
+    const int result = start(port);
     if (result <= 0) {
       Release(widget);
       SwStatus(STATUS_CANT_SEND, StartFailure(result), STATUS_NOW);
@@ -362,25 +362,29 @@ void OnSend(gwWgt* widget, void*) {
   SwStatus(STATUS_READY, nullptr, STATUS_NOW);
 }
 
+int StartWholeList(CanPort* port) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(port->send.lock);
+    port->send.rangeFirst.store(nullptr);
+    port->send.rangeLast.store(nullptr);
+  }
+  return SendStart(port);
+}
+
+int StartSelection(CanPort* port) {
+  return SendRange(port, gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset);
+}
+
+void OnSend(gwWgt* widget, void*) {
+  if (CanPort* port = ActivePortOrRelease(widget)) RunSwitch(widget, port, StartWholeList);
+}
+
 void OnSendSelected(gwWgt* widget, void*) {
   CanPort* port = SwPort();
-  if (port && port->active && gSw.anchor >= 0) {
-    if (widget->pressed) {
-      const int result = SendRange(port, gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset);
-      if (result <= 0) {
-        Release(widget);
-        SwStatus(STATUS_CANT_SEND, StartFailure(result), STATUS_NOW);
-        return;
-      }
-    } else {
-      SendRequestStop(port, SEND_STOP);
-    }
-    SwStatus(STATUS_READY, nullptr, STATUS_NOW);
-    return;
-  }
+  if (port && port->active && gSw.anchor >= 0) return RunSwitch(widget, port, StartSelection);
   Release(widget);
   if (!port) SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
-  else if (gSw.anchor < 0 && port->send.liveCount <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
+  else if (gSw.anchor < 0 && LiveCount(port) <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
   else if (gSw.anchor < 0) SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
   else SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
 }
@@ -475,7 +479,7 @@ void OnDelete(gwWgt*, void*) {
     SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
     return;
   }
-  if (port->send.liveCount <= 0) {
+  if (LiveCount(port) <= 0) {
     SwStatus(STATUS_DETAIL_ONLY, "Can`t delete (data empty)", STATUS_NOW);
     return;
   }

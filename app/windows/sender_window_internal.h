@@ -64,6 +64,7 @@ void SwCellActions(gwWgt** row);  // the callbacks of one row's cells
 // ---- List area (sender_window_list.cpp) ----
 void SwRecount();
 void SwLoopBarsCompute();
+void SwScrollCaption();  // after the offset or the line count changed
 void SwSelectionClear();
 void SwDrawSelection(gwWgt* strip);
 void SwDrawLoops(gwWgt* strip);

@@ -8,6 +8,7 @@
 //   Scroll bar    press, thumb drag
 #include <GL/gl.h>
 #include <math.h>
+#include <stdio.h>
 
 #include <mutex>
 
@@ -16,6 +17,7 @@
 #include "gw/glcontext.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
+#include "gw/value_field.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ void SwRecount() {
     }
   }
   SwLoopBarsCompute();
+  SwScrollCaption();
+}
+
+void SwScrollCaption() {
+  // Not drawn: the scroll state as the widget-tree probe reads it.
+  gwWgt* bar = gSw.strips[SW_STRIP_SCROLL];
+  if (!bar) return;
+  char text[64];
+  snprintf(text, sizeof text, "lines %d-%d of %d, thumb %.0f", gSw.shownRows ? gSw.scrollOffset + 1 : 0,
+           gSw.scrollOffset + gSw.shownRows, gSw.totalLines, gSw.thumbHeight);
+  gwWgtSetText(bar, text);
 }
 
 void SwLoopBarsCompute() {
@@ -237,6 +250,7 @@ void SwScrollDrag(gwWgt* strip, gwPoint* pointer) {
     gSw.scrollOffset = offset;
     SwRefreshRows();
     SwLoopBarsCompute();
+    SwScrollCaption();
   }
   DrawNow(strip->window);
 }

@@ -346,4 +346,32 @@ TEST_F(SenderWindow, TabWalksTheCellsAndShiftTabGoesBack) {
   EXPECT_EQ(Line(2)->loopCount.load(), 13u) << "Enter commits the text \"14\"";
 }
 
+// Edits while the send thread walks the list (the threaded build checks the two sides).
+TEST_F(SenderWindow, CellsEditedWhileARunGoesOn) {
+  Open();
+  Lines(4, 1);
+  Click(Slot(SW_SLOT_LOOP));
+  Click(Slot(SW_SLOT_SEND));
+  ASSERT_TRUE(SendListRunActive(List()));
+  const char* const bytes[] = {"11", "22", "33", "44"};
+  for (int round = 0; round < 8; ++round) {
+    const int row = round % 4;
+    Edit(Cell(row, SW_CELL_ID8), bytes[row]);
+    Edit(Cell(row, SW_CELL_DATA + 3), bytes[(row + 1) % 4]);
+    Edit(Cell(row, SW_CELL_CYCLES), round % 2 ? "2" : "1");
+    Edit(Cell(row, SW_CELL_DELAY), "0:2");
+    Click(Cell(row, SW_CELL_STATE));
+    Click(Cell(row, SW_CELL_STATE));
+    gwtest::PumpUntil([] { return false; }, 5);
+  }
+  EXPECT_TRUE(SendListRunActive(List()));
+  Click(Slot(SW_SLOT_SEND));
+  ASSERT_TRUE(RunEnds());
+  EXPECT_EQ(Status(), "Send " + std::to_string(List()->passSent.load()) + " message's...");
+  SendItem* item = Line(2);
+  EXPECT_EQ(item->id8, 0x22);
+  EXPECT_EQ(item->data[3], 0x33);
+  EXPECT_EQ(item->dlen, 4);
+}
+
 }  // namespace
