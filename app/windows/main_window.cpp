@@ -119,6 +119,7 @@ void SenderWindowCreate() {
   ScreenFit(&width, &height);
   int y = main->y + main->clientHeight + kSenderBelowGap;
   if (y + height > gwScreenHeight() - kSenderLowest) y = gwScreenHeight() - kSenderLowest - height;
+  y = std::max(y, 0);  // a short screen: never above its top edge
   const int x = std::max(main->x - kSenderShiftLeft, 0);
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* sender = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[1], kSenderStyle);

@@ -157,11 +157,20 @@ struct Monitor {
     }
     Run("rm -rf '" + dir + "'");
   }
+  bool Alive() {
+    int status;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      ADD_FAILURE() << "the monitor ended: " << (WIFSIGNALED(status) ? "signal " : "exit ")
+                    << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    }
+    return pid > 0;
+  }
   // A fresh tree from the probe; false when none came within the time.
   bool Probe() {
     unlink(dump.c_str());
-    if (kill(pid, SIGUSR1) != 0) return false;
-    for (int i = 0; i < 500; ++i) {
+    if (!Alive() || kill(pid, SIGUSR1) != 0) return false;
+    for (int i = 0; i < 300 && Alive(); ++i) {
       if (access(dump.c_str(), R_OK) == 0) {
         tree = Parse(dump);
         return true;
@@ -170,9 +179,18 @@ struct Monitor {
     }
     return false;
   }
-  // Probes until cond holds (at most about 10 s).
+  // The probe listens once the main window exists: a signal before that would end the program.
+  bool MainWindowUp() {
+    for (int i = 0; i < 300 && Alive(); ++i) {
+      if (Run("xdotool search --onlyvisible --name '^Torvik PCL841' >/dev/null 2>&1")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Probes until cond holds (at most about 15 s).
   bool Until(const std::function<bool(const Tree&)>& cond) {
-    for (int i = 0; i < 200; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < end && Alive()) {
       if (Probe() && cond(tree)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -215,6 +233,7 @@ struct SenderE2E : ::testing::Test {
   // Starts the monitor with the registry and opens the sender window from the main window.
   void Open(const std::string& registry) {
     m = std::make_unique<Monitor>(registry);
+    ASSERT_TRUE(m->MainWindowUp());
     ASSERT_TRUE(m->Until([](const Tree& t) {
       for (const Window& w : t)
         if (w.title.rfind("Torvik", 0) == 0 && w.shown) return true;
