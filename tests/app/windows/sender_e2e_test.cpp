@@ -230,8 +230,9 @@ struct SenderE2E : ::testing::Test {
   std::unique_ptr<Monitor> m;
   Sender s;
 
-  // Starts the monitor with the registry and opens the sender window from the main window.
-  void Open(const std::string& registry) {
+  // Starts the monitor with the registry and opens the sender window from the main window,
+  // after starting the main window's receive view when asked (the sender window may cover it).
+  void Open(const std::string& registry, bool receive = false) {
     m = std::make_unique<Monitor>(registry);
     ASSERT_TRUE(m->MainWindowUp());
     ASSERT_TRUE(m->Until([](const Tree& t) {
@@ -246,6 +247,11 @@ struct SenderE2E : ::testing::Test {
     for (const Widget& x : main->widgets)
       if (x.text == "Send   Ctrl+W") send = &x;
     ASSERT_NE(send, nullptr);
+    if (receive) {
+      const Widget* on = main->Find(42, "Receive");
+      ASSERT_NE(on, nullptr);
+      ASSERT_TRUE(Click(At(*main, *on)));
+    }
     ASSERT_TRUE(Click(At(*main, *send)));
     ASSERT_TRUE(Until([](const Sender& s) { return s.win.shown; })) << "the sender window";
   }
@@ -324,13 +330,9 @@ TEST_F(SenderE2E, CellEditsClampGrowAndReactivate) {
 }
 
 TEST_F(SenderE2E, SelectionDraggedUpIsWhatSendSelectedSends) {
-  Open(kTwoPorts);
+  Open(kTwoPorts, true);
   AddLines(6);
   for (int r = 0; r < 6; ++r) EditCell(r, ID8, "0" + std::to_string(r + 1), "0" + std::to_string(r + 1));
-  Window main;
-  for (const Window& w : m->tree)
-    if (w.title.rfind("Torvik", 0) == 0) main = w;
-  ASSERT_TRUE(Click(At(main, *main.Find(42, "Receive"))));
   const Widget& strip = s.strips[0];
   const Point from = At(s.win, strip, s.rows[4][0].y - strip.y + s.rows[4][0].h / 2);
   const Point to = At(s.win, strip, s.rows[1][0].y - strip.y + s.rows[1][0].h / 2);
