@@ -17,7 +17,7 @@ const gwGLCalls kGwGLPlatformCalls = {
     platChoosePixelFormat, platDescribePixelFormat, platSetPixelFormat,
     platDisplayBitsPerPixel, platGlCreateContext,   platGlMakeCurrent,
     platGlGetCurrentContext, platGlDeleteContext,   platGetSystemPaletteEntries,
-    platCreatePalette,       platRealizePalette,
+    platCreatePalette,       platRealizePalette,      platSwapBuffers,
 };
 gwGLCalls gwGL = kGwGLPlatformCalls;
 

@@ -25,6 +25,7 @@ struct gwGLCalls {
   int (*getSystemPaletteEntries)(PlatDC dc, int start, int count, PlatPaletteEntry* out);
   PlatPalette (*createPalette)(PlatDC dc, const PlatPaletteEntry* entries, int count);
   int (*realizePalette)(PlatDC dc, PlatPalette palette);
+  bool (*swapBuffers)(PlatDC dc);  // the swaps of widget redraws (tests count them)
 };
 extern gwGLCalls gwGL;
 extern const gwGLCalls kGwGLPlatformCalls;

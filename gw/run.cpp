@@ -1,7 +1,9 @@
 // run.cpp - toolkit start-up, the message loop and shutdown.
 #include "Common/clib/common_lib.h"
 #include "gw/font.h"
+#include "gw/input.h"
 #include "gw/value_text.h"
+#include "gw/widget.h"
 #include "gw/window_hooks.h"
 #include "gw/window_internal.h"
 
@@ -10,6 +12,8 @@ gwApi* gwInit() {
   if (ClibInit(nullptr) != 0) return nullptr;
   gwFontInstallHooks();
   gwHooks.calcRelease = gwValueTextRelease;
+  gwWidgetsInstallHooks();
+  gwInputInstallHooks();
   if (gwHooks.fontStartUp) gwHooks.fontStartUp();
   if (!platOpen()) {
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",

@@ -99,9 +99,14 @@ struct gwWindow {
   gwWgt* widgetsTail;
   gwListNode* redrawQueue;
   gwListNode* hotKeys;
-  uint32_t clearColor;
-  uint32_t themeColors[9];
-  uint32_t shadeCache[18];
+  uint32_t clearColor;        // scheme base colour; 0xFF000000 = not yet computed
+  uint32_t themeColors[9];    // scheme offsets k0..k8 from the theme
+  // Colour caches (gw/render.h): the scheme computed from clearColor and the shade set of
+  // the last colour drawn, shades packed 0x00BBGGRR.
+  int32_t shadeOffsets[8];    // o0..o7 from the theme
+  uint32_t scheme[11];
+  uint32_t shadeBase;         // 0xFF000000 = not yet computed
+  uint32_t shades[11];
   uint32_t palette[15];
   gwWindow* nextOwned;
   gwWindow* nextTopLevel;

@@ -36,7 +36,7 @@ struct gwWindowHooks {
   // Pointer handlers answer 0 = handled, nonzero = let the default procedure run.
   int (*pointerDown)(PlatWnd hwnd, intptr_t lParam);
   int (*pointerUp)(PlatWnd hwnd, intptr_t lParam);
-  int (*pointerMove)(PlatWnd hwnd);
+  int (*pointerMove)(PlatWnd hwnd, intptr_t lParam);
   int (*pointerWheel)(PlatWnd hwnd, uintptr_t wParam);
   // Double click: the widget hit, or null when it hit none (the window then toggles
   // maximised / restored when its style asks for it).
@@ -48,6 +48,12 @@ struct gwWindowHooks {
   gwWindow* (*focusWindow)();                      // window of the focus widget, or null
   void (*inputReset)();                            // forget pointer, focus and key state
   void (*windowForget)(gwWindow* window);          // forget a window being freed
+  void (*widgetForget)(gwWgt* widget);             // forget a widget being freed
+
+  // ---- Text-edit state of editable widgets (called by the widget code) ----
+  int (*editCreate)(gwWgt* widget);                // 0 = failed
+  void (*editRemeasure)(gwWgt* widget);            // after the caption was placed again
+  void (*editFree)(gwWgt* widget);
 
   // ---- Fonts ----
   void (*fontStartUp)();                           // default font source at start-up

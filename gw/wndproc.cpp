@@ -309,7 +309,7 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       OnDoubleClick(w, hwnd, message, lParam);
       return 0;
     case WM_MOUSEMOVE:
-      if (gwHooks.pointerMove && !gwHooks.pointerMove(hwnd)) return 0;
+      if (gwHooks.pointerMove && !gwHooks.pointerMove(hwnd, lParam)) return 0;
       break;
     case WM_MOUSEWHEEL:
       if (gwHooks.pointerWheel && !gwHooks.pointerWheel(hwnd, wParam)) return 0;

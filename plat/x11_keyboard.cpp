@@ -241,11 +241,13 @@ int platToAscii(uint32_t vk, uint32_t scanCode, const uint8_t state[256], char* 
   if (!ks) ks = XkbKeycodeToKeysym(s.dpy, code, 0, level);
   uint32_t cp = KeysymToUnicode(ks);
   if (ctrl && !alt) {
-    // Ctrl with a letter or one of @[\]^_ gives the control character; other keys nothing.
+    // Ctrl with a letter or one of @[\]^_ gives the control character, Ctrl+Enter the line
+    // feed; other keys nothing.
     const uint32_t latin = KeysymToUnicode(XkbKeycodeToKeysym(s.dpy, code, 0, 0));
     if (latin >= 'a' && latin <= 'z') cp = latin - 'a' + 1;
     else if (latin >= '@' && latin <= '_') cp = latin & 0x1F;
-    else if (cp != 8 && cp != 13 && cp != 27) cp = 0;
+    else if (cp == 13) cp = 10;
+    else if (cp != 8 && cp != 27) cp = 0;
   }
   if (cp == 0) return 0;
   const uint8_t b = Cp1251FromUnicode(cp);

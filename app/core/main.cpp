@@ -4,6 +4,7 @@
 #include "Common/clib/common_lib.h"
 #include "Common/clib/cpu.h"
 #include "app/core/startup.h"
+#include "app/windows/gui_phase.h"
 
 // Runs before main: without MMX the program says so and ends before anything else happened.
 [[maybe_unused]] static const int gProcessorGate = [] {
@@ -15,4 +16,4 @@
   return 1;
 }();
 
-int main() { return MonitorMain(); }
+int main() { return MonitorMain(MonitorGuiPhase); }

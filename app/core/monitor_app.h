@@ -1,10 +1,12 @@
 // monitor_app.h - the application record MonitorApp, which owns everything of the monitor:
-// the two port slots, the two views, the device list, the status records, the start
-// directory, the last script names, the four shared text buffers and the log file's names.
-// MonitorAppReset puts it back as it was at program load, so that a second start-up (tests,
-// REINIT of the whole program) finds nothing of the first.
+// the two port slots, the two views with their panel instances, the device list, the status
+// records, the start directory, the last script names, the four shared text buffers and the
+// log file's names. MonitorAppReset puts it back as it was at program load, so that a second
+// start-up (tests, REINIT of the whole program) finds nothing of the first.
 //
-// Leaves out: the panel state of the windows (added with the windows that own the panels).
+// The windows: view 0's window is the main window, view 1's the sender window, setupWindow the
+// card setup window; each pointer is cleared when its window is destroyed.
+// Leaves out: the setup window's panel state per port slot (added with that window).
 #pragma once
 
 #include <stddef.h>
@@ -12,6 +14,7 @@
 
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
+#include "gw/widget.h"
 
 struct gwWindow;
 struct gwWgt;
@@ -43,6 +46,7 @@ struct MonitorApp {
   char* lastOpenedScript;
   char* lastSavedScript;
   CanDeviceList devices;
+  gwPanel viewPanels[kViews];  // panel instance of each view: receive view, sender panel
   // The shared text buffers, kTextBufferSize bytes each, taken from textBlock at start-up
   // (null before and after).
   char* textBlock;

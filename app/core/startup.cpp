@@ -33,12 +33,7 @@ constexpr int kStatusCantOpen = 3;
 // Entry
 // =============================================================================================
 
-// The GUI phase: toolkit start, main window, message loop until the main window is destroyed,
-// toolkit shutdown. Returns 0 when the toolkit could not be started. The monitor has no
-// windows yet, so the phase is empty.
-static int MonitorGuiPhase() { return 1; }
-
-int MonitorMain() {
+int MonitorMain(MonitorGuiPhaseFn guiPhase) {
   int lock = platInstanceLockTake();
   if (lock == PLAT_INSTANCE_OTHER) return 0;
   if (lock != PLAT_INSTANCE_FIRST) {
@@ -50,7 +45,7 @@ int MonitorMain() {
   }
   if (!MonitorStartup()) return 1;
   CpuLogInfo();
-  if (!MonitorGuiPhase()) {
+  if (guiPhase && !guiPhase()) {
     MonitorShutdown();
     return 1;
   }
@@ -149,6 +144,7 @@ void MonitorAppReset(MonitorApp* app) {
   app->textBlock = app->pathBuffer = app->formatBuffer = app->titleBuffer = app->statusBuffer = nullptr;
   memset(app->modulePath, 0, sizeof app->modulePath);
   memset(app->logName, 0, sizeof app->logName);
+  for (gwPanel& panel : app->viewPanels) panel = gwPanel{};
 }
 
 // =============================================================================================

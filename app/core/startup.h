@@ -2,13 +2,16 @@
 // library with the log file, the text buffers, device enumeration and port attachment, and
 // their release in reverse order.
 //
-// Leaves out: the GUI phase (toolkit, main window, message loop) and the processor gate that
-// runs before the entry (main.cpp).
+// Leaves out: the GUI phase (app/windows/gui_phase.h: the windows stand on this layer, so the
+// program hands its phase in) and the processor gate that runs before the entry (main.cpp).
 #pragma once
 
-// The entry: instance check, start-up, the GUI phase, shutdown. Exit code: 0 after a normal
-// run and when another instance runs, 1 when start-up fails.
-int MonitorMain();
+// The GUI phase of a run: 0 when the toolkit could not be started, 1 otherwise.
+using MonitorGuiPhaseFn = int (*)();
+
+// The entry: instance check, start-up, the GUI phase (none when null), shutdown. Exit code: 0
+// after a normal run and when another instance runs, 1 when start-up fails.
+int MonitorMain(MonitorGuiPhaseFn guiPhase);
 
 int MonitorStartup();  // 1 success; 0 after its message box, with everything undone
 void MonitorShutdown();

@@ -33,6 +33,7 @@ static void SendListFreeAll(SendList* list) {
   list->liveCount = 0;
   list->rangeFirst.store(nullptr);
   list->rangeLast.store(nullptr);
+  ++list->generation;
 }
 
 void SendListInit(SendList* list) {
@@ -292,12 +293,14 @@ int SendListPurge(SendList* list) {
     }
     it = next;
   }
+  ++list->generation;
   return 1;
 }
 
 void SendListReplace(SendList* list, SendChain* chain) {
   SendChain old{list->head, list->tail};
   SendListFreeItems(&old);
+  ++list->generation;
   list->head = chain->head;
   list->tail = chain->tail;
   chain->head = chain->tail = nullptr;

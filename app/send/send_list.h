@@ -77,6 +77,9 @@ struct SendList {
   std::atomic<uint32_t> errorPolicy{};  // SEND_POLICY_*
   std::atomic<uint32_t> beginDelayMs{};
   int32_t liveCount = 0;  // items with state below 2
+  // Bumped under `lock` whenever lines are freed or the chain is replaced: whoever keeps line
+  // pointers across a release of the lock checks it before using them again.
+  uint32_t generation = 0;
   SendItem* head = nullptr;
   SendItem* tail = nullptr;
   // A list loaded while a run was active; the ending run installs it.

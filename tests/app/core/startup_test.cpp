@@ -184,7 +184,7 @@ TEST_F(StartupTest, EndOfRunMessage) {
 
 TEST_F(StartupTest, CommonLibraryRefusal) {
   ClibTestSetBuildFlavour(0x60000000);  // a debug build
-  EXPECT_EQ(MonitorMain(), 1);
+  EXPECT_EQ(MonitorMain(nullptr), 1);
   ASSERT_FALSE(gBoxes.empty());
   EXPECT_EQ(gBoxes.back().text, "Can`t init common lib...");
   EXPECT_EQ(gBoxes.back().caption, "Error");
@@ -194,7 +194,7 @@ TEST_F(StartupTest, CommonLibraryRefusal) {
 }
 
 TEST_F(StartupTest, FullRunWithoutWindows) {
-  EXPECT_EQ(MonitorMain(), 0);
+  EXPECT_EQ(MonitorMain(nullptr), 0);
   EXPECT_TRUE(LockFreeForOthers());
   std::string log = ReadFile(kLogName);
   EXPECT_NE(log.find("Vendor Name: "), std::string::npos) << log;
@@ -216,7 +216,7 @@ TEST_F(StartupTest, SecondInstanceLeaves) {
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, '1');
-  EXPECT_EQ(MonitorMain(), 0);
+  EXPECT_EQ(MonitorMain(nullptr), 0);
   EXPECT_NE(access(kLogName, F_OK), 0);
   EXPECT_TRUE(gBoxes.empty());
   EXPECT_EQ(write(release[1], "x", 1), 1);
@@ -231,7 +231,7 @@ TEST_F(StartupTest, InstanceLockErrorIsShown) {
     errno = ENOLCK;
     return -1;
   };
-  EXPECT_EQ(MonitorMain(), 1);
+  EXPECT_EQ(MonitorMain(nullptr), 1);
   PlatSysRestore();
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0].text.rfind("Can`t take the instance lock ", 0), 0u) << gBoxes[0].text;

@@ -162,6 +162,7 @@ TEST_F(Input, CharactersOfKeysUnderAKeyboardState) {
       {'1', true, false, false, 1, '!'},    {'1', false, false, true, 1, '1'},
       {'O', false, true, false, 1, '\x0f'},  // Ctrl+O is a control character
       {'1', false, true, false, 0, 0},      {VK_RETURN, false, false, false, 1, '\r'},
+      {VK_RETURN, false, true, false, 1, '\n'},  // Ctrl+Enter is the line feed
       {VK_BACK, false, false, false, 1, '\b'}, {VK_DELETE, false, false, false, 0, 0},
       {VK_LEFT, false, false, false, 0, 0},  {VK_OEM_2, false, false, false, 1, '/'},
   };

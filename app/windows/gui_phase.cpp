@@ -1,0 +1,27 @@
+// gui_phase.cpp - the GUI phase, with the widget-tree probe while it runs.
+#include "app/windows/gui_phase.h"
+
+#include "Common/clib/common_lib.h"
+#include "app/windows/main_window.h"
+#include "gw/gw.h"
+#include "gw/widget_dump.h"
+
+int MonitorGuiPhase() {
+  gwWidgetDumpStart();
+  gwApi* api = gwInit();
+  if (!api) {
+    gwWidgetDumpStop();
+    return 0;
+  }
+  try {
+    if (!MainWindowBuild())
+      LogMessage("***Can`t init GUI");
+    else
+      api->run(0);
+    api->shutdown();
+  } catch (...) {
+    ReportError("_tWinMain", CLIB_ERR_EXCEPTION);
+  }
+  gwWidgetDumpStop();
+  return 1;
+}

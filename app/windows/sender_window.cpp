@@ -1,0 +1,582 @@
+// sender_window.cpp - the sender window's panel.
+//
+//   Shared state     window state, view and status accessors
+//   Build            the panel's widgets, line by line
+//   Update           the full refresh
+//   Run controls     Send, Send Selected, Loop, Back, error policy, begin delay, port
+//   List edits       Add, Delete
+//   Notification     message 0x503 from the send engine
+#include "app/windows/sender_window.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "Common/clib/time_text.h"
+#include "app/can/port.h"
+#include "app/send/send_engine.h"
+#include "app/windows/sender_window_internal.h"
+#include "app/windows/status_line.h"
+#include "app/windows/widget_desc.h"
+#include "gw/glcontext.h"
+#include "gw/gw.h"
+#include "gw/layout.h"
+#include "gw/redraw.h"
+#include "gw/render.h"
+#include "gw/text_measure.h"
+#include "gw/value_field.h"
+
+// ==== Shared state ==========================================================================
+
+SwState gSw;
+
+namespace {
+
+MonitorStatus gStatus = {STATUS_NONE, nullptr};
+// The window the send thread notifies (read on the send thread).
+std::atomic<PlatWnd> gNotifyWindow{nullptr};
+
+constexpr uint32_t kSecondColor = 0x0F1A1A1A;
+constexpr uint32_t kLabelColor = 0x041D2317;
+constexpr uint32_t kSwitchColor = 0x04764A32;
+constexpr uint32_t kPolicyColor = 0x04564C4C;
+constexpr uint32_t kHeaderColor = 0x04625A5A;
+constexpr uint32_t kStateColor = 0x04380C0C;
+constexpr uint32_t kSelectionColor = 0x044C4242;
+constexpr uint32_t kLoopColor = 0x040D1E6A;
+constexpr uint32_t kScrollColor = 0x04514747;
+constexpr uint32_t kLabelStyle = 0x440C4;
+constexpr uint32_t kPlainLabelStyle = 0x40C4;
+constexpr uint32_t kEntryStyle = 0x40040C1;
+constexpr uint32_t kSwitchStyle = 0x481C3;
+constexpr uint32_t kLineStyle = 0x50040C1;
+constexpr uint32_t kDataStyle = 0x400C0C1;
+constexpr uint32_t kStatusStyle = 3;
+constexpr uint32_t kSendHotKey = 0x30020;  // Shift+Space
+constexpr uint32_t kSelectionFlags = GW_FLAG_ACTION_ON_PRESS | 0x800;
+constexpr uint32_t kScrollFlags = 0x800;
+constexpr uint32_t kPortMax = 10;
+constexpr int kPortDigits = 2;
+constexpr float kStripGapX = 2;
+constexpr float kHeaderRest = 572;  // the header cell spans the group's width less this
+constexpr float kStatusRest = 30;
+constexpr size_t kNotifySentMax = 38;
+constexpr size_t kNotifyFailMax = 61;
+
+enum {
+  KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_HEADER = 9, KIND_FRAME = 14, KIND_STRIP = 18,
+  KIND_BUTTON = 37, KIND_SWITCH = 42, KIND_STATE = 45,
+};
+
+const char* const kPolicyTexts[] = {"to stop", "up to success", "next msg send"};
+
+const char* PolicyText(uint32_t policy) { return policy < 3 ? kPolicyTexts[policy] : ""; }
+
+}  // namespace
+
+MonitorView* SwView() {
+  MonitorView* v = &gMonitorApp.views[1];
+  return v->marker == kMonitorMarker ? v : nullptr;
+}
+
+CanPort* SwPort() {
+  MonitorView* v = SwView();
+  return v ? v->port : nullptr;
+}
+
+gwPanel* SwPanel() { return &gMonitorApp.viewPanels[1]; }
+
+gwWgt** SwRow(int row) {
+  gwPanel* p = SwPanel();
+  return p->widgets ? p->widgets + SW_SLOT_ROWS + row * kSwRowCells : nullptr;
+}
+
+int SwBitsMode() {
+  gwPanel* p = SwPanel();
+  return p->widgets && p->widgets[SW_SLOT_DATA_MODE]->pressed;
+}
+
+void SwStatus(int code, const char* detail, int mode) { StatusSet(code, detail, mode, &gStatus); }
+
+void SwRedrawFull(gwWindow* window) {
+  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+}
+
+MonitorStatus* SenderStatus() { return &gStatus; }
+
+gwWgt* SenderCell(int row, int cell) {
+  gwWgt** r = row >= 0 && row < kSwRows && cell >= 0 && cell < kSwRowCells ? SwRow(row) : nullptr;
+  return r ? r[cell] : nullptr;
+}
+
+gwWgt* SenderStrip(int which) { return which >= 0 && which < SW_STRIP_COUNT ? gSw.strips[which] : nullptr; }
+
+SenderView SenderViewState() {
+  return SenderView{gSw.anchor,      gSw.end,          gSw.scrollOffset,  gSw.shownRows, gSw.totalLines,
+                    gSw.rowPitch,    gSw.thumbHeight,  gSw.thumbPosition, gSw.lineShare, gSw.trackLength,
+                    gSw.barCount};
+}
+
+namespace {
+
+// ==== Build =================================================================================
+
+void OnPortChange(gwWgt* widget, void* view);
+void OnSend(gwWgt* widget, void* view);
+void OnSendSelected(gwWgt* widget, void* view);
+void OnLoop(gwWgt* widget, void* view);
+void OnBack(gwWgt* widget, void* view);
+void OnPolicy(gwWgt* widget, void* view);
+void OnBeginDelay(gwWgt* widget, void* view);
+void OnAdd(gwWgt* widget, void* view);
+void OnDelete(gwWgt* widget, void* view);
+void OnDataMode(gwWgt* widget, void* view);
+
+float Advance(gwWindow* window, const char* ch, float fallback) {
+  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
+}
+
+void EndLine(gwGroup* g) {
+  gwLineAlign(g, g->openLine, g->anchor);
+  gwLineEnd(g);
+}
+
+gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
+           gwWgtActionFn onAction = nullptr) {
+  gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
+  d.color2 = kSecondColor;
+  d.onAction = onAction;
+  // The theme's kind 42 is a plain button: here it is a switch that stays down.
+  if (kind == KIND_SWITCH) d.flags |= GW_FLAG_STICKY;
+  gwWgt* w = gWgtAdd(window, nullptr, &d, 0);
+  if (w && onAction) w->userData = &gMonitorApp.views[1];
+  return w;
+}
+
+gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style,
+                gwWgtActionFn onChange) {
+  // The theme's value-field kind leaves editing to the style.
+  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kSwFieldColor, text, style | GW_WSTYLE_EDITABLE);
+  d.color2 = kSecondColor;
+  d.format = format;
+  gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
+  if (!f) return nullptr;
+  f->maxLength = maxLength;
+  if (onChange) gwWgtSetChange(f, onChange, &gMonitorApp.views[1]);
+  return f;
+}
+
+void AddLabel(gwWindow* window, const char* text, uint32_t style) {
+  Add(window, KIND_LABEL, -1, kLabelColor, text, style);
+}
+
+struct CellDef {
+  float wCount, WCount, extra;  // width = wCount * w + WCount * W + extra
+  const char* text;
+  int format;
+  int maxLength;
+  uint32_t style;
+};
+
+// The value-field cells of a row by cell index; the state switch (cell 1) is built apart, and
+// the last entry stands for the eight data cells.
+const CellDef kCells[SW_CELL_DATA + 1] = {
+    {8, 0, 2, "0", GW_VALUE_UINT32, 8, kLineStyle},
+    {0, 0, 10, "E", 0, 0, 0},
+    {8, 0, 2, "0", GW_VALUE_UINT32, 8, kEntryStyle},
+    {10, 0, 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kEntryStyle},
+    // Three digits, so that an identifier above 255 can be typed and is then clamped.
+    {0, 2, 2, "00", GW_VALUE_HEX, 3, kEntryStyle},
+    {0, 1, 2, "0", GW_VALUE_HEX, 1, kEntryStyle},
+    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kEntryStyle},
+    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kEntryStyle},
+    {8, 0, 2, "00", GW_VALUE_HEX, 2, kDataStyle},
+};
+
+void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
+  for (int c = 0; c < kSwRowCells; ++c) {
+    const CellDef& f = kCells[c < SW_CELL_DATA ? c : SW_CELL_DATA];
+    const float width = f.wCount * w + f.WCount * W + f.extra;
+    if (c == SW_CELL_STATE) {
+      gwWgtDesc d = WidgetDesc(KIND_STATE, width, kWidgetHeight, kStateColor, f.text, kSwitchStyle);
+      d.color2 = kSwitchColor;
+      row[c] = gWgtAdd(window, nullptr, &d, 0);
+      if (row[c]) row[c]->pressed = 1;
+    } else {
+      row[c] = AddField(window, width, f.text, f.format, f.maxLength, f.style, nullptr);
+    }
+  }
+  SwCellActions(row);
+}
+
+gwWgt* AddStrip(gwWindow* window, float width, uint32_t color, gwWgtDrawFn draw) {
+  gwWgtDesc d = WidgetDesc(KIND_STRIP, width, 8 * gSw.rowPitch - 4, color, nullptr, 0);
+  d.color2 = kSecondColor;
+  d.drawFn = draw;
+  return gWgtAdd(window, nullptr, &d, GW_FLAG_OUTSIDE_LAYOUT);
+}
+
+void MakeInteractive(gwWgt* strip, uint32_t flags) {
+  strip->pressable = 1;
+  strip->interactive = 1;
+  strip->eventMask |= GW_EVENT_MOTION;
+  strip->flags |= flags;
+}
+
+void Build(gwWindow* window, gwPanel* p) {
+  gwGroup* g = p->group;
+  gwSetGroupFlow(window, GW_FLOW_ROWS);
+  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  gwWgt** slot = p->widgets;
+  gSw = SwState{};
+  gStatus = MonitorStatus{STATUS_NONE, nullptr};
+  gMonitorApp.views[1].statusLevel = &gStatus.statusLevel;
+
+  gwWgtDesc frame = WidgetDesc(KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
+  gWgtAdd(window, nullptr, &frame, 0);
+  EndLine(g);
+
+  AddLabel(window, "Port:", kLabelStyle);
+  slot[SW_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle, OnPortChange);
+  slot[SW_SLOT_DEVICE] = Add(window, KIND_TEXT, 60 * W, kSwFieldColor, " ", kEntryStyle);
+  EndLine(g);
+
+  slot[SW_SLOT_SEND] = Add(window, KIND_SWITCH, 64, kSwitchColor, "Send", kSwitchStyle, OnSend);
+  gwWgtAddHotKey(slot[SW_SLOT_SEND], kSendHotKey, GW_HOTKEY_PRESS);
+  slot[SW_SLOT_LOOP] = Add(window, KIND_SWITCH, 50, kSwitchColor, "Loop", kSwitchStyle, OnLoop);
+  slot[SW_SLOT_BACK] = Add(window, KIND_SWITCH, 50, kSwitchColor, "Back", kSwitchStyle, OnBack);
+  slot[SW_SLOT_SEND_SELECTED] = Add(window, KIND_SWITCH, 100, kSwitchColor, "Send Selected", kSwitchStyle, OnSendSelected);
+  EndLine(g);
+
+  AddLabel(window, "Begin delay:", kLabelStyle);
+  slot[SW_SLOT_BEGIN_DELAY] =
+      AddField(window, 10 * w + 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kEntryStyle, OnBeginDelay);
+  AddLabel(window, "IF Error:", kPlainLabelStyle);
+  slot[SW_SLOT_POLICY] = Add(window, KIND_BUTTON, 100, kPolicyColor, kPolicyTexts[0], kSwitchStyle, OnPolicy);
+  if (slot[SW_SLOT_POLICY]) slot[SW_SLOT_POLICY]->drawFn = gwWgtDrawFlatButton;
+  AddLabel(window, "Lines:", kPlainLabelStyle);
+  slot[SW_SLOT_ADD] = Add(window, KIND_BUTTON, 50, kSwitchColor, "Add", kSwitchStyle, OnAdd);
+  slot[SW_SLOT_DELETE] = Add(window, KIND_BUTTON, 50, kSwitchColor, "Delete", kSwitchStyle, OnDelete);
+  EndLine(g);
+  if (slot[SW_SLOT_BEGIN_DELAY]) gSw.rowPitch = slot[SW_SLOT_BEGIN_DELAY]->cellHeight + 1;
+
+  // The list area: the selection column and the loop column sit left of the rows, the scroll
+  // bar right of them; they span all rows and stay out of the lines.
+  gSw.header = Add(window, KIND_HEADER, 10, kHeaderColor, nullptr, 0);
+  EndLine(g);
+  for (const char* label : {"Line", "Cycles", "Delay", "ID", "rtr", "L"}) AddLabel(window, label, kLabelStyle);
+  slot[SW_SLOT_DATA_MODE] = Add(window, KIND_SWITCH, 566, kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
+  if (gwWgt* mode = slot[SW_SLOT_DATA_MODE]) gwWgtMove(mode, mode->x, mode->y - 1);
+  EndLine(g);
+
+  gwWgt* selection = gSw.strips[SW_STRIP_SELECTION] = AddStrip(window, 11, kSelectionColor, SwDrawSelection);
+  gwWgt* loops = gSw.strips[SW_STRIP_LOOPS] = AddStrip(window, 6, kLoopColor, SwDrawLoops);
+  gwWgt* scroll = gSw.strips[SW_STRIP_SCROLL] = AddStrip(window, 8, kScrollColor, SwDrawScroll);
+  if (!selection || !loops || !scroll) return;  // the array check reports the failure
+  selection->onAction = SwSelectionClick;
+  selection->onDrag = SwSelectionDrag;
+  selection->userData = &gMonitorApp.views[1];
+  MakeInteractive(selection, kSelectionFlags);
+  scroll->filter = SwScrollPress;
+  scroll->onDrag = SwScrollDrag;
+  MakeInteractive(scroll, kScrollFlags);
+  gSw.trackLength = scroll->height - 6;
+
+  const float padLeft = g->linePadLeft, padRight = g->linePadRight, gapY = g->gapY;
+  const float leftColumns = selection->cellWidth + loops->cellWidth + 2 * kStripGapX;
+  g->linePadLeft = padLeft + leftColumns;
+  g->linePadRight = padRight + scroll->cellWidth + kStripGapX;
+  g->gapY = gSw.rowPitch - slot[SW_SLOT_BEGIN_DELAY]->cellHeight;
+  for (int r = 0; r < kSwRows; ++r) {
+    BuildRow(window, slot + SW_SLOT_ROWS + r * kSwRowCells, w, W);
+    EndLine(g);
+  }
+  g->linePadLeft = padLeft;
+  g->linePadRight = padRight;
+  g->gapY = gapY;
+  gwWgt** first = SwRow(0);
+  if (!first[0] || !first[kSwRowCells - 1]) return;
+  const float top = first[0]->y + 2;
+  gwWgtMove(selection, first[0]->x - leftColumns, top);
+  gwWgtMove(loops, selection->x + selection->cellWidth + kStripGapX, top);
+  gwWgtMove(scroll, first[kSwRowCells - 1]->x + first[kSwRowCells - 1]->cellWidth + kStripGapX, top);
+  gSw.hexTextX = first[SW_CELL_DATA]->textX;
+
+  slot[SW_SLOT_STATUS] = Add(window, KIND_TEXT, g->contentWidth - kStatusRest, kSwFieldColor, "Ready...", kStatusStyle);
+  EndLine(g);
+  gStatus.line = slot[SW_SLOT_STATUS];
+  if (g->contentWidth - kHeaderRest > gSw.header->width) {
+    gSw.header->width = g->contentWidth - kHeaderRest;
+    gSw.header->cellWidth = gSw.header->width;
+  }
+  gNotifyWindow.store(window->hwnd);
+  gwSetNotifyHook(SenderNotify);
+  SendSetNotifyHook(SenderEngineNotify);
+}
+
+// ==== Run controls ==========================================================================
+
+int LiveCount(CanPort* port) {
+  std::lock_guard<std::recursive_mutex> hold(port->send.lock);
+  return port->send.liveCount;
+}
+
+void Release(gwWgt* widget) {
+  widget->pressed = 0;
+  gwWgtInvalidate(widget, GW_OP_REFRESH);
+}
+
+// Status 7 detail of a start that failed.
+const char* StartFailure(int result) {
+  switch (result) {
+    case SEND_START_EMPTY: return "message (empty)";
+    case SEND_START_NOT_ACTIVE: return "message (port not init)";
+    case SEND_START_NO_THREAD: return "message (create thrd error)";
+    default: return "message (last run still ending)";
+  }
+}
+
+CanPort* ActivePortOrRelease(gwWgt* widget) {
+  CanPort* port = SwPort();
+  if (port && port->active) return port;
+  Release(widget);
+  SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+  return nullptr;
+}
+
+// A run switch: pressed, it starts a run with start (a failure releases it again); released,
+// it stops the run.
+void RunSwitch(gwWgt* widget, CanPort* port, int (*start)(CanPort* port)) {
+  if (widget->pressed) {
+    const int result = start(port);
+    if (result <= 0) {
+      Release(widget);
+      SwStatus(STATUS_CANT_SEND, StartFailure(result), STATUS_NOW);
+      return;
+    }
+  } else {
+    SendRequestStop(port, SEND_STOP);
+  }
+  SwStatus(STATUS_READY, nullptr, STATUS_NOW);
+}
+
+int StartWholeList(CanPort* port) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(port->send.lock);
+    port->send.rangeFirst.store(nullptr);
+    port->send.rangeLast.store(nullptr);
+  }
+  return SendStart(port);
+}
+
+int StartSelection(CanPort* port) {
+  return SendRange(port, gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset);
+}
+
+void OnSend(gwWgt* widget, void*) {
+  if (CanPort* port = ActivePortOrRelease(widget)) RunSwitch(widget, port, StartWholeList);
+}
+
+void OnSendSelected(gwWgt* widget, void*) {
+  CanPort* port = SwPort();
+  if (port && port->active && gSw.anchor >= 0) return RunSwitch(widget, port, StartSelection);
+  Release(widget);
+  if (!port) SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+  else if (gSw.anchor < 0 && LiveCount(port) <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
+  else if (gSw.anchor < 0) SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
+  else SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+}
+
+void StoreFlag(gwWgt* widget, std::atomic<uint32_t> SendList::*flag) {
+  CanPort* port = SwPort();
+  if (!port) {
+    Release(widget);
+    SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+    return;
+  }
+  (port->send.*flag).exchange(widget->pressed ? 1 : 0);
+}
+
+void OnLoop(gwWgt* widget, void*) { StoreFlag(widget, &SendList::loop); }
+void OnBack(gwWgt* widget, void*) { StoreFlag(widget, &SendList::backward); }
+
+void OnPolicy(gwWgt* widget, void*) {
+  CanPort* port = SwPort();
+  if (!port) {
+    SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+    return;
+  }
+  uint32_t policy = port->send.errorPolicy.load() + 1;
+  if (policy > SEND_POLICY_NEXT) policy = SEND_POLICY_STOP;
+  port->send.errorPolicy.store(policy);
+  gwWgtSetText(widget, PolicyText(policy));
+  gwWgtInvalidate(widget, GW_OP_REFRESH);
+}
+
+void SetTimeText(gwWgt* field, uint32_t ms) {
+  char text[kTimeTextSize];
+  gwWgtSetText(field, TimeTextFormat(ms, text, sizeof text));
+}
+
+void OnBeginDelay(gwWgt* widget, void*) {
+  CanPort* port = SwPort();
+  if (!port) {
+    gwWgtSetText(widget, "00:00:00:000");
+    return;
+  }
+  uint32_t ms = 0;
+  if (gwTextToTime(widget, &ms))
+    port->send.beginDelayMs.store(ms);
+  else
+    SwStatus(STATUS_BAD_VALUE, "bad time format", STATUS_NOW);
+  SetTimeText(widget, port->send.beginDelayMs.load());
+}
+
+void OnPortChange(gwWgt* widget, void*) {
+  MonitorView* v = SwView();
+  if (!v) {
+    SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+    return;
+  }
+  uint32_t number = 0;
+  if (!gwTextToUInt(widget, &number, 1) || number > kPortMax)
+    SwStatus(STATUS_BAD_VALUE, "port [0,..10]", STATUS_NOW);
+  else if (!CanViewSelectPort(&gMonitorApp, v, number))
+    SwStatus(STATUS_CANT_SET, "port", STATUS_NOW);
+  else
+    SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
+  SenderPanelUpdate(widget->window, SwPanel());
+}
+
+// ==== List edits ============================================================================
+
+void AfterListEdit() {
+  SwSelectionClear();
+  SwRecount();
+  SwRefreshRows();
+}
+
+void OnAdd(gwWgt*, void*) {
+  CanPort* port = SwPort();
+  if (!port) {
+    SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+    return;
+  }
+  const int row = gSw.anchor >= 0 ? gSw.anchor + gSw.scrollOffset : -1;
+  if (!SendListInsert(&port->send, row, 1)) {
+    SwStatus(STATUS_CANT_SET, "Can`t alloc memory", STATUS_NOW);
+    return;
+  }
+  SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
+  AfterListEdit();
+}
+
+void OnDelete(gwWgt*, void*) {
+  CanPort* port = SwPort();
+  if (!port) {
+    SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
+    return;
+  }
+  if (LiveCount(port) <= 0) {
+    SwStatus(STATUS_DETAIL_ONLY, "Can`t delete (data empty)", STATUS_NOW);
+    return;
+  }
+  if (!gSw.shownRows || gSw.anchor < 0) {
+    SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
+    return;
+  }
+  SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
+  // A run active marks the lines only; its notification refreshes the window.
+  if (!SendListRemoveRange(&port->send, gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset)) return;
+  AfterListEdit();
+}
+
+void OnDataMode(gwWgt* widget, void*) {
+  if (!SwPanel()->widgets) return;
+  const int bits = widget->pressed;
+  gwWgtSetText(widget, bits ? "[BITS]" : "[HEX]");
+  SwDataCellsMode(bits);
+  SwRefreshRows();
+  SwRedrawFull(widget->window);
+}
+
+}  // namespace
+
+// ==== Update ================================================================================
+
+void SenderPanelUpdate(gwWindow* window, gwPanel* p) {
+  MonitorView* v = SwView();
+  if (!p->widgets || !v || !v->port) return;
+  CanPort* port = v->port;
+  SwRedrawFull(window);
+  snprintf(formatBuffer, kTextBufferSize, "%u", port->cardPort);
+  gwWgtSetText(p->widgets[SW_SLOT_PORT], formatBuffer);
+  DeviceDescriptionShow(p->widgets[SW_SLOT_DEVICE], port);
+  p->widgets[SW_SLOT_LOOP]->pressed = port->send.loop.load() ? 1 : 0;
+  p->widgets[SW_SLOT_BACK]->pressed = port->send.backward.load() ? 1 : 0;
+  SetTimeText(p->widgets[SW_SLOT_BEGIN_DELAY], port->send.beginDelayMs.load());
+  gwWgtSetText(p->widgets[SW_SLOT_POLICY], PolicyText(port->send.errorPolicy.load()));
+  SwSelectionClear();
+  gSw.thumbPosition = 0;
+  gSw.scrollOffset = 0;
+  SwRecount();
+  SwRefreshRows();
+}
+
+const gwPanelDesc kSenderPanelDesc = {Build, SenderPanelUpdate, kSwSlots, "OUTPUT"};
+
+void SenderPanelRelease() {
+  gwSetNotifyHook(nullptr);
+  SendSetNotifyHook(nullptr);
+  gNotifyWindow.store(nullptr);
+  gwPanel* p = SwPanel();
+  free(p->widgets);
+  *p = gwPanel{};
+  gSw = SwState{};
+  gStatus = MonitorStatus{STATUS_NONE, nullptr};
+  gMonitorApp.views[1].statusLevel = nullptr;
+}
+
+// ==== Notification ==========================================================================
+
+// wParam names the view the message is for (1); the window is the view's.
+constexpr int kNotifyView = 1;
+
+void SenderEngineNotify(CanPort*, int listChanged) {
+  // A handle of a window that has gone is refused by the platform, never followed.
+  if (PlatWnd hwnd = gNotifyWindow.load()) platSendMessage(hwnd, GW_MSG_NOTIFY, kNotifyView, listChanged);
+}
+
+void SenderNotify(int wParam, int listChanged) {
+  gwWindow* window = gwWindowValid(gMonitorApp.views[1].window);
+  CanPort* port = SwPort();
+  gwPanel* p = SwPanel();
+  if (wParam != kNotifyView || !window || !port || !p->widgets) return;
+  const bool drawable = !(window->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(window);
+  SendList* list = &port->send;
+  if (list->stopRequest.load() == SEND_STOP) {
+    Release(p->widgets[SW_SLOT_SEND]);
+    Release(p->widgets[SW_SLOT_SEND_SELECTED]);
+  }
+  const uint64_t errors = list->errorCount.load();
+  const unsigned long long sent = list->passSent.load();
+  char detail[kTextBufferSize];
+  if (errors == 0) {
+    snprintf(detail, kNotifySentMax + 1, "Send %llu message's", sent);
+    SwStatus(STATUS_DETAIL_ONLY, detail, STATUS_NOW);
+  } else if (list->errorPolicy.load() != SEND_POLICY_STOP) {
+    snprintf(detail, kNotifyFailMax + 1, "%llu message's (send %llu)", static_cast<unsigned long long>(errors), sent);
+    SwStatus(STATUS_CANT_SEND, detail, STATUS_NOW);
+  } else {
+    SwStatus(STATUS_CANT_SEND, "message's", STATUS_NOW);
+  }
+  if (listChanged == 1 && drawable) {
+    SenderPanelUpdate(window, p);
+    gwWindowDraw(window);
+    platSwapBuffers(window->hdc);
+  } else if (drawable) {
+    gwWindowFlush(window);
+  }
+}

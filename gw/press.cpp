@@ -1,0 +1,160 @@
+// press.cpp - pressing a widget (by the pointer, a double click or a hot key) with its filter
+// and action, starting a drag, and moving a dragged widget.
+#include "gw/edit.h"
+#include "gw/input_internal.h"
+#include "gw/redraw.h"
+
+namespace {
+
+constexpr uint32_t kDragAbsolute = 0x8;       // position from the pointer, not the grab offset
+constexpr uint32_t kDragCentreX = 0x10;
+constexpr uint32_t kDragCentreY = 0x20;
+constexpr uint32_t kDragKeepInside = 0x40;
+constexpr uint32_t kDragComputeOnlyX = 0x1000;
+constexpr uint32_t kDragComputeOnlyY = 0x2000;
+
+bool HasAction(const gwWgt* w) { return w->onAction && w->onAction != kGwActionNone; }
+
+// Calls the filter inside the callback mark: 1 go on, 0 stop, -1 the widget is gone.
+int RunFilter(gwWgt* w) {
+  if (!w->filter) return 1;
+  int go;
+  {
+    gwCallbackMark mark(w->window);
+    go = w->filter(w, w->userData);
+  }
+  if (!gwWgtValid(w)) return -1;
+  return go ? 1 : 0;
+}
+
+// The redraw after an action: the pending redraws, then the widget alone when it may be drawn
+// alone, else the whole window; one swap.
+void RedrawAfterAction(gwWindow* window, gwWgt* w) {
+  if (!gwInputMakeCurrent(window)) return;
+  if (window->redrawState == GW_REDRAW_FULL || !w->drawAlone) {
+    gwWindowDraw(window);
+  } else {
+    gwWindowRedrawPending(window);
+    gwWgtDrawRow(w->prevInRow ? w->rowHead : w);
+  }
+  gwInputSwap(window);
+}
+
+// Drag set-up without the onDrag call.
+void DragSetUp(gwWgt* w) {
+  if (!(w->eventMask & kDragAbsolute)) {
+    gwIn.grabX = static_cast<float>(gwIn.clientX) - w->x;
+    gwIn.grabY = static_cast<float>(gwIn.clientY) - w->y;
+  }
+  w->drawX = w->x;
+  w->drawY = w->y;
+}
+
+}  // namespace
+
+void gwDragStart(gwWgt* w) {
+  DragSetUp(w);
+  if ((w->eventMask & GW_EVENT_MOTION) && w->onDrag) {
+    gwPoint p = GwPointer();
+    gwCallbackMark mark(w->window);
+    w->onDrag(w, &p);
+  }
+}
+
+int gwWgtPress(gwWindow* window, gwWgt* w, int source) {
+  if (!gwWindowValid(window) || !gwWgtValid(w)) return 0;
+  if (window->state & GW_STATE_IN_CALLBACK) return 0;
+  const bool pointer = source != GW_PRESS_HOTKEY;
+  if (w->editState) return gwEditPress(window, w, source);
+  if (w->flags & GW_FLAG_OUTSIDE_LAYOUT) {
+    if (pointer && w->eventMask) gwDragStart(w);
+    return gwWgtValid(w) ? 1 : -1;
+  }
+  w->pressed = (w->flags & GW_FLAG_STICKY) ? !w->pressed : 1;
+  gwInputRedraw(w);
+  const int go = RunFilter(w);
+  if (go <= 0) return go;
+  if (!(w->flags & GW_FLAG_ACTION_ON_PRESS)) {
+    // The action waits for the release (of the button or the hot key).
+    if (pointer) {
+      if (w->filter) {
+        gwInputFlushPending(window);
+        gwHotRefresh(window);
+      }
+      if (w->eventMask) gwDragStart(w);
+    }
+    return gwWgtValid(w) ? 1 : -1;
+  }
+  if (!HasAction(w)) {
+    if ((w->flags & GW_FLAG_MOMENTARY) && !w->eventMask) {
+      w->pressed = 0;
+      gwInputRedraw(w);
+    }
+    if (pointer && w->eventMask) {
+      DragSetUp(w);
+      if ((w->eventMask & GW_EVENT_MOTION) && w->onDrag && gwIn.deltaX && gwIn.deltaY) {
+        gwPoint p = GwPointer();
+        gwCallbackMark mark(window);
+        w->onDrag(w, &p);
+      }
+    }
+    return gwWgtValid(w) ? 1 : -1;
+  }
+  if (!gwRunAction(w)) return -1;
+  if ((w->flags & GW_FLAG_REPEAT) && source == GW_PRESS_BUTTON && w->pressed) {
+    gwIn.repeat = w;
+    gwIn.repeatTicks = 0;
+  }
+  if (w->flags & GW_FLAG_ACTION_ON_RELEASE) {
+    gwInputFlushPending(window);
+  } else {
+    // Nothing releases a widget pressed by a hot key that acts on the press: it springs back.
+    if (!pointer && !(w->flags & GW_FLAG_STICKY)) w->pressed = 0;
+    RedrawAfterAction(window, w);
+  }
+  if (gwInputSys.getActiveWindow() == window->hwnd) gwHotRefresh(window);
+  if (pointer && w->eventMask && gwWgtValid(w)) gwDragStart(w);
+  return gwWgtValid(w) ? 1 : -1;
+}
+
+void gwWgtDragMove(gwWindow* window, gwWgt* w) {
+  if (!gwWindowValid(window) || !gwWgtValid(w)) return;
+  const uint32_t mask = w->eventMask;
+  const float width = static_cast<float>(window->clientWidth), height = static_cast<float>(window->clientHeight);
+  const float px = static_cast<float>(gwIn.clientX), py = static_cast<float>(gwIn.clientY);
+  bool stored = false;
+  if (mask & GW_EVENT_DRAG_X) {
+    const bool right = (w->flags & GW_ANCHOR_RIGHT) != 0;
+    float x;
+    if (mask & kDragAbsolute) {
+      x = right ? width - px : px;
+      if (mask & kDragCentreX) x -= w->cellWidth / 2;
+    } else {
+      x = right ? 2 * w->drawX - (px - gwIn.grabX) : px - gwIn.grabX;
+    }
+    if (mask & kDragKeepInside) x = x < 0 ? 0 : (x > width - w->cellWidth ? width - w->cellWidth : x);
+    if (!(mask & kDragComputeOnlyX)) {
+      w->x = x;
+      stored = true;
+    }
+  }
+  if (mask & GW_EVENT_DRAG_Y) {
+    const bool bottom = (w->flags & GW_ANCHOR_BOTTOM) != 0;
+    float y;
+    if (mask & kDragAbsolute) {
+      y = bottom ? height - py : py;
+      if (mask & kDragCentreY) y -= w->cellHeight / 2;
+    } else {
+      y = bottom ? 2 * w->drawY - (py - gwIn.grabY) : py - gwIn.grabY;
+    }
+    if (mask & kDragKeepInside) y = y < 0 ? 0 : (y > height - w->cellHeight ? height - w->cellHeight : y);
+    if (!(mask & kDragComputeOnlyY)) {
+      w->y = y;
+      stored = true;
+    }
+  }
+  if (stored && gwInputMakeCurrent(window)) {
+    gwWindowDraw(window);
+    gwInputSwap(window);
+  }
+}

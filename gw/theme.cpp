@@ -1,0 +1,163 @@
+// theme.cpp - the "Default" theme: the kind table with sizes, colours, input blocks, draw
+// routines and handler sets, the window colours, and the window set-up from the theme.
+//
+// Sections: sizes - input blocks and handlers - kind records - window colours - look-up.
+#include "gw/theme.h"
+
+#include "gw/render.h"
+
+namespace {
+
+// ---- Sizes ---------------------------------------------------------------------------------
+// Defaults: border 1 x 1, padding 2 x 2, caption 4 pixels from the left, vertically centred.
+
+constexpr uint32_t kCaptionLeftCentred = 0x44000;
+constexpr uint32_t kCaptionPanel = 0x44010;
+constexpr float kAuto = -1;
+
+constexpr gwKindSize Size(float w, float h, float pad = 2, float textDx = 4,
+                          uint32_t caption = kCaptionLeftCentred, float offX = 0, float offY = 0) {
+  return gwKindSize{offX, offY, 0, 0, 1, 1, pad, pad, w, h, {caption, textDx, 0}};
+}
+
+constexpr gwKindSize kSizeToggleBox = Size(12, 12, 0, 4, kCaptionLeftCentred, 4, 0);
+constexpr gwKindSize kSizeLabel = Size(kAuto, 18, 0);
+constexpr gwKindSize kSizeField = Size(kAuto, 14);
+constexpr gwKindSize kSizeAuto = Size(kAuto, kAuto);
+constexpr gwKindSize kSizeHeaderRow = Size(kAuto, 14);
+constexpr gwKindSize kSizeNarrowColumn = Size(14, kAuto);
+constexpr gwKindSize kSizePanel = Size(kAuto, kAuto, 2, 4, kCaptionPanel);
+constexpr gwKindSize kSizeWide = Size(56, 14);
+constexpr gwKindSize kSizeButton = Size(kAuto, 14);
+constexpr gwKindSize kSizeMarked = Size(kAuto, 14, 2, 18);      // room for a mark
+constexpr gwKindSize kSizeWideMarked = Size(56, 14, 2, 18);
+constexpr gwKindSize kSizeTrackV = Size(7, kAuto);
+constexpr gwKindSize kSizeThumbV = Size(14, 9, 2, 4, kCaptionLeftCentred, 0, 3);
+constexpr gwKindSize kSizeTrackH = Size(kAuto, 7);
+constexpr gwKindSize kSizeThumbH = Size(9, 14, 2, 4, kCaptionLeftCentred, 3, 0);
+
+// ---- Input blocks and handlers -------------------------------------------------------------
+
+constexpr gwInputBlock kInteractive = {0, 1, 1, 1, 1, 1, 0};
+constexpr gwInputBlock kThumbH = {GW_EVENT_DRAG_X, 1, 1, 1, 1, 1, 0};
+constexpr gwInputBlock kThumbV = {GW_EVENT_DRAG_Y, 1, 1, 1, 1, 1, 0};
+
+gwKindHandlers gHandlersField = {GW_CURSOR_IBEAM, GW_CURSOR_IBEAM, nullptr, nullptr, nullptr};
+gwKindHandlers gHandlersTrack = {};
+gwKindHandlers gHandlersThumb = {};
+
+// ---- Kind records --------------------------------------------------------------------------
+
+constexpr uint32_t kBody = 0x04564C4C;
+constexpr uint32_t kText = 0x04212429;
+constexpr uint32_t kField = 0x047F7C7E;
+constexpr uint32_t kButton = 0x04625A5A;
+
+// Every kind acts on a pointer press; switches and fields toggle; the arrow button repeats.
+constexpr uint32_t kPress = GW_FLAG_ACTION_ON_PRESS;
+constexpr uint32_t kSwitch = GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY;
+constexpr uint32_t kRepeat = GW_FLAG_ACTION_ON_PRESS | GW_FLAG_REPEAT;
+
+constexpr gwKindDef Kind(int32_t kind, uint32_t flags, const gwKindSize* size, uint32_t color,
+                         const gwInputBlock* input, gwWgtDrawFn draw,
+                         const gwKindHandlers* handlers = nullptr, const gwKindDef* next = nullptr) {
+  return gwKindDef{kind,      flags,    0,        {0, 0},   size, 1,    kGwNoColor, color,
+                   kGwNoColor, kGwNoColor, input, draw, handlers, next};
+}
+
+constexpr gwKindDef kThumbRecordV = Kind(0, kPress, &kSizeThumbV, kButton, &kThumbV, gwWgtDrawThumbV, &gHandlersThumb);
+constexpr gwKindDef kThumbRecordH = Kind(0, kPress, &kSizeThumbH, kButton, &kThumbH, gwWgtDrawThumbH, &gHandlersThumb);
+
+const gwKindDef kKinds[] = {
+    Kind(2, GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY, &kSizeToggleBox, kBody, nullptr, gwWgtDrawToggleBox),
+    Kind(3, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawLabel),
+    Kind(4, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawTextBox),
+    Kind(5, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawColorLabel),
+    Kind(6, kSwitch, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &gHandlersField),
+    Kind(7, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelDark),
+    Kind(8, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelFlat),
+    Kind(9, kPress, &kSizeHeaderRow, kBody, nullptr, gwWgtDrawHeaderV),
+    Kind(10, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawHeaderV),
+    Kind(11, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawHeaderH),
+    Kind(12, kPress, &kSizeNarrowColumn, kBody, nullptr, gwWgtDrawHeaderH),
+    Kind(14, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawFrame),
+    Kind(15, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelLight),
+    Kind(16, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanel),
+    Kind(17, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelColor),
+    Kind(18, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelHot),
+    Kind(19, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelColorHot),
+    Kind(36, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(37, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(38, kRepeat, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(40, kPress, &kSizeMarked, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(41, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(42, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(43, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawToggle),
+    Kind(44, kSwitch, &kSizeWide, kButton, &kInteractive, gwWgtDrawToggle),
+    Kind(45, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawToggle),
+    Kind(48, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(49, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(50, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(52, kPress, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(53, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(54, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(55, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
+    Kind(56, kSwitch, &kSizeWideMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
+    Kind(57, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarToggle),
+    Kind(60, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
+    Kind(61, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
+    Kind(62, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
+    Kind(63, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+    Kind(64, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+    Kind(65, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+};
+
+constexpr int kKindCount = 66;
+
+struct KindIndex {
+  const gwKindDef* byId[kKindCount] = {};
+  KindIndex() {
+    for (const gwKindDef& k : kKinds) byId[k.kind] = &k;
+  }
+};
+const KindIndex kIndex;
+
+// ---- Window colours ------------------------------------------------------------------------
+
+constexpr uint32_t Slot(uint32_t slot, uint32_t r, uint32_t g, uint32_t b) {
+  return slot << 28 | 0x04000000 | b << 16 | g << 8 | r;
+}
+
+const gwWindowColors kColors = {
+    {4, 12, 20, 32, 10, 24, 30, 40, 50},
+    {49, 32, 24, 16, 4, 12, 5, 10},
+    {Slot(1, 41, 36, 33), Slot(2, 41, 36, 33), Slot(3, 126, 124, 127), Slot(4, 90, 90, 98),
+     Slot(5, 90, 90, 98), Slot(6, 90, 90, 98), Slot(7, 90, 90, 98), Slot(8, 90, 90, 98),
+     Slot(9, 52, 52, 60), Slot(10, 127, 64, 0), Slot(11, 127, 127, 0), Slot(12, 0, 127, 0),
+     Slot(13, 0, 0, 127), Slot(14, 0, 0, 98), Slot(15, 76, 76, 86)},
+};
+
+const gwTheme kDefault = {"Default", kIndex.byId, kKindCount, &kColors, gwDrawWindowBackground, gwDrawCaret};
+
+}  // namespace
+
+// ---- Look-up -------------------------------------------------------------------------------
+
+const gwTheme* gwThemeDefault() { return &kDefault; }
+
+const gwKindDef* gwThemeKind(const gwTheme* theme, int32_t kind) {
+  if (!theme || kind < 0 || kind >= theme->kindCount) return nullptr;
+  return theme->kinds[kind];
+}
+
+gwKindHandlers* gwThemeSliderHandlers(int thumb) { return thumb ? &gHandlersThumb : &gHandlersTrack; }
+
+void gwThemeApply(gwWindow* window) {
+  const gwTheme* theme = gwThemeDefault();
+  for (int i = 0; i < 9; i++) window->themeColors[i] = static_cast<uint32_t>(theme->colors->schemeOffsets[i]);
+  for (int i = 0; i < 8; i++) window->shadeOffsets[i] = theme->colors->shadeOffsets[i];
+  for (int i = 0; i < 15; i++) window->palette[i] = theme->colors->palette[i];
+  window->clearColor = 0xFF000000;
+  window->shadeBase = 0xFF000000;
+  gwWindowSetBackground(window, theme->background, theme->colors->palette[14]);
+}

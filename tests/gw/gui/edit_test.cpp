@@ -1,0 +1,372 @@
+// Text editing in value fields with injected messages: focus and keys, word steps, deleting
+// with repeat counts, maxLength, paste and copy, Escape, read-only fields, triple click,
+// scrolling, value formats through editing and expressions, and change callbacks that free
+// their window.
+#include "input_fixture.h"
+#include "gw/redraw.h"
+
+namespace {
+
+using gwtest::FakeInput;
+
+int gActions, gChanges;
+void CountAction(gwWgt*, void*) { ++gActions; }
+void CountChange(gwWgt*, void*) { ++gChanges; }
+
+struct Edit : gwtest::InputWindow {
+  void SetUp() override {
+    InputWindow::SetUp();
+    w->closeKey = 0;  // Escape belongs to the fields here
+    gActions = gChanges = 0;
+  }
+  // Starts editing the field with the caret at the end of its text.
+  void Begin(gwWgt* f) {
+    Click(f);
+    ASSERT_EQ(gwFocusWidget(), f);
+    Key(VK_END);
+  }
+  static int Caret(const gwWgt* f) { return f->caretIndex + f->selectionExtent; }
+  static std::string Selected(const gwWgt* f) {
+    const int a = f->caretIndex, b = Caret(f);
+    return Text(f).substr(static_cast<size_t>(a < b ? a : b), static_cast<size_t>(a < b ? b - a : a - b));
+  }
+};
+
+TEST_F(Edit, FieldSwallowsCtrlOButNotEscape) {
+  gwWgt* f = Field("12", GW_VALUE_UINT32);
+  gwWgtDesc d = Desc(37, "Open");
+  d.onAction = CountAction;
+  gwWgt* open = Add(d);
+  gwWgt* close = Add(d);
+  gwWgtAddHotKey(open, 0xC004F, GW_HOTKEY_PRESS);
+  gwWgtAddHotKey(close, kGwKeyEscape, GW_HOTKEY_PRESS);
+  Show();
+  Begin(f);
+  Key('O', {VK_LCONTROL});
+  EXPECT_EQ(gActions, 0) << "Ctrl+O gives a character: the field takes it";
+  EXPECT_EQ(gwFocusWidget(), f);
+  EXPECT_EQ(Text(f), "12");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(gwFocusWidget(), nullptr) << "Escape ends the edit";
+  EXPECT_EQ(gActions, 1) << "and goes on to the hot keys";
+  Key('O', {VK_LCONTROL});
+  EXPECT_EQ(gActions, 2) << "without a field being edited Ctrl+O is a hot key";
+}
+
+TEST_F(Edit, CtrlLeftStepsOverWords) {
+  gwWgt* f = Field("12.5 kHz", 0, 120);
+  Show();
+  Begin(f);
+  ASSERT_EQ(Caret(f), 8);
+  for (int expected : {5, 3, 2, 0}) {
+    Key(VK_LEFT, {VK_LCONTROL});
+    EXPECT_EQ(Caret(f), expected);
+  }
+  Key(VK_RIGHT, {VK_LCONTROL, VK_LSHIFT});
+  EXPECT_EQ(Selected(f), "12");
+  Key(VK_RIGHT, {VK_LSHIFT});
+  EXPECT_EQ(Selected(f), "12.");
+}
+
+struct KeyCase {
+  const char* what;
+  const char* text;
+  int caret;          // placed with Home and Right
+  uint32_t vk;
+  std::initializer_list<uint32_t> held;
+  int repeat;
+  const char* after;
+  int caretAfter;
+};
+
+TEST_F(Edit, DeletingKeys) {
+  const KeyCase cases[] = {
+      {"Delete held, repeat 3", "abcdefgh", 2, VK_DELETE, {}, 3, "abgh", 2},
+      {"Backspace", "abcdefgh", 2, VK_BACK, {}, 0, "acdefgh", 1},
+      {"Backspace held past the start", "abcdefgh", 2, VK_BACK, {}, 5, "cdefgh", 0},
+      {"Ctrl+X without selection", "abcdefgh", 3, 'X', {VK_LCONTROL}, 0, "abdefgh", 2},
+      {"Delete at the end", "abc", 3, VK_DELETE, {}, 0, "abc", 3},
+  };
+  gwWgt* f = Field("", 0, 120);
+  Show();
+  for (const KeyCase& c : cases) {
+    gwWgtSetText(f, c.text);
+    Click(f);
+    Key(VK_HOME);
+    for (int i = 0; i < c.caret; ++i) Key(VK_RIGHT);
+    Key(c.vk, c.held, c.repeat);
+    EXPECT_EQ(Text(f), c.after) << c.what;
+    EXPECT_EQ(Caret(f), c.caretAfter) << c.what;
+    Key(VK_RETURN);
+  }
+}
+
+TEST_F(Edit, SelectionDeleteAndCut) {
+  gwWgt* f = Field("abcdefgh", 0, 120);
+  Show();
+  Begin(f);
+  Key(VK_LEFT, {VK_LSHIFT}, 1);  // two to the left, selected
+  EXPECT_EQ(Selected(f), "gh");
+  Key(VK_DELETE, {}, 2);  // the selection, then two more... none left after the caret
+  EXPECT_EQ(Text(f), "abcdef");
+  Key(VK_HOME);
+  Key(VK_RIGHT, {VK_LSHIFT}, 1);
+  Key(VK_DELETE, {VK_LSHIFT}, 2);  // a cut: copied, deleted, nothing more
+  EXPECT_EQ(FakeInput::clipboard, "ab");
+  EXPECT_EQ(Text(f), "cdef");
+  Key('A', {VK_LCONTROL});
+  EXPECT_EQ(Selected(f), "cdef");
+  Key('C', {VK_LCONTROL});
+  EXPECT_EQ(FakeInput::clipboard, "cdef");
+  Key('X', {VK_LCONTROL});
+  EXPECT_EQ(Text(f), "");
+}
+
+TEST_F(Edit, MaxLengthAndPaste) {
+  gwWgt* f = Field("1234", 0, 120);
+  f->maxLength = 6;
+  Show();
+  Begin(f);
+  Type("56789");
+  EXPECT_EQ(Text(f), "123456") << "typing stops at maxLength";
+  Key(VK_BACK, {}, 1);
+  FakeInput::clipboard = "ab\tc\r\nsecond line";
+  Key('V', {VK_LCONTROL});
+  EXPECT_EQ(Text(f), "1234ab") << "the paste is cut to the room";
+  f->maxLength = 0;
+  Key(VK_INSERT, {VK_LSHIFT});
+  EXPECT_EQ(Text(f), "1234abab c") << "only the first line, tabs as blanks";
+  FakeInput::clipboardFails = true;
+  Key('V', {VK_LCONTROL});
+  EXPECT_EQ(Text(f), "1234abab c");
+}
+
+TEST_F(Edit, EscapeRestores) {
+  gwWgt* f = Field("0000", 0);
+  gwWgtSetChange(f, CountChange, nullptr);
+  Show();
+  Begin(f);
+  Type("12");
+  EXPECT_EQ(Text(f), "000012");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Text(f), "0000");
+  EXPECT_EQ(gChanges, 0);
+  EXPECT_EQ(Caret(f), 0) << "the caret goes home";
+  Begin(f);
+  Type("7");
+  Key(VK_RETURN);
+  EXPECT_EQ(Text(f), "00007");
+  EXPECT_EQ(gChanges, 1);
+}
+
+TEST_F(Edit, ReadOnlyFieldsSelectAndCopyOnly) {
+  gwWgtDesc d = Desc(6, "fixed text");
+  d.width = 120;
+  d.style = GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP | GW_WSTYLE_READ_ONLY;
+  gwWgt* f = Add(d);
+  gwWgtSetChange(f, CountChange, nullptr);
+  Show();
+  Begin(f);
+  Type("x");
+  Key(VK_BACK);
+  Key(VK_DELETE);
+  FakeInput::clipboard = "pasted";
+  Key('V', {VK_LCONTROL});
+  Key(VK_INSERT, {VK_LSHIFT});
+  EXPECT_EQ(Text(f), "fixed text");
+  Key('W', {VK_LCONTROL});
+  Key('C', {VK_LCONTROL});
+  EXPECT_EQ(FakeInput::clipboard, "text");
+  Key('A', {VK_LCONTROL});
+  Key('X', {VK_LCONTROL});
+  EXPECT_EQ(FakeInput::clipboard, "fixed text");
+  EXPECT_EQ(Text(f), "fixed text");
+  Key(VK_RETURN);
+  EXPECT_EQ(gwFocusWidget(), nullptr);
+  EXPECT_EQ(gChanges, 0) << "read-only fields end without onChange";
+  EXPECT_EQ(Caret(f), 0);
+}
+
+TEST_F(Edit, DoubleAndTripleClick) {
+  gwWgt* f = Field("12.5 kHz", 0, 120);
+  Show();
+  Begin(f);
+  Key(VK_HOME);
+  Key(VK_RIGHT);
+  Send(WM_LBUTTONDBLCLK, static_cast<int>(f->x + 4), Cy(f));
+  Up(static_cast<int>(f->x + 4), Cy(f));
+  EXPECT_FALSE(Selected(f).empty()) << "a double click selects the word at the caret";
+  EXPECT_NE(Selected(f), "12.5 kHz");
+  FakeInput::now += 300;
+  Click(f);
+  EXPECT_EQ(Selected(f), "12.5 kHz") << "a press soon after the double click selects all";
+  // Later than 900 ms it is a plain press.
+  Send(WM_LBUTTONDBLCLK, Cx(f), Cy(f));
+  Up(Cx(f), Cy(f));
+  FakeInput::now += 950;
+  Click(f);
+  EXPECT_EQ(Selected(f), "");
+}
+
+TEST_F(Edit, SelectAllInAWideTextScrollsToTheEnd) {
+  gwWgt* f = Field("0123456789012345678901234567890123456789", 0, 60);
+  Show();
+  Click(f);
+  Key(VK_HOME);
+  EXPECT_EQ(f->scroll, 0);
+  Key('A', {VK_LCONTROL});
+  EXPECT_GT(f->scroll, 0);
+  EXPECT_EQ(f->scroll + f->visibleLength, 40) << "the end of the text is shown";
+  EXPECT_EQ(Caret(f), 40);
+  Key(VK_HOME);
+  EXPECT_EQ(f->scroll, 0);
+  for (int i = 0; i < 40; ++i) Key(VK_RIGHT);
+  EXPECT_EQ(f->scroll + f->visibleLength, 40);
+}
+
+TEST_F(Edit, TabMovesToTheNextField) {
+  gwWgt* a = Field("1", GW_VALUE_UINT32);
+  gwWgt* b = Field("2", GW_VALUE_UINT32);
+  Show();
+  Begin(a);
+  Type("0+3");
+  Key(VK_TAB);
+  EXPECT_EQ(Text(a), "13") << "committed in expression mode";
+  EXPECT_EQ(gwFocusWidget(), b);
+  Key(VK_TAB);
+  EXPECT_EQ(gwFocusWidget(), a) << "the last field wraps to the first";
+}
+
+// ---- Values through editing ----------------------------------------------------------------
+
+struct ValueCase {
+  const char* what;
+  int format;
+  const char* start;
+  const char* typed;  // replaces the whole text
+  const char* after;
+};
+
+TEST_F(Edit, ValuesRoundTripThroughEditing) {
+  const ValueCase cases[] = {
+      {"expression in a decimal field", GW_VALUE_UINT32, "0", "0x10+1", "17"},
+      {"negative in a signed field", GW_VALUE_INT32, "3", "-5", "-5"},
+      {"hexadecimal", GW_VALUE_HEX, "0000", "1f", "0000001F"},  // 8 digits by maxLength
+      {"bits", GW_VALUE_BITS, "00000000", "1021", "00001011"},
+      {"time", GW_VALUE_TIME_MS, "00:00:00:000", "1:2:3", "00:01:02:003"},
+      {"duration", GW_VALUE_DURATION, "0:00", "1:0:0:0", "1:00:00"},
+      {"degrees wrap", GW_VALUE_DEGREES, "0\xB0", "370", "10\xB0"},
+      {"not a number keeps the value", GW_VALUE_UINT32, "42", "x", "42"},
+  };
+  gwWgt* f = Field("", 0, 120);
+  Show();
+  for (const ValueCase& c : cases) {
+    f->format = c.format;
+    f->maxLength = 8;
+    f->value = gwValueSlot{};
+    f->minValue = gwValueSlot{};
+    f->maxValue = gwValueSlot{};
+    if (c.format == GW_VALUE_DEGREES) f->maxValue.f64 = 720;
+    gwWgtSetText(f, c.start);
+    gwValueParse(f, 0);
+    Begin(f);
+    Key('A', {VK_LCONTROL});
+    Type(c.typed);
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(f), c.after) << c.what;
+  }
+}
+
+TEST_F(Edit, PlainAndExpressionReading) {
+  gwWgt* f = Field("-5", GW_VALUE_INT32);
+  Show();
+  f->value.i32 = 1;
+  EXPECT_EQ(gwValueParse(f, 0), 0) << "plain mode takes no sign";
+  EXPECT_EQ(f->value.i32, 1);
+  EXPECT_EQ(gwValueParse(f, 1), 1);
+  EXPECT_EQ(f->value.i32, -5);
+  f->format = GW_VALUE_DEGREES;
+  f->minValue.f64 = 0;
+  f->maxValue.f64 = 720;
+  gwWgtSetText(f, "800");
+  ASSERT_EQ(gwValueParse(f, 1), 1);
+  EXPECT_EQ(f->value.f64, 0) << "clamped to 720, then wrapped";
+  f->pressed = 1;
+  EXPECT_EQ(gwValueParse(f, 1), 0) << "a pressed field is not read";
+  f->pressed = 0;
+  f->value.f64 = 12.5;
+  char caption[kGwValueCaptionSize];
+  ASSERT_EQ(gwValueFormat(f, caption), 1);
+  EXPECT_STREQ(caption, "12.5\xB0");
+  EXPECT_EQ(Text(f), "12.5\xB0");
+  f->format = 0;
+  EXPECT_EQ(gwValueFormat(f, caption), 0) << "plain text fields are not formatted";
+}
+
+TEST_F(Edit, EscapeBringsTheUnitSignBack) {
+  gwWgt* f = Field("45\xB0", GW_VALUE_DEGREES);
+  Show();
+  Click(f);
+  EXPECT_EQ(Text(f), "45") << "the unit sign goes while the number is edited";
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Text(f), "45\xB0");
+}
+
+// ---- Change callbacks that free their window -----------------------------------------------
+
+void CloseOnChange(gwWgt* f, void*) {
+  ++gChanges;
+  gwWindowClose(f->window);
+}
+
+TEST_F(Edit, ChangeCallbackFreeingItsWindow) {
+  struct Case {
+    const char* what;
+    bool byClick;  // the commit comes from a press on another spot instead of Enter
+  } const cases[] = {{"Enter", false}, {"press elsewhere", true}, {"press on another field", true}};
+  gwWindow* keep = gwWindowCreate(400, 30, 100, 60, nullptr, nullptr, 0);
+  int n = 0;
+  for (const Case& c : cases) {
+    if (!gwWindowValid(w)) {
+      w = gwWindowCreate(30, 30, 320, 200, nullptr, nullptr, 0);
+      w->closeKey = 0;
+      gwSelect(w, nullptr);
+    }
+    gwWgt* f = Field("1", GW_VALUE_UINT32);
+    gwWgt* other = Field("2", GW_VALUE_UINT32);
+    gwWgtSetChange(f, CloseOnChange, nullptr);
+    Show();
+    Begin(f);
+    Type("5");
+    PlatWnd h = w->hwnd;
+    if (!c.byClick) Key(VK_RETURN);
+    else if (++n == 1) platSendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, PlatMakeLParam(300, 190));
+    else platSendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, PlatMakeLParam(Cx(other), Cy(other)));
+    gChanges = 0;
+    EXPECT_EQ(gwWindowValid(w), nullptr) << c.what;
+    EXPECT_EQ(gwWgtValid(f), nullptr) << c.what;
+    EXPECT_EQ(gwFocusWidget(), nullptr) << c.what;
+    EXPECT_EQ(gwEditBufferOwner(), nullptr) << c.what;
+    gwButtonState = 0;
+  }
+  EXPECT_NE(gwWindowValid(keep), nullptr);
+}
+
+TEST_F(Edit, CaretBlinksAndAHiddenFieldStopsEditing) {
+  gwWgt* f = Field("1", 0);
+  Show();
+  Begin(f);
+  Type("23");
+  const int visible = f->editState->caretVisible;
+  Tick(kGwTimerCaret);
+  EXPECT_NE(f->editState->caretVisible, visible);
+  Tick(kGwTimerCaret);
+  EXPECT_EQ(f->editState->caretVisible, visible);
+  gwWgtRedraw(f, 1);  // hidden
+  Tick(kGwTimerCaret);
+  EXPECT_EQ(gwFocusWidget(), nullptr);
+  EXPECT_EQ(gwEditBufferOwner(), nullptr);
+  EXPECT_EQ(Text(f), "123") << "the text typed so far stays";
+}
+
+}  // namespace
