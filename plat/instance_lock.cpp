@@ -1,6 +1,7 @@
 // instance_lock.cpp - the single-instance lock file.
 #include "plat/instance_lock.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "plat/plat_sys.h"
+
 namespace {
 
 const char kRuntimeDirEnv[] = "XDG_RUNTIME_DIR";
@@ -23,6 +26,7 @@ struct InstanceLock {
   std::mutex lock;
   int fd = -1;
   pid_t owner = 0;  // a forked child inherits fd but not the lock's ownership
+  std::string error;  // why the last take failed with PLAT_INSTANCE_ERROR
 };
 
 InstanceLock gInstance;
@@ -54,26 +58,37 @@ std::string LockFilePath() {
   return name;
 }
 
+// Notes why the take failed: the lock file and the system's reason.
+int Failed(const std::string& path, int error) {
+  gInstance.error = (path.empty() ? std::string("/proc/self/exe") : path) + ": " + strerror(error);
+  return PLAT_INSTANCE_ERROR;
+}
+
 }  // namespace
 
 int platInstanceLockTake() {
   std::lock_guard<std::mutex> guard(gInstance.lock);
   if (gInstance.fd >= 0 && gInstance.owner == getpid()) return PLAT_INSTANCE_FIRST;
+  gInstance.error.clear();
   std::string path = LockFilePath();
-  if (path.empty()) return PLAT_INSTANCE_ERROR;
+  if (path.empty()) return Failed(path, errno);
   // O_NOFOLLOW: a link planted under the lock's name in /tmp is refused, never followed.
   // O_CLOEXEC: processes the program starts (the log viewer) must not inherit the lock.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return PLAT_INSTANCE_ERROR;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  int fd = platSys.open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return Failed(path, errno);
+  if (platSys.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Only a lock held elsewhere means another instance; anything else is an error to show.
+    int error = errno;
     close(fd);
-    return PLAT_INSTANCE_OTHER;
+    return error == EWOULDBLOCK ? PLAT_INSTANCE_OTHER : Failed(path, error);
   }
   if (gInstance.fd >= 0) close(gInstance.fd);  // inherited from the parent, never ours
   gInstance.fd = fd;
   gInstance.owner = getpid();
   return PLAT_INSTANCE_FIRST;
 }
+
+const char* platInstanceLockError() { return gInstance.error.c_str(); }
 
 void platInstanceLockRelease() {
   std::lock_guard<std::mutex> guard(gInstance.lock);

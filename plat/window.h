@@ -21,7 +21,8 @@
 
 // ---- Display -------------------------------------------------------------------------------
 // Opens the display named by DISPLAY (idempotent) and installs the X11 message box as the
-// common library's system box. false without a display.
+// common library's system box. false without a display, and (logged) when the wake-up
+// descriptor of the loop cannot be had.
 bool platOpen();
 // Destroys every remaining window, fails every pending cross-thread send and closes the display.
 void platClose();

@@ -3,6 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <errno.h>
+#include <string.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/message_box.h"
+#include "plat/plat_sys.h"
 #include "plat/x11_internal.h"
 
 namespace {
@@ -98,16 +101,26 @@ void X11Wake() {
 bool platOpen() {
   X11State& s = gState;
   if (s.dpy) return true;
+  // Without the wake-up descriptor every message from another thread would wait for the next
+  // X event: no loop at all is better than one that loses wake-ups.
+  const int wakeFd = platSys.eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd < 0) {
+    LogMessage("Can`t create the wake-up event of the message loop: %s", strerror(errno));
+    return false;
+  }
   XInitThreads();
   Display* dpy = s.retained ? s.retained : XOpenDisplay(nullptr);
-  if (!dpy) return false;
+  if (!dpy) {
+    close(wakeFd);
+    return false;
+  }
   s.retained = nullptr;
   s.dpy = dpy;
   s.screen = DefaultScreen(dpy);
   s.root = RootWindow(dpy, s.screen);
   {
     std::lock_guard<std::mutex> lock(s.queueMutex);
-    s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    s.wakeFd = wakeFd;
   }
   s.guiThread = std::this_thread::get_id();
   s.context = XUniqueContext();

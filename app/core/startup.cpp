@@ -6,6 +6,7 @@
 //   Message hook       MonitorMessageBox
 #include "app/core/startup.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,7 +44,15 @@ constexpr int kStatusCantOpen = 3;
 static int MonitorGuiPhase() { return 1; }
 
 int MonitorMain() {
-  if (platInstanceLockTake() != PLAT_INSTANCE_FIRST) return 0;
+  int lock = platInstanceLockTake();
+  if (lock == PLAT_INSTANCE_OTHER) return 0;
+  if (lock != PLAT_INSTANCE_FIRST) {
+    // Not another instance: the lock file cannot be had at all, which the user must hear of.
+    char text[kTextBufferSize + PATH_MAX];
+    snprintf(text, sizeof text, "Can`t take the instance lock %s", platInstanceLockError());
+    ClibSystemMessageBox(nullptr, text, "Error", MB_ICONERROR);
+    return 1;
+  }
   if (!MonitorStartup()) return 1;
   CpuLogInfo();
   if (!MonitorGuiPhase()) {
@@ -121,12 +130,13 @@ void MonitorShutdown() {
   FreeString(&app->startDirectory);
   FreeString(&app->lastOpenedScript);
   FreeString(&app->lastSavedScript);
-  platInstanceLockRelease();
   for (PortSlot& slot : app->slots) CanPortDestroy(&slot.port);
   CanDeviceListClear(&app->devices);
   free(gTextBlock);
   gTextBlock = pathBuffer = formatBuffer = titleBuffer = statusBuffer = nullptr;
   LogMessage(nullptr);
+  // Last: until the ports and the log are closed, a second instance must not start on them.
+  platInstanceLockRelease();
 }
 
 // =============================================================================================

@@ -2,8 +2,10 @@
 //
 // ScriptRead loads a file into a port (the list and the settings; the list waits as the
 // pending list while a run is active), ScriptWrite saves a port's list and settings through a
-// temporary file that replaces the target only once it is completely written. Problems found
-// while reading go to the program log as lines beginning with "$".
+// temporary file that replaces the target only once it is completely written and synced: the
+// target holds the old or the new content at every instant, also across a crash. A target
+// that is a symbolic link is followed; the previous content goes to the real file's name +
+// ".bak". Problems found while reading go to the program log as lines beginning with "$".
 //
 // Leaves out: the file dialogs and the remembered paths (main window).
 #pragma once
@@ -21,22 +23,27 @@ enum : int {
   SCRIPT_READ_INSTALLED = 2,  // list replaced, settings applied
 };
 
-constexpr int kScriptLineMax = 1023;  // longer lines are read in pieces of this size
+constexpr int kScriptLineMax = 1023;  // characters of a line before its end; longer lines are skipped
 constexpr int kScriptMaxLines = 268435456;
 
 int ScriptRead(const char* path, CanPort* port);
 // As ScriptRead, from an open stream; path names the file in the messages.
 int ScriptReadStream(FILE* file, const char* path, CanPort* port);
 
-int ScriptWrite(const char* path, CanPort* port);  // 1 written, 0 failed (reported)
+// 1 written; 0 failed (reported), with the target and its backup as they were. A target that
+// exists but is no regular file (a directory, a device) is refused. The new file keeps the old
+// one's permission bits; a new file gets 0666 less the umask.
+int ScriptWrite(const char* path, CanPort* port);
 // Writes the list and settings as ScriptWrite lays them out, with the given line end ("\r\n"
 // in files). Holds the list lock during the walk. 1 = everything written.
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd);
 
-// The file system calls of the writer, replaceable by tests.
+// The file system calls of the writer, replaceable by tests; 0 = done unless said.
 struct ScriptFileCalls {
-  size_t (*write)(const void* data, size_t size, FILE* file);
-  int (*sync)(FILE* file);  // flush and sync to the disk; 0 = done
-  int (*rename)(const char* from, const char* to);  // 0 = done
+  size_t (*write)(const void* data, size_t size, FILE* file);  // bytes written
+  int (*sync)(FILE* file);  // flush and sync to the disk
+  int (*setMode)(FILE* file, unsigned mode);  // permission bits of an open file
+  int (*rename)(const char* from, const char* to);
+  int (*syncDirectory)(const char* directory);  // makes the names in it durable
 };
 extern ScriptFileCalls gScriptFileCalls;

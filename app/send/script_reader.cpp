@@ -1,7 +1,7 @@
 // script_reader.cpp - ScriptRead: loads a script file into a port.
 //
 // Index
-//   Lines          reading pieces of at most 1023 characters, the character check, comments
+//   Lines          reading lines of at most 1023 characters, the character check, comments
 //   Settings       the key table and the settings section
 //   Data lines     prefix, identifier (split or raw), data, time
 //   Block words    LOOP and END
@@ -49,7 +49,7 @@ struct ScriptReader {
   bool outOfMemory;
 };
 
-enum LineRead { LINE_END_OF_FILE, LINE_OK, LINE_BAD_CHARACTER };
+enum LineRead { LINE_END_OF_FILE, LINE_OK, LINE_BAD_CHARACTER, LINE_TOO_LONG };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -62,36 +62,60 @@ const char* SkipBlanks(const char* p) {
   return p;
 }
 
-// Reads the next piece of a line: up to and including the line feed, at most kScriptLineMax
-// characters. Every byte must be printable ASCII, TAB, LF or CR.
+bool IsLineChar(int c) { return (c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\r'; }
+
+// Skips the rest of a line that does not fit the buffer, up to and including its line feed;
+// a bad character on the way still ends the read.
+LineRead SkipRest(ScriptReader* r) {
+  for (int c; (c = getc_unlocked(r->file)) != EOF && c != '\n';)
+    if (!IsLineChar(c)) return LINE_BAD_CHARACTER;
+  return LINE_TOO_LONG;
+}
+
+// Reads the next line: up to and including the line feed, at most kScriptLineMax characters
+// before the line end. Every byte must be printable ASCII, TAB, LF or CR. A longer line is
+// read to its end and reported as too long, never cut into pieces: no valid line comes near
+// the limit, and a piece of one read as a line of its own could be taken for a message.
 LineRead ReadLine(ScriptReader* r) {
   int n = 0;
   bool bad = false;
   int c = EOF;
   while (n < kScriptLineMax && (c = getc_unlocked(r->file)) != EOF) {
-    if (!((c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\r')) bad = true;
+    if (!IsLineChar(c)) bad = true;
     r->line[n++] = char(c);
     if (c == '\n') break;
   }
   if (n == 0) return LINE_END_OF_FILE;
   r->line[n] = 0;
   if (bad) return LINE_BAD_CHARACTER;
+  if (n == kScriptLineMax && r->line[n - 1] != '\n') {
+    // Full buffer: the line fits only when its line end (LF or CR LF) or the file's end follows.
+    c = getc_unlocked(r->file);
+    if (c == '\r') c = getc_unlocked(r->file);
+    if (c != '\n' && c != EOF) return IsLineChar(c) ? SkipRest(r) : LINE_BAD_CHARACTER;
+  }
   while (n > 0 && (r->line[n - 1] == '\n' || r->line[n - 1] == '\r')) r->line[--n] = 0;
   return LINE_OK;
 }
 
+bool BadLine(ScriptReader* r);
+
 // Reads the next line for a section: counts it, stops at the end of the file, after a bad
-// character (logged) or beyond the line limit.
+// character (logged) or beyond the line limit. A line too long is counted, reported and
+// skipped.
 LineRead NextLine(ScriptReader* r) {
-  if (r->lineNo > kScriptMaxLines) return LINE_END_OF_FILE;
-  LineRead got = ReadLine(r);
-  if (got == LINE_END_OF_FILE) return got;
-  if (got == LINE_BAD_CHARACTER) {
-    LogMessage("$bad file: row %d, \"%s\"", r->lineNo, r->path);
-    return got;
+  for (;;) {
+    if (r->lineNo > kScriptMaxLines) return LINE_END_OF_FILE;
+    LineRead got = ReadLine(r);
+    if (got == LINE_END_OF_FILE) return got;
+    if (got == LINE_BAD_CHARACTER) {
+      LogMessage("$bad file: row %d, \"%s\"", r->lineNo, r->path);
+      return got;
+    }
+    ++r->lineNo;
+    if (got == LINE_OK) return LINE_OK;
+    BadLine(r);
   }
-  ++r->lineNo;
-  return LINE_OK;
 }
 
 bool IsComment(const char* p) { return *p == 0 || *p == ';' || *p == '/' || *p == '#'; }

@@ -1,11 +1,20 @@
 // script_writer.cpp - ScriptWrite: saves a port's send list and run settings.
 //
-// The file is written completely to a temporary file beside the target, flushed and synced to
-// the disk, and only then takes the target's place by a rename; the previous target becomes
-// target + ".bak". A failure at any step leaves the target and its backup as they were.
-// Lines end with CR LF, the line end of the file format.
+//   Output         formatting into the file, the layout of the list and its settings
+//   Saving         the target behind links, the backup copy, the replacing rename
+//
+// The target is never moved away: the new content is written completely to a temporary file
+// beside the real target, flushed and synced, and then renamed over it, so that the name holds
+// the old or the new content at every instant. The backup is a copy of the old content, made
+// beside it under a temporary name first and renamed to target + ".bak" only once the target
+// has been replaced and the directory synced; until then the older backup stays. A failure at
+// any step undoes the steps before it. Lines end with CR LF, the line end of the file format.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -31,7 +40,17 @@ int DefaultSync(FILE* file) {
   return fsync(fileno(file));
 }
 
+int DefaultSetMode(FILE* file, unsigned mode) { return fchmod(fileno(file), mode_t(mode)); }
+
 int DefaultRename(const char* from, const char* to) { return rename(from, to); }
+
+int DefaultSyncDirectory(const char* directory) {
+  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int rc = fsync(fd);
+  close(fd);
+  return rc;
+}
 
 struct ScriptOut {
   FILE* file;
@@ -84,7 +103,7 @@ void PutItem(ScriptOut* out, const SendItem* item) {
 
 }  // namespace
 
-ScriptFileCalls gScriptFileCalls = {DefaultWrite, DefaultSync, DefaultRename};
+ScriptFileCalls gScriptFileCalls = {DefaultWrite, DefaultSync, DefaultSetMode, DefaultRename, DefaultSyncDirectory};
 
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd) {
   ScriptOut out{file, lineEnd, true};
@@ -121,35 +140,139 @@ int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd) {
   return out.ok ? 1 : 0;
 }
 
+// ==== Saving ================================================================================
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // as the system's own limit for a path
+constexpr unsigned kPermissionBits = 07777;
+constexpr unsigned kNewFileMode = 0666;
+constexpr size_t kCopyChunk = 65536;
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path finally names, through any symbolic links (also one that points nowhere
+// yet: the save creates the file it names). False on a loop of links or an unreadable link.
+bool ResolveLinks(const char* path, std::string* out) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *out = current;
+      return true;
+    }
+    char link[PATH_MAX];
+    ssize_t n = readlink(current.c_str(), link, sizeof link - 1);
+    if (n <= 0) return false;
+    link[n] = 0;
+    current = link[0] == '/' ? std::string(link) : DirectoryOf(current) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// The permission bits a newly created file gets: 0666 less the umask, read without changing
+// it (umask() would change it for every thread for a moment).
+unsigned NewFileMode() {
+  unsigned mask = 022;
+  if (FILE* status = fopen("/proc/self/status", "re")) {
+    char line[128];
+    while (fgets(line, sizeof line, status))
+      if (sscanf(line, "Umask: %o", &mask) == 1) break;
+    fclose(status);
+  }
+  return kNewFileMode & ~mask;
+}
+
+// A new file beside target under a temporary name, opened for writing with the given mode.
+FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) {
+  char temp[kClibPathMax] = "";
+  if (!MakeTempFileName(temp, target.c_str(), kTempPrefix)) {
+    ReportError("MakeTempFileName", CLIB_ERR_EXCEPTION);
+    return nullptr;
+  }
+  *name = temp;
+  FILE* file = fopen(temp, "wb");
+  if (file && gScriptFileCalls.setMode(file, mode) == 0) return file;
+  if (file) fclose(file);
+  unlink(temp);
+  ReportError("Write file", CLIB_ERR_NO_DATA_ACCESS);
+  return nullptr;
+}
+
+// Syncs and closes a file written through the table; true when everything reached the disk.
+bool Finish(FILE* file, bool ok) {
+  ok = gScriptFileCalls.sync(file) == 0 && ok;
+  return fclose(file) == 0 && ok;
+}
+
+// Copies the old target into a new file beside it (the backup to be).
+bool CopyInto(const std::string& source, FILE* to) {
+  FILE* from = fopen(source.c_str(), "rb");
+  if (!from) return false;
+  bool ok = true;
+  char buffer[kCopyChunk];
+  for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, from)) > 0;)
+    ok = gScriptFileCalls.write(buffer, n, to) == n;
+  ok = ok && !ferror(from);
+  fclose(from);
+  return ok;
+}
+
+}  // namespace
+
 int ScriptWrite(const char* path, CanPort* port) {
   if (!path || !*path) return 0;
-  // The temporary file goes beside the target, so that the final rename stays on one file
-  // system.
-  std::string hint = strchr(path, '/') ? std::string(path) : std::string("./") + path;
-  char temp[kClibPathMax] = "";
-  if (!MakeTempFileName(temp, hint.c_str(), kTempPrefix)) {
-    ReportError("MakeTempFileName", CLIB_ERR_EXCEPTION);
+  std::string target;
+  if (!ResolveLinks(path, &target)) {
+    LogMessage("Write file: can`t follow the link \"%s\" (%s)", path, strerror(errno));
     return 0;
   }
-  bool ok = false;
-  if (FILE* file = fopen(temp, "wb")) {
-    ok = ScriptWriteStream(file, &port->send, kScriptFileLineEnd) != 0;
-    ok = gScriptFileCalls.sync(file) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
+  struct stat info;
+  bool hadTarget = stat(target.c_str(), &info) == 0;
+  if (hadTarget && !S_ISREG(info.st_mode)) {
+    LogMessage("Write file: \"%s\" is not a regular file, nothing saved", path);
+    return 0;
   }
-  if (ok) {
-    // rename() replaces an older backup in one step, so a failure keeps it.
-    std::string backup = std::string(path) + kBackupSuffix;
-    bool hadTarget = access(path, F_OK) == 0;
-    if (hadTarget && gScriptFileCalls.rename(path, backup.c_str()) != 0) {
-      ok = false;
-    } else if (gScriptFileCalls.rename(temp, path) != 0) {
-      if (hadTarget) gScriptFileCalls.rename(backup.c_str(), path);
-      ok = false;
+  unsigned mode = hadTarget ? unsigned(info.st_mode) & kPermissionBits : NewFileMode();
+  // Temporary files go beside the target, so that the renames stay on one file system.
+  if (target.find('/') == std::string::npos) target = "./" + target;
+  std::string directory = DirectoryOf(target);
+
+  std::string temp;
+  FILE* file = CreateBeside(target, mode, &temp);
+  if (!file) return 0;
+  bool ok = Finish(file, ScriptWriteStream(file, &port->send, kScriptFileLineEnd) != 0);
+
+  // The copy of the old content that becomes the backup; the older backup stays until the end.
+  std::string copy;
+  if (ok && hadTarget) {
+    FILE* backup = CreateBeside(target, mode, &copy);
+    if (!backup) {
+      unlink(temp.c_str());
+      return 0;
     }
+    ok = Finish(backup, CopyInto(target, backup));
   }
+  bool replaced = ok && gScriptFileCalls.rename(temp.c_str(), target.c_str()) == 0;
+  ok = replaced && gScriptFileCalls.syncDirectory(directory.c_str()) == 0;
+  if (ok && hadTarget) ok = gScriptFileCalls.rename(copy.c_str(), (target + kBackupSuffix).c_str()) == 0;
   if (!ok) {
-    unlink(temp);
+    // Undo: the old content goes back under the target's name (one rename, the name never
+    // vanishes); a file that did not exist before is removed again.
+    if (replaced) {
+      if (hadTarget)
+        gScriptFileCalls.rename(copy.c_str(), target.c_str());
+      else
+        unlink(target.c_str());
+    } else {
+      unlink(temp.c_str());
+    }
+    if (!copy.empty()) unlink(copy.c_str());
     ReportError("Write file", CLIB_ERR_NO_DATA_ACCESS);
     return 0;
   }

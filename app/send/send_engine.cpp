@@ -7,6 +7,7 @@
 #include "app/send/send_engine.h"
 
 #include <errno.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -93,7 +94,11 @@ static bool __SendStartThread(void (*body)(CanPort*), CanPort* port, std::thread
   }
 }
 
-SendEngineCalls gSendEngineCalls = {__SendStartThread};
+static int __SendMsg(uint16_t cardPort, uint8_t* frame, uint32_t wait) {
+  return CanCardCall([&] { return CANSendMsg(cardPort, frame, wait); });
+}
+
+SendEngineCalls gSendEngineCalls = {__SendStartThread, __SendMsg};
 
 constexpr unsigned long kSendTimerSlackNs = 1000;
 
@@ -111,7 +116,10 @@ int SendStart(CanPort* port) {
   ListGuard guard(list->lock);
   if (!list->head || list->liveCount <= 0) return SEND_START_EMPTY;
   if (!port->active) return SEND_START_NOT_ACTIVE;
-  if (SendListRunActive(list)) return SEND_START_OK;
+  // A run still ending after a stop that gave up waiting will not send again: starting is
+  // refused rather than reported for a run that is about to end.
+  if (SendListRunActive(list)) return list->stopRequest.load() == SEND_STOP ? SEND_START_STOPPING : SEND_START_OK;
+  list->runPort = uint16_t(port->cardPort & 0xFFFF);
   list->passSent.store(0);
   list->stopRequest.store(SEND_RUN);
   list->errorCount.store(0);
@@ -134,6 +142,8 @@ int SendRange(CanPort* port, int a, int b) {
   SendRequestStop(port, SEND_STOP);
   {
     ListGuard guard(list->lock);
+    // The stopped run clears the range markers when it ends: a range stored now would be lost.
+    if (SendListRunActive(list)) return SEND_START_STOPPING;
     int lo = a < b ? a : b;
     int hi = a < b ? b : a;
     SendItem* first = SendListItemAt(list, lo + 1);
@@ -153,7 +163,7 @@ int SendRange(CanPort* port, int a, int b) {
 void SendRequestStop(CanPort* port, int mode) {
   SendList* list = &port->send;
   if (mode == SEND_RESTART) {
-    list->stopRequest.store(SEND_RESTART);
+    SendListRequestRestart(list);
     return;
   }
   list->stopRequest.store(SEND_STOP);
@@ -163,6 +173,9 @@ void SendRequestStop(CanPort* port, int mode) {
   if (!SendListRunActive(list)) return;
   __SendSleepMs(1);
   for (int i = 0; i < 11 && SendListRunActive(list); ++i) __SendSleepMs(20);
+  // The run may outlive the wait (a notification the window thread has yet to serve, a slow
+  // send). A card call in progress is waited for; any later one sees the stop under the gate.
+  std::lock_guard<std::mutex> gate(list->sendGate);
 }
 
 // ==== Thread ================================================================================
@@ -180,13 +193,22 @@ static SendItem* __SendAdvance(SendList* list, SendItem* node, const SendItem* l
   return next;
 }
 
-// Sends one line under the lock, so that its frame cannot change during the call, and notes
-// when the call began. Returns true on success; a throwing library counts as a failed send.
-static bool __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
-  ListGuard guard(list->lock);
+enum SendOutcome { SEND_LINE_SENT, SEND_LINE_FAILED, SEND_LINE_STOPPED };
+
+// Sends one line: its frame is copied under the list lock, so that an edit cannot tear it, and
+// sent outside it, so that a slow send never holds up the window thread's edits. The send
+// happens under the gate only while no stop was asked for; notes when the call began.
+static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
+  uint8_t frame[kSendFrameSize];
+  {
+    ListGuard guard(list->lock);
+    memcpy(frame, node->frame, sizeof frame);
+  }
   uint32_t wait = list->wait.load();
+  std::lock_guard<std::mutex> gate(list->sendGate);
+  if (list->stopRequest.load() == SEND_STOP) return SEND_LINE_STOPPED;
   *sentNs = __SendNowNs();
-  return CanCardCall([&] { return CANSendMsg(cardPort, node->frame, wait); }) == 0;
+  return gSendEngineCalls.sendMsg(cardPort, frame, wait) == 0 ? SEND_LINE_SENT : SEND_LINE_FAILED;
 }
 
 int SendThread(CanPort* port) {
@@ -208,9 +230,10 @@ int SendThread(CanPort* port) {
     SendItem* last = nullptr;
     bool rangeRun = false;
     if (!skipRun) {
-      uint16_t cardPort = uint16_t(port->cardPort & 0xFFFF);
+      uint16_t cardPort;
       {
         ListGuard guard(list->lock);
+        cardPort = list->runPort;
         node = list->rangeFirst.load();
         if (node) {
           rangeRun = true;
@@ -236,7 +259,9 @@ int SendThread(CanPort* port) {
           }
           continue;
         }
-        if (__SendLine(list, cardPort, node, &sentNs)) {
+        SendOutcome outcome = __SendLine(list, cardPort, node, &sentNs);
+        if (outcome == SEND_LINE_STOPPED) break;
+        if (outcome == SEND_LINE_SENT) {
           node->sendFailed.store(0);
           __SendCountUp(&list->passSent);
         } else {

@@ -25,12 +25,15 @@ enum : int {
   SEND_START_OK = 1,  // also: a run was already active
   SEND_START_NO_THREAD = -1,
   SEND_START_NOT_ACTIVE = -2,
+  // A stop gave up waiting and the stopped run has not ended yet: nothing was started.
+  SEND_START_STOPPING = -3,
 };
 
 int SendStart(CanPort* port);
 int SendRange(CanPort* port, int a, int b);
-// mode 1 (or 0): stop and wait up to about 231 ms for the run to end; mode 2: ask the run to
-// purge removed lines and restart, return at once.
+// mode 1 (or 0): stop and wait up to about 231 ms for the run to end; whether or not it has
+// ended then, the run makes no card call after this returns. mode 2: ask a running run to
+// purge removed lines and restart, return at once; a stop already asked for is kept.
 void SendRequestStop(CanPort* port, int mode);
 int SendThread(CanPort* port);
 
@@ -41,9 +44,11 @@ int SendThread(CanPort* port);
 using SendNotifyHook = void (*)(CanPort* port, int listChanged);
 SendNotifyHook SendSetNotifyHook(SendNotifyHook hook);
 
-// The calls tests make fail. startThread creates a detached thread running body(port) and
-// stores its handle; false when no thread could be created.
+// The calls tests replace. startThread creates a detached thread running body(port) and
+// stores its handle; false when no thread could be created. sendMsg sends one frame image
+// (CANSendMsg under the exception guard); 0 = sent.
 struct SendEngineCalls {
   bool (*startThread)(void (*body)(CanPort*), CanPort* port, std::thread::native_handle_type* handle);
+  int (*sendMsg)(uint16_t cardPort, uint8_t* frame, uint32_t wait);
 };
 extern SendEngineCalls gSendEngineCalls;

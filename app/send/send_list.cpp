@@ -182,7 +182,7 @@ int SendListRemoveAt(SendList* list, int position) {
       }
     }
   }
-  list->stopRequest.store(SEND_RESTART);
+  SendListRequestRestart(list);
   return 0;
 }
 
@@ -207,8 +207,14 @@ int SendListRemoveRange(SendList* list, int a, int b) {
       return marked ? 1 : 0;
     }
   }
-  list->stopRequest.store(SEND_RESTART);
+  SendListRequestRestart(list);
   return 0;
+}
+
+void SendListRequestRestart(SendList* list) {
+  // Only a running run restarts; a stop, once asked for, is never turned back into one.
+  int32_t expected = SEND_RUN;
+  list->stopRequest.compare_exchange_strong(expected, SEND_RESTART);
 }
 
 // ==== Purge =================================================================================

@@ -88,6 +88,14 @@ struct SendList {
   std::atomic<uint64_t> errorCount{};  // failed sends of the current run
   // Send threads that have not yet left their body (the destroy step waits for them).
   std::atomic<int32_t> threadsAlive{};
+  // Card port of the current run: taken from the port by SendStart under `lock`, before the
+  // thread exists, and read by the thread under `lock`; a port reopened while an old run is
+  // still ending cannot change where that run sends.
+  uint16_t runPort = 0;
+  // Held by the send thread around each card call together with its check of `stopRequest`,
+  // and taken by SendRequestStop(SEND_STOP) after its wait: once that has returned, the run
+  // never reaches the card again, whether or not its thread has ended.
+  std::mutex sendGate;
 };
 
 // A list that is not linked into a port (a loaded list, the pending list).
@@ -118,6 +126,9 @@ SendItem* SendListFirstLoopEnd(SendItem* from);
 int SendListInsert(SendList* list, int row, int copy);  // 1 / 0 (no memory)
 int SendListRemoveAt(SendList* list, int position);     // 1: removed now; 0: marked or none
 int SendListRemoveRange(SendList* list, int a, int b);  // 0-based live rows
+// Asks a running run to purge the removed lines and start again; a stop already asked for
+// stays (the run ends instead).
+void SendListRequestRestart(SendList* list);
 int SendListPurge(SendList* list);                      // caller holds the lock
 void SendListReplace(SendList* list, SendChain* chain); // caller holds the lock
 void SendListRecount(SendList* list);

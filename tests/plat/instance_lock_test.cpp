@@ -2,13 +2,17 @@
 // and the lock goes with a process that dies.
 #include "plat/instance_lock.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "plat/plat_sys.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ class InstanceLockTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   }
   void TearDown() override {
+    PlatSysRestore();
     platInstanceLockRelease();
     unsetenv("XDG_RUNTIME_DIR");
     std::string cmd = "rm -rf " + dir_;
@@ -68,6 +73,43 @@ TEST_F(InstanceLockTest, ACrashedHolderLeavesNoStaleLock) {
 TEST_F(InstanceLockTest, UnusableDirectoryIsAnError) {
   setenv("XDG_RUNTIME_DIR", (dir_ + "/missing").c_str(), 1);
   EXPECT_EQ(platInstanceLockTake(), PLAT_INSTANCE_ERROR);
+  EXPECT_NE(std::string(platInstanceLockError()).find(dir_ + "/missing/torvik-"), std::string::npos);
+}
+
+// Only a lock held elsewhere means another instance; every other failure is an error with its
+// reason, and nothing stays taken.
+TEST_F(InstanceLockTest, FailuresOfTheLockCallsAreErrors) {
+  static int failure;
+  struct Case {
+    int open;   // errno of a failing open, 0: the real call
+    int flock;  // errno of a failing flock, 0: the real call
+    int result;
+  } cases[] = {
+      {EROFS, 0, PLAT_INSTANCE_ERROR},       {ENOSPC, 0, PLAT_INSTANCE_ERROR},
+      {0, ENOLCK, PLAT_INSTANCE_ERROR},      {0, EINTR, PLAT_INSTANCE_ERROR},
+      {0, EWOULDBLOCK, PLAT_INSTANCE_OTHER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strerror(c.open ? c.open : c.flock));
+    PlatSysRestore();
+    failure = c.open ? c.open : c.flock;
+    if (c.open)
+      platSys.open = [](const char*, int, mode_t) {
+        errno = failure;
+        return -1;
+      };
+    if (c.flock)
+      platSys.flock = [](int, int) {
+        errno = failure;
+        return -1;
+      };
+    EXPECT_EQ(platInstanceLockTake(), c.result);
+    if (c.result == PLAT_INSTANCE_ERROR) {
+      EXPECT_NE(std::string(platInstanceLockError()).find(strerror(failure)), std::string::npos);
+    }
+    PlatSysRestore();
+    EXPECT_EQ(InChild([] { return platInstanceLockTake(); }), PLAT_INSTANCE_FIRST);
+  }
 }
 
 }  // namespace

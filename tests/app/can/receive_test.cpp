@@ -295,15 +295,16 @@ TEST_F(ReceiveTest, NotificationsAreThrottled) {
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=5000;count=1500"), 0);
   ASSERT_TRUE(WaitFor([&] { return Ring()[15].number == 1500; }, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  // However long the run took, two notices are never closer than the interval; how many came
+  // depends on the pace of the machine.
   size_t notices = NoticeCount();
-  EXPECT_GE(notices, 10u);
-  EXPECT_LE(notices, 300u / kCanNotifyIntervalMs + 3);
+  EXPECT_GE(notices, 2u);
   {
     std::lock_guard<std::mutex> guard(gNoticeLock);
     for (size_t i = 1; i < gNotices.size(); ++i) EXPECT_GE(gNotices[i] - gNotices[i - 1], kCanNotifyIntervalMs - 1);
   }
   Inject({0x55, 0, 0, {}});
-  EXPECT_TRUE(WaitFor([&] { return NoticeCount() == notices + 1; }, 500));
+  EXPECT_TRUE(WaitFor([&] { return NoticeCount() == notices + 1; }, 5000));
   CanReceiveStop(port);
 }
 

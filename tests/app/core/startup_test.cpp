@@ -1,11 +1,14 @@
 // Start-up and shutdown: the single-instance rule, the log file, the status text of the device
 // start, the end-of-run message and the message hook.
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,10 @@
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
+#include "app/send/send_engine.h"
+#include "app/send/send_list.h"
 #include "plat/instance_lock.h"
+#include "plat/plat_sys.h"
 #include "plat/registry.h"
 
 namespace {
@@ -191,6 +197,46 @@ TEST_F(StartupTest, SecondInstanceLeaves) {
   int status = 0;
   waitpid(first, &status, 0);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// A lock file that cannot be had is not another instance: the user is told, the exit code is 1.
+TEST_F(StartupTest, InstanceLockErrorIsShown) {
+  platSys.flock = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  EXPECT_EQ(MonitorMain(), 1);
+  PlatSysRestore();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text.rfind("Can`t take the instance lock ", 0), 0u) << gBoxes[0].text;
+  EXPECT_NE(gBoxes[0].text.find(strerror(ENOLCK)), std::string::npos);
+  EXPECT_EQ(gBoxes[0].type, (unsigned)MB_ICONERROR);
+  EXPECT_NE(access(kLogName, F_OK), 0);
+  EXPECT_TRUE(LockFreeForOthers());
+}
+
+// The instance lock is given up last: while the ports are being destroyed (a send run ending
+// in the destroy step notifies), no second instance can start on them.
+std::atomic<int> gLockFreeDuringDestroy{-1};
+
+void NoteLockAtRunEnd(CanPort*, int) {
+  if (gLockFreeDuringDestroy.load() < 0) gLockFreeDuringDestroy = LockFreeForOthers() ? 1 : 0;
+}
+
+TEST_F(StartupTest, InstanceLockIsReleasedAfterThePorts) {
+  ASSERT_EQ(platInstanceLockTake(), PLAT_INSTANCE_FIRST);
+  ASSERT_EQ(MonitorStartup(), 1);
+  CanPort* port = &gMonitorApp.slots[0].port;
+  ASSERT_EQ(SendListInsert(&port->send, -1, 0), 1);
+  port->send.loop.store(1);
+  port->send.errorPolicy.store(SEND_POLICY_NEXT);
+  gLockFreeDuringDestroy = -1;
+  SendNotifyHook previous = SendSetNotifyHook(NoteLockAtRunEnd);
+  ASSERT_EQ(SendStart(port), SEND_START_OK);
+  MonitorShutdown();
+  SendSetNotifyHook(previous);
+  EXPECT_EQ(gLockFreeDuringDestroy.load(), 0);
+  EXPECT_TRUE(LockFreeForOthers());
 }
 
 TEST_F(StartupTest, MessageHookSetsTheOpenFlag) {

@@ -2,6 +2,9 @@
 // writer's layout, round trips, backup and failure handling.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -240,10 +243,41 @@ TEST_F(ScriptFixture, SettingsApplyEvenWhenEveryLineIsRejected) {
   EXPECT_EQ(port.send.liveCount, 0);
 }
 
-TEST_F(ScriptFixture, LineNumbersCountCommentsAndPiecesOfLongLines) {
-  std::string longComment = ";" + std::string(kScriptLineMax - 1, 'c') + "X 1 0 0 0";  // second piece: "X 1 0 0 0"
-  EXPECT_EQ(Read("; head\nLOOP=1\n\nDATA\n" + longComment + "\nU 12\n"), SCRIPT_READ_INSTALLED);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad line 6, file \"F\"", "$bad raw ID, dlen 2: line 7, file \"F\""}));
+// A line longer than the buffer is reported once under its own number and skipped to its real
+// end; no piece of it is read as a line of its own.
+TEST_F(ScriptFixture, OverlongLinesAreSkippedWhole) {
+  // A message line of exactly kScriptLineMax characters, and one of a character more.
+  const std::string atLimit = std::string(kScriptLineMax - 9, ' ') + "U 7 0 0 0";
+  const std::string overLimit = " " + atLimit;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> messages;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"comment", "; head\nBACKWARD=1\n\nDATA\n;" + std::string(5600, 'c') + "X 1 0 0 0\nU 12\n",
+       {"$bad line 5, file \"F\"", "$bad raw ID, dlen 2: line 6, file \"F\""}, {}},
+      {"data line", "DATA\nU 1 0 0 0" + std::string(1 << 20, ' ') + "2 0 0 0\nU 3 0 0 0\n",
+       {"$bad line 2, file \"F\""}, {"U 3 0 0 0 [] 0"}},
+      {"settings line", "LOOP=1" + std::string(3000, ' ') + "\r\nDATA\nU 4 0 0 0\n", {"$bad line 1, file \"F\""},
+       {"U 4 0 0 0 [] 0"}},
+      {"at the limit, LF", "DATA\n" + atLimit + "\nzzz\n", {"$bad line 3, file \"F\""}, {"U 7 0 0 0 [] 0"}},
+      {"at the limit, CR LF", "DATA\n" + atLimit + "\r\nzzz\n", {"$bad line 3, file \"F\""}, {"U 7 0 0 0 [] 0"}},
+      {"at the limit, end of file", "DATA\n" + atLimit, {}, {"U 7 0 0 0 [] 0"}},
+      {"one over, CR LF", "DATA\n" + overLimit + "\r\nzzz\n",
+       {"$bad line 2, file \"F\"", "$bad line 3, file \"F\""}, {}},
+      {"bad byte in the skipped part", "DATA\nU 1" + std::string(2000, ' ') + "\x80\nU 3 0 0 0\n",
+       {"$bad file: row 1, \"F\""}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Restart();
+    SendListInit(&port.send);
+    Read(c.text);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(port.send.loop.load(), 0u);
+  }
 }
 
 TEST_F(ScriptFixture, UnreadablePaths) {
@@ -366,47 +400,189 @@ TEST_F(WriterFixture, SavingKeepsThePreviousFileAsBackup) {
   EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"t.s", "t.s.bak"}));
 }
 
-TEST_F(WriterFixture, FailedSaveLeavesTargetAndBackupAlone) {
-  struct Case {
-    const char* name;
-    ScriptFileCalls calls;
-  } cases[] = {
-      {"write", {[](const void*, size_t, FILE*) -> size_t { return 0; }, gScriptFileCalls.sync, gScriptFileCalls.rename}},
-      {"sync", {gScriptFileCalls.write, [](FILE*) { return -1; }, gScriptFileCalls.rename}},
-      {"backup rename",
-       {gScriptFileCalls.write, gScriptFileCalls.sync,
-        [](const char* from, const char* to) {
-          return strstr(to, ".bak") ? -1 : rename(from, to);
-        }}},
-      {"final rename",
-       {gScriptFileCalls.write, gScriptFileCalls.sync,
-        [](const char* from, const char* to) {
-          return strstr(from, "/msc") ? -1 : rename(from, to);
-        }}},
-  };
+// Every call of the writer's table, counted; the call numbered `at` fails or ends the process.
+namespace steps {
+enum Action { FAIL, KILL_BEFORE, KILL_AFTER };
+int count;
+int at;
+Action action;
+ScriptFileCalls real;
+
+// True when the call is to fail; ends the process where asked.
+bool Hit(bool done) {
+  if (!done && ++count != at) return false;
+  if (done && count != at) return false;
+  if (action == FAIL) return !done;
+  if ((action == KILL_BEFORE) != done) raise(SIGKILL);
+  return false;
+}
+
+const ScriptFileCalls kCounted = {
+    [](const void* data, size_t size, FILE* file) -> size_t {
+      if (Hit(false)) return 0;
+      size_t n = real.write(data, size, file);
+      Hit(true);
+      return n;
+    },
+    [](FILE* file) {
+      if (Hit(false)) return -1;
+      int rc = real.sync(file);
+      Hit(true);
+      return rc;
+    },
+    [](FILE* file, unsigned mode) {
+      if (Hit(false)) return -1;
+      int rc = real.setMode(file, mode);
+      Hit(true);
+      return rc;
+    },
+    [](const char* from, const char* to) {
+      if (Hit(false)) return -1;
+      int rc = real.rename(from, to);
+      Hit(true);
+      return rc;
+    },
+    [](const char* directory) {
+      if (Hit(false)) return -1;
+      int rc = real.syncDirectory(directory);
+      Hit(true);
+      return rc;
+    },
+};
+
+// Routes the table through the counter; the call numbered at (0: none) does action.
+void Arm(int callNumber, Action what) {
+  real = gScriptFileCalls;
+  count = 0;
+  at = callNumber;
+  action = what;
+  gScriptFileCalls = kCounted;
+}
+}  // namespace steps
+
+struct SaveStepsFixture : WriterFixture {
   ScriptFileCalls saved = gScriptFileCalls;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    log.Restart();
+  void TearDown() override {
+    gScriptFileCalls = saved;
+    WriterFixture::TearDown();
+  }
+  void Prepare() {
+    for (const std::string& name : Names(dir.path)) unlink(dir.File(name).c_str());
     WriteAll(path, "first");
     WriteAll(path + ".bak", "older");
-    gScriptFileCalls = c.calls;
+  }
+  // The number of table calls of one complete save.
+  int CallsOfASave() {
+    Prepare();
+    steps::Arm(0, steps::FAIL);
+    EXPECT_EQ(ScriptWrite(path.c_str(), &port), 1);
+    gScriptFileCalls = saved;
+    return steps::count;
+  }
+};
+
+// Each call of a save fails in turn: the save reports it and target, backup and directory are
+// as they were.
+TEST_F(SaveStepsFixture, FailureAtAnyStepLeavesTargetAndBackupAlone) {
+  int calls = CallsOfASave();
+  ASSERT_GT(calls, 5);
+  for (int at = 1; at <= calls; ++at) {
+    SCOPED_TRACE(at);
+    Prepare();
+    log.Restart();
+    steps::Arm(at, steps::FAIL);
     EXPECT_EQ(ScriptWrite(path.c_str(), &port), 0);
     gScriptFileCalls = saved;
     EXPECT_EQ(ReadAll(path), "first");
-    // A failure of the very last rename puts the target back from its backup: the target is
-    // kept, the older backup is not.
-    bool last = strcmp(c.name, "final rename") == 0;
-    if (!last) {
-      EXPECT_EQ(ReadAll(path + ".bak"), "older");
-    }
-    std::vector<std::string> names = {"t.s", "t.s.bak"};
-    if (last) names.pop_back();
-    EXPECT_EQ(Names(dir.path), names);
+    EXPECT_EQ(ReadAll(path + ".bak"), "older");
+    EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"t.s", "t.s.bak"}));
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Write file"), std::string::npos);
   }
+}
+
+// A save killed at any step leaves the target with exactly the old or the new content, and the
+// backup with the older backup or the old content (the latter only once the target is new).
+TEST_F(SaveStepsFixture, KilledAtAnyStepTheTargetIsOldOrNew) {
+  int calls = CallsOfASave();
+  for (int at = 1; at <= calls; ++at) {
+    for (steps::Action when : {steps::KILL_BEFORE, steps::KILL_AFTER}) {
+      SCOPED_TRACE(::testing::Message() << "call " << at << (when == steps::KILL_BEFORE ? " before" : " after"));
+      Prepare();
+      pid_t child = fork();
+      if (child == 0) {
+        steps::Arm(at, when);
+        ScriptWrite(path.c_str(), &port);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      std::string target = ReadAll(path), backup = ReadAll(path + ".bak");
+      EXPECT_TRUE(target == "first" || target == kWritten) << target;
+      EXPECT_TRUE(backup == "older" || (backup == "first" && target == kWritten)) << backup;
+    }
+  }
+}
+
+// A link is followed: the file it names is replaced and backed up beside it; the link stays.
+TEST_F(WriterFixture, SavingThroughALinkReplacesTheFileItNames) {
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+  std::string real = dir.File("real/x.s");
+  WriteAll(real, "first");
+  ASSERT_EQ(symlink("real/x.s", path.c_str()), 0);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  char link[256] = "";
+  ASSERT_GT(readlink(path.c_str(), link, sizeof link - 1), 0);
+  EXPECT_STREQ(link, "real/x.s");
+  EXPECT_EQ(ReadAll(real), kWritten);
+  EXPECT_EQ(ReadAll(real + ".bak"), "first");
+  EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"real", "t.s"}));
+  // A link that names no file yet: the file is made where it points.
+  std::string dangling = dir.File("new.s");
+  ASSERT_EQ(symlink("real/y.s", dangling.c_str()), 0);
+  ASSERT_EQ(ScriptWrite(dangling.c_str(), &port), 1);
+  EXPECT_EQ(ReadAll(dir.File("real/y.s")), kWritten);
+  EXPECT_EQ(Names(dir.File("real")), (std::vector<std::string>{"x.s", "x.s.bak", "y.s"}));
+}
+
+// A target that is no regular file is refused and nothing is moved.
+TEST_F(WriterFixture, NonRegularTargetsAreRefused) {
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  std::string fifo = dir.File("pipe.s");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {path, fifo}) {
+    SCOPED_TRACE(target);
+    log.Restart();
+    EXPECT_EQ(ScriptWrite(target.c_str(), &port), 0);
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("is not a regular file"), std::string::npos) << lines[0];
+  }
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"pipe.s", "t.s"}));
+}
+
+// The saved file keeps the permission bits of the file it replaces, and so does its backup; a
+// new file gets 0666 less the umask.
+TEST_F(WriterFixture, SavingKeepsTheFileMode) {
+  auto modeOf = [](const std::string& name) {
+    struct stat info;
+    return stat(name.c_str(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
+  };
+  WriteAll(path, "first");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &port), 1);
+  EXPECT_EQ(modeOf(path), 0640u);
+  EXPECT_EQ(modeOf(path + ".bak"), 0640u);
+  mode_t previous = umask(027);
+  std::string fresh = dir.File("fresh.s");
+  ASSERT_EQ(ScriptWrite(fresh.c_str(), &port), 1);
+  umask(previous);
+  EXPECT_EQ(modeOf(fresh), 0640u);
 }
 
 TEST_F(WriterFixture, NoTemporaryFileMeansNoWrite) {

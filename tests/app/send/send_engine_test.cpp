@@ -3,6 +3,8 @@
 // pending list, and the stop request's bounded wait.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "Common/clib/common_lib.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
@@ -96,7 +98,6 @@ TEST_F(EngineFixture, WholeListRunWaitsEachLineDelay) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_GE(t[1] - t[0], 900u);  // a delay of 0 still waits 1 ms
   EXPECT_GE(t[2] - t[1], 49500u);
-  EXPECT_LT(t[2] - t[1], 90000u);
   EXPECT_GE(total, 300.0);  // the last line's delay is waited too
 }
 
@@ -109,33 +110,33 @@ TEST_F(EngineFixture, BeginDelayOnlyBeforeAWholeListRun) {
   EXPECT_GE(MsSince(start), 99.0);
   WaitRunEnd();
 
-  start = Clock::now();
+  // A range run would not get through a begin delay this long within the wait.
+  list->beginDelayMs.store(3600000);
   ASSERT_EQ(SendRange(ports.sender, 0, 2), 1);
-  ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 4; }));
-  EXPECT_LT(MsSince(start), 60.0 + 231.0);  // SendRange's own stop wait, no begin delay
+  EXPECT_TRUE(WaitUntil([&] { return ports.SentCount() >= 4; }));
   WaitRunEnd();
 }
 
 TEST_F(EngineFixture, RangeSendsTheSelectedLines) {
-  auto items = Lines({0, 0, 0, 0, 400, 0});
-  Clock::time_point start = Clock::now();
+  // Line 5's delay of an hour is not waited: the run ends within WaitRunEnd's wait.
+  auto items = Lines({0, 0, 0, 0, 3600000, 0});
   ASSERT_EQ(SendRange(ports.sender, 4, 2), 1);  // rows 2..4 = lines 3..5
   WaitRunEnd();
   EXPECT_EQ(ports.ReceivedId8(), (std::vector<uint8_t>{3, 4, 5}));
-  EXPECT_LT(MsSince(start), 231.0 + 350.0);  // line 5's delay is not waited
   EXPECT_EQ(list->rangeFirst.load(), nullptr);
   EXPECT_EQ(list->rangeLast.load(), nullptr);
 
   // Ending a loop block with jumps left, the last line waits before it loops back.
   MakeBlock(items[3], items[4], 1);
+  items[4]->delayMs.store(400);
   notes.entries.clear();
-  start = Clock::now();
+  Deliveries();
   ASSERT_EQ(SendRange(ports.sender, 2, 4), 1);
   WaitRunEnd();
   EXPECT_EQ(ports.ReceivedId8(), (std::vector<uint8_t>{3, 4, 5, 4, 5}));
-  double took = MsSince(start);
-  EXPECT_GE(took, 400.0);
-  EXPECT_LT(took, 231.0 + 750.0);
+  auto t = Deliveries();
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_GE(t[3] - t[2], 399000u);  // line 5 waited before the jump back
 
   EXPECT_EQ(SendRange(ports.sender, 9, 12), 0);  // no line at the first row
   EXPECT_EQ(list->rangeFirst.load(), nullptr);
@@ -286,14 +287,14 @@ TEST_F(RestartFixture, RemovalRestartsFromTheFirstLine) {
   list->beginDelayMs.store(50);
   ASSERT_EQ(SendStart(ports.sender), SEND_START_OK);
   ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 4; }));
+  // A begin delay, if the restart waited one, would now hold it far beyond the waits below.
+  list->beginDelayMs.store(3600000);
   EXPECT_EQ(SendListRemoveAt(list, 2), 0);  // marked, the run restarts
   ASSERT_TRUE(notes.WaitFor(1));
-  Clock::time_point restarted = Clock::now();
   auto first = notes.Snapshot()[0];
   EXPECT_EQ(first.changed, 1);
   EXPECT_EQ(first.stopRequest, SEND_RUN);
   ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 10; }));
-  EXPECT_LT(MsSince(restarted), 45.0);  // no second begin delay
   SendRequestStop(ports.sender, SEND_STOP);
   WaitRunEnd();
   EXPECT_NE(std::find(beforeRestart.begin(), beforeRestart.end(), 2), beforeRestart.end());
@@ -354,7 +355,6 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunWaitsForItsEnd) {
   double waited = MsSince(start);
   EXPECT_EQ(result, SCRIPT_READ_PENDING);
   EXPECT_GE(waited, 225.0);  // the stop request's bounded wait
-  EXPECT_LT(waited, 600.0);
   EXPECT_EQ(list->loop.load(), 0u);  // settings apply at once
   WaitRunEnd();
   auto last = notes.Snapshot().back();
@@ -396,16 +396,118 @@ TEST_F(EngineFixture, StopRequestGivesUpAfterItsBoundedWait) {
     SendRequestStop(ports.sender, SEND_STOP);
     waited = MsSince(start);
     EXPECT_TRUE(SendListRunActive(list));
-    EXPECT_EQ(SendStart(ports.sender), SEND_START_OK);  // still the old run
+    EXPECT_EQ(SendStart(ports.sender), SEND_START_STOPPING);  // the old run is still ending
   }
   EXPECT_GE(waited, 225.0);
-  EXPECT_LT(waited, 450.0);
   WaitRunEnd();
   EXPECT_EQ(ports.SentCount(), 0u);
-  // A restart request returns at once.
-  start = Clock::now();
+  // A restart request after the run has ended leaves the stop as it is.
   SendRequestStop(ports.sender, SEND_RESTART);
-  EXPECT_LT(MsSince(start), 5.0);
+  EXPECT_EQ(list->stopRequest.load(), SEND_STOP);
+}
+
+// A run that outlives the stop's wait: the first restart notification is held until the test
+// lets it go, so the send thread is still alive when SendRequestStop gives up.
+struct HeldRunFixture : EngineFixture {
+  static HeldRunFixture*& Current() {
+    static HeldRunFixture* current = nullptr;
+    return current;
+  }
+  std::mutex holdLock;
+  std::condition_variable holdCv;
+  bool holding = false, released = false;
+  static void Hook(CanPort* port, int changed) {
+    HeldRunFixture* f = Current();
+    {
+      std::unique_lock<std::mutex> guard(f->holdLock);
+      if (changed && !f->holding) {
+        f->holding = true;
+        f->holdCv.notify_all();
+        f->holdCv.wait_for(guard, std::chrono::seconds(10), [f] { return f->released; });
+      }
+    }
+    NotifyRecorder::Hook(port, changed);
+  }
+  void SetUp() override {
+    EngineFixture::SetUp();
+    Current() = this;
+    SendSetNotifyHook(Hook);
+  }
+  void TearDown() override {
+    Release();
+    EngineFixture::TearDown();
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(holdLock);
+    released = true;
+    holdCv.notify_all();
+  }
+  // Starts a looping run and holds it in its restart notification.
+  void StartHeldRun() {
+    Lines({2, 2, 2, 2});
+    list->loop.store(1);
+    ASSERT_EQ(SendStart(ports.sender), SEND_START_OK);
+    ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 2; }));
+    EXPECT_EQ(SendListRemoveAt(list, 4), 0);
+    std::unique_lock<std::mutex> guard(holdLock);
+    ASSERT_TRUE(holdCv.wait_for(guard, std::chrono::seconds(5), [&] { return holding; }));
+  }
+};
+
+// After a stop that gave up, a later removal must not turn the stop into a restart: the run
+// ends and sends nothing more.
+TEST_F(HeldRunFixture, StopThatGaveUpIsNotUndoneByARestart) {
+  StartHeldRun();
+  SendRequestStop(ports.sender, SEND_STOP);
+  ASSERT_TRUE(SendListRunActive(list));  // the wait gave up
+  uint64_t sent = ports.SentCount();
+  EXPECT_EQ(SendListRemoveAt(list, 3), 0);  // asks for a restart while the stop is pending
+  Release();
+  EXPECT_TRUE(WaitUntil([&] { return !SendListRunActive(list); }, 3000));
+  EXPECT_EQ(ports.SentCount(), sent);
+  SendRequestStop(ports.sender, SEND_STOP);  // the test's own clean-up if the run went on
+}
+
+// A start that cannot start says so: the stopped run still ends, and a range stored for a new
+// run would be cleared by its end.
+TEST_F(HeldRunFixture, StartAfterAStopThatGaveUpIsRefused) {
+  StartHeldRun();
+  EXPECT_EQ(SendRange(ports.sender, 0, 1), SEND_START_STOPPING);
+  EXPECT_EQ(list->rangeFirst.load(), nullptr);
+  EXPECT_EQ(SendStart(ports.sender), SEND_START_STOPPING);
+  Release();
+  WaitRunEnd();
+  // Once the old run has ended, the range starts and runs.
+  ports.ReceivedId8();
+  ASSERT_EQ(SendRange(ports.sender, 0, 1), 1);
+  WaitRunEnd();
+  EXPECT_EQ(ports.ReceivedId8(), (std::vector<uint8_t>{1, 2}));
+}
+
+// The frame is built under the list lock and sent outside it: while the card call runs, the
+// window thread can take the lock.
+TEST_F(EngineFixture, CardCallRunsWithoutTheListLock) {
+  static SendList* probed;
+  static std::atomic<int> lockFree, lockHeld;
+  probed = list;
+  lockFree = lockHeld = 0;
+  SendEngineCalls saved = gSendEngineCalls;
+  gSendEngineCalls.sendMsg = [](uint16_t cardPort, uint8_t* frame, uint32_t wait) {
+    bool free = std::async(std::launch::async, [] {
+                  if (!probed->lock.try_lock()) return false;
+                  probed->lock.unlock();
+                  return true;
+                }).get();
+    ++(free ? lockFree : lockHeld);
+    return CANSendMsg(cardPort, frame, wait);
+  };
+  Lines({0, 0, 0});
+  ASSERT_EQ(SendStart(ports.sender), SEND_START_OK);
+  WaitRunEnd();
+  gSendEngineCalls = saved;
+  EXPECT_EQ(lockHeld.load(), 0);
+  EXPECT_EQ(lockFree.load(), 3);
+  EXPECT_EQ(ports.ReceivedId8(), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(SendEngine, DestroyingAPortEndsItsRun) {

@@ -20,8 +20,15 @@ inline std::vector<PlatMsg>& Log() {
   return log;
 }
 
+// A private message the recording procedure answers itself, with an answer only it gives.
+constexpr uint32_t kAsk = WM_USER + 7;
+constexpr intptr_t AskAnswer(uintptr_t wParam, intptr_t lParam) {
+  return static_cast<intptr_t>(wParam) * 1000 + lParam + 1;
+}
+
 inline intptr_t RecordingProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   Log().push_back(PlatMsg{hwnd, message, wParam, lParam, 0});
+  if (message == kAsk) return AskAnswer(wParam, lParam);
   return platDefWindowProc(hwnd, message, wParam, lParam);
 }
 

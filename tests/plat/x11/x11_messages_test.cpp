@@ -5,23 +5,27 @@
 #include <future>
 #include <thread>
 
+#include <errno.h>
+
+#include "plat/plat_sys.h"
+#include "tests/plat/log_capture.h"
 #include "x11_fixture.h"
 
 namespace {
 
+using x11test::AskAnswer;
+using x11test::kAsk;
 using x11test::Log;
 using x11test::PumpUntil;
 
 struct Loop : x11test::WindowFixture {};
-
-constexpr uint32_t kAsk = WM_USER + 7;
 
 TEST_F(Loop, SendFromAnotherThreadWaitsForTheGuiThreadAndReturnsItsResult) {
   std::atomic<bool> returned{false};
   std::thread sender([&] {
     const intptr_t r = platSendMessage(hwnd, kAsk, 5, 6);
     returned = true;
-    EXPECT_EQ(r, 0);  // the recording procedure passes it to the default, which answers 0
+    EXPECT_EQ(r, AskAnswer(5, 6));  // the procedure's own answer, nothing a failed send gives
   });
   // Until the GUI thread pumps, the sender stays blocked.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -72,7 +76,7 @@ TEST_F(Loop, DestroyingTheWindowReleasesSendersWaitingOnIt) {
   for (int k = 0; k < kSenders; ++k)
     results.push_back(std::async(std::launch::async, [&] {
       ++started;
-      return platSendMessage(hwnd, kAsk, 0, 0);
+      return platSendMessage(hwnd, kAsk, 1, 2);
     }));
   while (started.load() < kSenders) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -80,7 +84,7 @@ TEST_F(Loop, DestroyingTheWindowReleasesSendersWaitingOnIt) {
   platDestroyWindow(hwnd);
   for (auto& r : results) {
     ASSERT_EQ(r.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_EQ(r.get(), 0);
+    EXPECT_EQ(r.get(), 0);  // not served: no answer of the procedure
   }
   EXPECT_FALSE(platIsWindow(hwnd));
 }
@@ -133,6 +137,22 @@ TEST_F(Loop, WindowUnderAScreenPoint) {
   ASSERT_TRUE(platScreenToClient(hwnd, &x, &y));
   EXPECT_EQ(x, 5);
   EXPECT_EQ(y, 7);
+}
+
+// Without its wake-up descriptor the loop would lose every cross-thread wake-up: it does not
+// open, and says why.
+TEST(LoopOpen, FailsWithoutItsWakeUpDescriptor) {
+  LogCapture log;
+  platSys.eventfd = [](unsigned, int) {
+    errno = EMFILE;
+    return -1;
+  };
+  EXPECT_FALSE(platOpen());
+  PlatSysRestore();
+  EXPECT_FALSE(platIsOpen());
+  EXPECT_NE(log.Text().find("Can`t create the wake-up event of the message loop: "), std::string::npos) << log.Text();
+  ASSERT_TRUE(platOpen());
+  platClose();
 }
 
 TEST_F(Loop, StandardCursorsLoad) {
