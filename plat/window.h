@@ -57,6 +57,7 @@ bool platIsIconic(PlatWnd hwnd);
 void platUpdateWindow(PlatWnd hwnd);
 void platInvalidate(PlatWnd hwnd);
 bool platSetWindowText(PlatWnd hwnd, const char* text);  // code page 1251
+const char* platGetWindowText(PlatWnd hwnd);  // the title (code page 1251), null for no window
 bool platEnableWindow(PlatWnd hwnd, bool enable);
 bool platIsWindowEnabled(PlatWnd hwnd);
 uint32_t platGetStyle(PlatWnd hwnd);

@@ -443,6 +443,8 @@ void platUpdateWindow(PlatWnd w) {
   w->proc(w, WM_PAINT, 0, 0);
 }
 
+const char* platGetWindowText(PlatWnd w) { return X11Live(w) ? w->title.c_str() : nullptr; }
+
 bool platSetWindowText(PlatWnd w, const char* text) {
   if (!X11Live(w)) return false;
   w->title = text ? text : "";

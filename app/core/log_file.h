@@ -2,7 +2,6 @@
 // "torvikPCL841.log"), in the current directory of the first log line (the start
 // directory), rewritten at every run; and closing the log viewer by its window title.
 //
-// Leaves out: opening the viewer (added with the main window's LOG button).
 #pragma once
 
 #include <stdio.h>
@@ -12,3 +11,6 @@ const char* LogFileName();  // never null
 // Closes the viewer window that shows the log; null when one was closed or the base name
 // cannot be had, else the base name (no viewer open).
 const char* LogViewerClose();
+// The LOG button: closes the viewer when one shows the log, else starts one on the start
+// directory's log (TORVIK_LOG_VIEWER, else xmessage). 0 when no viewer could be started.
+int LogViewerToggle();

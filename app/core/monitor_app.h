@@ -1,8 +1,11 @@
 // monitor_app.h - the application record MonitorApp, which owns everything of the monitor
 // (the two port slots, the two views, the device list, the status records, the start
-// directory and the last script names), and the four shared text buffers.
+// directory and the last script names), the panel instances of the two views, and the four
+// shared text buffers.
 //
-// Leaves out: the panel state of the windows (added with the windows that own the panels).
+// The windows: view 0's window is the main window, view 1's the sender window, setupWindow the
+// card setup window; each pointer is cleared when its window is destroyed.
+// Leaves out: the setup window's panel state per port slot (added with that window).
 #pragma once
 
 #include <stddef.h>
@@ -10,6 +13,7 @@
 
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
+#include "gw/widget.h"
 
 struct gwWindow;
 struct gwWgt;
@@ -41,6 +45,7 @@ struct MonitorApp {
   char* lastOpenedScript;
   char* lastSavedScript;
   CanDeviceList devices;
+  gwPanel viewPanels[kViews];  // panel instance of each view: receive view, sender panel
 };
 
 // The one application record; all zero at program load.

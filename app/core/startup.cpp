@@ -16,6 +16,7 @@
 #include "Common/clib/cpu.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
+#include "app/core/gui_phase.h"
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "plat/instance_lock.h"
@@ -37,11 +38,6 @@ constexpr int kStatusCantOpen = 3;
 // =============================================================================================
 // Entry
 // =============================================================================================
-
-// The GUI phase: toolkit start, main window, message loop until the main window is destroyed,
-// toolkit shutdown. Returns 0 when the toolkit could not be started. The monitor has no
-// windows yet, so the phase is empty.
-static int MonitorGuiPhase() { return 1; }
 
 int MonitorMain() {
   int lock = platInstanceLockTake();

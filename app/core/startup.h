@@ -2,8 +2,8 @@
 // library with the log file, the text buffers, device enumeration and port attachment, and
 // their release in reverse order.
 //
-// Leaves out: the GUI phase (toolkit, main window, message loop) and the processor gate that
-// runs before the entry (main.cpp).
+// Leaves out: the GUI phase (gui_phase.h) and the processor gate that runs before the entry
+// (main.cpp).
 #pragma once
 
 // The entry: instance check, start-up, the GUI phase, shutdown. Exit code: 0 after a normal

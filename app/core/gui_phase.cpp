@@ -1,0 +1,28 @@
+// gui_phase.cpp - the GUI phase, with the widget-tree probe while it runs.
+#include "app/core/gui_phase.h"
+
+#include "Common/clib/common_lib.h"
+#include "app/windows/main_window.h"
+#include "gw/gw.h"
+#include "gw/widget_dump.h"
+
+int MonitorGuiPhase() {
+  // Before the toolkit starts the renderer's threads, which must not take the probe's signal.
+  gwWidgetDumpStart();
+  gwApi* api = gwInit();
+  if (!api) {
+    gwWidgetDumpStop();
+    return 0;
+  }
+  try {
+    if (!MainWindowBuild())
+      LogMessage("***Can`t init GUI");
+    else
+      api->run(0);
+    api->shutdown();
+  } catch (...) {
+    ReportError("_tWinMain", CLIB_ERR_EXCEPTION);
+  }
+  gwWidgetDumpStop();
+  return 1;
+}

@@ -1,0 +1,258 @@
+// main_window.cpp - the main window.
+//
+//   Window          size, background, close and destroy rules, the 0x501 notification
+//   Button column   the buttons with their hot keys, the status line
+//   Actions         Send (sender window), LOG, REINIT, EXIT
+//   Build           MainWindowBuild
+#include "app/windows/main_window.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "Common/clib/common_lib.h"
+#include "app/can/receive.h"
+#include "app/core/log_file.h"
+#include "app/core/monitor_app.h"
+#include "app/core/startup.h"
+#include "app/windows/receive_view.h"
+#include "app/windows/status_line.h"
+#include "app/windows/widget_desc.h"
+#include "gw/font.h"
+#include "gw/glcontext.h"
+#include "gw/glyph_font.h"
+#include "gw/gw.h"
+#include "gw/layout.h"
+#include "gw/redraw.h"
+#include "gw/widget_dump.h"
+
+const char kMainWindowTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
+
+namespace {
+
+constexpr int kWindowMaxWidth = 880;
+constexpr int kWindowMaxHeight = 658;
+constexpr int kScreenMargin = 20;
+constexpr uint32_t kMainStyle = 0x124A0831;
+constexpr uint32_t kSenderStyle = 0x12420831;
+constexpr uint32_t kBackgroundWord = 0x04564C4C;
+constexpr float kBackground[4] = {0.598f, 0.598f, 0.677f, 1.0f};
+
+constexpr uint32_t kColumnAnchor = 0x24000;
+constexpr uint32_t kStatusAnchor = 0x84000;
+constexpr float kMinColumnWidth = 90;
+constexpr float kStatusOrigin = 10;
+constexpr float kStatusGap = 10;
+constexpr float kStatusWidthLess = 28;
+constexpr uint32_t kStatusColor = 0x047F7C7E;
+constexpr uint32_t kStatusStyle = 3;
+
+constexpr int KIND_TEXT = 4;
+constexpr int KIND_SEPARATOR = 11;
+constexpr int KIND_BUTTON = 49;
+constexpr float kButtonWidth = 94;
+constexpr float kButtonHeight = 18;
+constexpr float kSeparatorWidth = 96;
+constexpr uint32_t kButtonStyle = 0x44184;
+constexpr uint32_t kButtonColor = 0x047D7373;
+constexpr uint32_t kButtonColorStrong = 0x0465607F;
+constexpr uint32_t kButtonColor2 = 0x0F1A1A1A;
+constexpr uint32_t kSeparatorColor = 0x045A625A;
+
+// Sender window placement.
+constexpr int kSenderBelowGap = 24;
+constexpr int kSenderLowest = 500;  // the window ends no lower than screen height - this
+constexpr int kSenderShiftLeft = 14;
+constexpr float kSenderPanelAt = 6;
+
+// The main window's platform window, read by the receive threads' notification.
+std::atomic<PlatWnd> gMainHwnd{nullptr};
+
+MonitorStatus* MainStatus() { return &gMonitorApp.mainStatus; }
+
+void PaintBackground(gwWindow*) {
+  glClearColor(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The receive threads' notification: message 0x501, sent and waited for, while the main
+// window exists.
+void NotifyMainWindow() {
+  if (PlatWnd hwnd = gMainHwnd.load()) platSendMessage(hwnd, GW_MSG_REFRESH, 0, 0);
+}
+
+int MainWindowCloseQuery(gwWindow*, void*) { return gMonitorApp.messageBoxOpen ? 0 : 1; }
+
+void MainWindowDestroyed(gwWindow*, void*) {
+  gMainHwnd.store(nullptr);
+  gwWidgetDumpTarget(nullptr);
+  CanReceiveSetNotifyHook(nullptr);
+  gMonitorApp.views[0].window = nullptr;
+  gMonitorApp.mainStatus.line = nullptr;
+  ReceiveViewRelease();
+}
+
+void ScreenFit(int* width, int* height) {
+  *width = std::min(gwScreenWidth() - kScreenMargin, kWindowMaxWidth);
+  *height = std::min(gwScreenHeight(), kWindowMaxHeight);
+}
+
+// ---- Actions -----------------------------------------------------------------------------------
+
+// The sender and setup windows are hidden and disabled instead of closed.
+int HideInsteadOfClose(gwWindow* window, void*) {
+  gwWindowShowHide(window, 0);
+  platEnableWindow(window->hwnd, false);
+  return 0;
+}
+
+void SenderWindowDestroyed(gwWindow*, void*) {
+  gMonitorApp.views[1].window = nullptr;
+  gMonitorApp.viewPanels[1] = gwPanel{};
+}
+
+void SenderWindowCreate() {
+  gwWindow* main = gMonitorApp.views[0].window;
+  int width, height;
+  ScreenFit(&width, &height);
+  int y = main->y + main->clientHeight + kSenderBelowGap;
+  if (y + height > gwScreenHeight() - kSenderLowest) y = gwScreenHeight() - kSenderLowest - height;
+  const int x = std::max(main->x - kSenderShiftLeft, 0);
+  gwSetDefaultFontSource(&gwGlyphFontLarge);
+  gwWindow* sender = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[1], kSenderStyle);
+  if (!sender) {
+    StatusSet(STATUS_CANT_SET, "can`t create sender window", STATUS_QUEUE, MainStatus());
+    return;
+  }
+  gMonitorApp.views[1].window = sender;
+  sender->onClose = HideInsteadOfClose;
+  sender->onDestroy = SenderWindowDestroyed;
+  gwWindowSetBackground(sender, PaintBackground, kBackgroundWord);
+  gwWindowShow(sender, "SENDER", 0);
+}
+
+void SenderToggle(gwWgt*, void*) {
+  gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
+  if (!sender) {
+    SenderWindowCreate();
+  } else if (sender->style & GW_STYLE_SHOWN) {
+    gwWindowShowHide(sender, 0);
+    platEnableWindow(sender->hwnd, false);
+  } else {
+    platEnableWindow(sender->hwnd, true);
+    gwPanel* p = &gMonitorApp.viewPanels[1];
+    if (p->desc && p->desc->update) p->desc->update(sender, p);
+    if (!(sender->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(sender)) {
+      gwWindowDraw(sender);
+      platSwapBuffers(sender->hdc);
+    }
+    gwWindowShowHide(sender, 1);
+  }
+}
+
+void LogToggle(gwWgt*, void*) {
+  if (!LogViewerToggle()) StatusSet(STATUS_CANT_OPEN, "log viewer", STATUS_QUEUE, MainStatus());
+}
+
+void Reinit(gwWgt*, void*) {
+  CanDevicesInit();
+  StatusRefresh(MainStatus());
+}
+
+void Exit(gwWgt*, void*) {
+  gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
+  if (gMonitorApp.messageBoxOpen || !main || !main->hwnd) return;
+  gwWindowClose(main);
+}
+
+// ---- Button column -----------------------------------------------------------------------------
+
+struct ColumnItem {
+  const char* text;  // null: a separator
+  float height;
+  gwWgtActionFn action;
+  uint32_t hotKey;
+  bool strong;  // REINIT and EXIT stand out
+};
+
+const ColumnItem kColumn[] = {
+    {"Open...", kButtonHeight, nullptr, 0xC004F, false},
+    {"Save As...", kButtonHeight, nullptr, 0xC0053, false},
+    {nullptr, 1, nullptr, 0, false},
+    {"Send   Ctrl+W", kButtonHeight, SenderToggle, 0xC0057, false},
+    {nullptr, 8, nullptr, 0, false},
+    {"LOG    Ctrl+L", kButtonHeight, LogToggle, 0xC004C, false},
+    {nullptr, 8, nullptr, 0, false},
+    {"SETUP", kButtonHeight, nullptr, 0, false},
+    {nullptr, 1, nullptr, 0, false},
+    {"REINIT", kButtonHeight, Reinit, 0, true},
+    {nullptr, 1, nullptr, 0, false},
+    {"EXIT      Alt+X", kButtonHeight, Exit, 0x300058, true},
+    {nullptr, 1, nullptr, 0, false},
+};
+
+int BuildColumn(gwWindow* window) {
+  gwSetAnchor(window, kColumnAnchor);
+  gwGroup* g = gwGroupGet(window, kColumnAnchor);
+  if (!g) {
+    LogMessage("can`t init main gui grp");
+    return 0;
+  }
+  gwSetGroupFlow(window, GW_FLOW_COLUMNS);
+  for (const ColumnItem& item : kColumn) {
+    gwWgtDesc d;
+    if (item.text) {
+      d = WidgetDesc(KIND_BUTTON, kButtonWidth, item.height, item.strong ? kButtonColorStrong : kButtonColor,
+                     item.text, kButtonStyle);
+      d.color2 = kButtonColor2;
+      d.flags |= GW_FRAME_MASK;
+      d.onAction = item.action;
+    } else {
+      d = WidgetDesc(KIND_SEPARATOR, kSeparatorWidth, item.height, kSeparatorColor, nullptr, 0);
+    }
+    gwWgt* widget = gWgtAdd(window, nullptr, &d, 0);
+    if (widget && item.hotKey) gwWgtAddHotKey(widget, item.hotKey, GW_HOTKEY_PRESS);
+  }
+  gMonitorApp.columnWidth = std::max(kMinColumnWidth, g->contentWidth + 2 * g->x + 2);
+
+  gwSetAnchor(window, kStatusAnchor);
+  gwSetGroupFlow(window, GW_FLOW_ROWS);
+  gwSetGroupOrigin(window, kStatusAnchor, kStatusOrigin, g->y);
+  gwSetGroupGap(window, kStatusGap);
+  gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kStatusColor,
+                           "Ready...", kStatusStyle);
+  gMonitorApp.mainStatus.statusLevel = STATUS_NONE;
+  gMonitorApp.mainStatus.line = gWgtAdd(window, nullptr, &d, 0);
+  return 1;
+}
+
+}  // namespace
+
+// ---- Build -------------------------------------------------------------------------------------
+
+int MainWindowBuild() {
+  int width, height;
+  ScreenFit(&width, &height);
+  const int x = std::max((gwScreenWidth() - width) / 2, 0);
+  gwSetDefaultFontSource(&gwGlyphFontLarge);
+  gwWindow* window = gwWindowCreate(x, 0, width, height, nullptr, nullptr, kMainStyle);
+  if (!window) return 0;
+  gMonitorApp.views[0].window = window;
+  gMainHwnd.store(window->hwnd);
+  gwWidgetDumpTarget(window->hwnd);
+  window->onClose = MainWindowCloseQuery;
+  window->onDestroy = MainWindowDestroyed;
+  gwWindowSetBackground(window, PaintBackground, kBackgroundWord);
+  if (!BuildColumn(window)) {
+    MonitorMessageBox(window->hwnd, "Can`t init main ctrl", "ERROR", MB_ICONERROR);
+    return 0;
+  }
+  gwPanelRequest request = {&gMonitorApp.viewPanels[0], (intptr_t)&gMonitorApp.views[0], &kReceiveViewDesc,
+                            gMonitorApp.columnWidth, 2.0f};
+  if (!gwPanelCreate(window, &request))
+    MonitorMessageBox(window->hwnd, "Cannot init wgt", "ERROR", MB_ICONERROR);
+  CanReceiveSetNotifyHook(NotifyMainWindow);
+  gwWindowShow(window, kMainWindowTitle, 0);
+  return 1;
+}

@@ -1,0 +1,13 @@
+// main_window.h - the main window: the button column (open and save a script, sender window,
+// log viewer, setup window, re-initialise, exit) with its hot keys, the receive view and the
+// main status line; and the sender window toggle.
+// GUI thread only.
+#pragma once
+
+#include "gw/window.h"
+
+// Builds and shows the main window (view 0's window). 1, or 0 when it cannot be built.
+int MainWindowBuild();
+
+// Title of the main window.
+extern const char kMainWindowTitle[];

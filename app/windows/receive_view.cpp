@@ -1,0 +1,299 @@
+// receive_view.cpp - the receive view of the main window.
+//
+//   Build            the panel's widgets, row by row
+//   Fill and update  ReceiveViewFill, ReceiveViewUpdate
+//   Refresh hook     ReceiveViewRefresh: the row fields only, then one swap
+//   Actions          receive switch, data-mode switch, port change
+#include "app/windows/receive_view.h"
+
+#include <GL/gl.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "Common/clib/common_lib.h"
+#include "Common/clib/time_text.h"
+#include "app/can/port.h"
+#include "app/can/receive.h"
+#include "app/core/monitor_app.h"
+#include "app/windows/status_line.h"
+#include "app/windows/widget_desc.h"
+#include "gw/glcontext.h"
+#include "gw/gw.h"
+#include "gw/layout.h"
+#include "gw/redraw.h"
+#include "gw/text_measure.h"
+#include "gw/value_field.h"
+
+namespace {
+
+constexpr uint32_t kFieldColor = 0x047F7C7E;
+constexpr uint32_t kLabelColor = 0x041D2317;
+constexpr uint32_t kHeaderColor = 0x04625A5A;
+constexpr uint32_t kReceiveColor = 0x0420481E;
+constexpr uint32_t kLabelStyle = 0x440C4;
+constexpr uint32_t kEntryStyle = 0x40040C1;
+constexpr uint32_t kSwitchStyle = 0x481C3;
+constexpr uint32_t kRowStyle = 0x50040C1;
+constexpr uint32_t kDataStyle = 0x500C0C1;
+constexpr uint32_t kDataCentre = 0x8000;  // centred caption: hex bytes
+constexpr uint32_t kReceiveHotKey = 0xC0020;  // Ctrl+Space
+constexpr int kPortMax = 10;
+constexpr int kPortDigits = 2;
+constexpr int kBitsLength = 8;
+constexpr int kHexLength = 2;
+
+enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_HEADER = 9, KIND_BACKGROUND = 14, KIND_SWITCH = 42 };
+
+// Window states of a window on its way out (destroyed or being destroyed).
+constexpr uint32_t kWindowGoing = 0xC;
+
+// The caption position of the first data field as built: hex mode returns to it.
+float gHexTextX;
+
+MonitorView* View0() {
+  MonitorView* v = &gMonitorApp.views[0];
+  return v->marker == kMonitorMarker ? v : nullptr;
+}
+
+gwPanel* Panel() { return &gMonitorApp.viewPanels[0]; }
+
+gwWgt** Rows(gwPanel* p) { return p->widgets ? p->widgets + RV_SLOT_ROWS : nullptr; }
+
+// Advance of one character in the window's font (fallback when the window has none).
+float Advance(gwWindow* window, const char* ch, float fallback) {
+  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
+}
+
+void EndRow(gwGroup* g) {
+  gwLineAlign(g, g->openLine, g->anchor);
+  gwLineEnd(g);
+}
+
+int BitsMode(gwPanel* p) { return p->widgets[RV_SLOT_DATA_MODE]->pressed; }
+
+// ---- Build -----------------------------------------------------------------------------------
+
+void OnReceive(gwWgt* widget, void* userData);
+void OnDataMode(gwWgt* widget, void* userData);
+void OnPortChange(gwWgt* widget, void* userData);
+
+struct RowField {
+  float wCount, WCount, extra;  // width = wCount * w + WCount * W + extra
+  const char* text;
+  int format;
+  int maxLength;
+  uint32_t style;
+};
+
+// The fields of one row, left to right; the last entry stands for the eight data bytes.
+const RowField kRowFields[kRvRowDataFirst + 1] = {
+    {8, 0, 2, "0", GW_VALUE_UINT32, 10, kRowStyle},
+    {10, 0, 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kRowStyle},
+    {0, 2, 2, "00", GW_VALUE_HEX, 2, kRowStyle},
+    {0, 1, 2, "0", GW_VALUE_HEX, 1, kRowStyle},
+    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowStyle},
+    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowStyle},
+    {8, 0, 2, "00", GW_VALUE_HEX, kHexLength, kDataStyle},
+};
+
+gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style) {
+  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
+  d.format = format;
+  gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
+  if (f) f->maxLength = maxLength;
+  return f;
+}
+
+void Build(gwWindow* window, gwPanel* p) {
+  gwGroup* g = p->group;
+  gwSetGroupFlow(window, GW_FLOW_ROWS);
+  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  gwWgt** slot = p->widgets;
+
+  gwWgtDesc d = WidgetDesc(KIND_BACKGROUND, 10, 10, kGwNoColor, nullptr, 0);
+  gWgtAdd(window, nullptr, &d, 0);
+  EndRow(g);
+
+  d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, "Port:", kLabelStyle);
+  gWgtAdd(window, nullptr, &d, 0);
+  slot[RV_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle);
+  gwWgtSetChange(slot[RV_SLOT_PORT], OnPortChange, nullptr);
+  d = WidgetDesc(KIND_TEXT, 60 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
+  slot[RV_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);
+  EndRow(g);
+
+  d = WidgetDesc(KIND_SWITCH, 68, kWidgetHeight, kReceiveColor, "Receive", kSwitchStyle);
+  d.onAction = OnReceive;
+  slot[RV_SLOT_RECEIVE] = gWgtAdd(window, nullptr, &d, 0);
+  gwWgtAddHotKey(slot[RV_SLOT_RECEIVE], kReceiveHotKey, GW_HOTKEY_PRESS);
+  EndRow(g);
+
+  d = WidgetDesc(KIND_HEADER, 10, kWidgetHeight, kHeaderColor, nullptr, 0);
+  gWgtAdd(window, nullptr, &d, 0);
+  EndRow(g);
+
+  for (const char* label : {"Line", "Time", "ID", "rtr", "L"}) {
+    d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, label, kLabelStyle);
+    gWgtAdd(window, nullptr, &d, 0);
+  }
+  d = WidgetDesc(KIND_SWITCH, 566, kWidgetHeight, kHeaderColor, "[HEX]", kSwitchStyle);
+  d.onAction = OnDataMode;
+  slot[RV_SLOT_DATA_MODE] = gWgtAdd(window, nullptr, &d, 0);
+  EndRow(g);
+
+  for (int r = 0; r < kRvRows; ++r) {
+    gwWgt** row = slot + RV_SLOT_ROWS + r * kRvRowFields;
+    for (int i = 0; i < kRvRowFields; ++i) {
+      const RowField& f = kRowFields[i < kRvRowDataFirst ? i : kRvRowDataFirst];
+      row[i] = AddField(window, f.wCount * w + f.WCount * W + f.extra, f.text, f.format, f.maxLength, f.style);
+    }
+    EndRow(g);
+  }
+  if (slot[RV_SLOT_ROWS + kRvRowDataFirst]) gHexTextX = slot[RV_SLOT_ROWS + kRvRowDataFirst]->textX;
+  gwSetRefreshHook(ReceiveViewRefresh);
+}
+
+// ---- Fill --------------------------------------------------------------------------------------
+
+void SetUnsigned(gwWgt* field, const char* format, unsigned value) {
+  snprintf(formatBuffer, kTextBufferSize, format, value);
+  gwWgtSetText(field, formatBuffer);
+}
+
+void FillData(gwWgt** row, const CanMsgRecord& m, int bits) {
+  for (int b = 0; b < kCanDataMax; ++b) {
+    if (bits) {
+      for (int k = 0; k < 8; ++k) formatBuffer[k] = (m.data[b] >> (7 - k)) & 1 ? '1' : '0';
+      formatBuffer[8] = 0;
+      gwWgtSetText(row[kRvRowDataFirst + b], formatBuffer);
+    } else {
+      SetUnsigned(row[kRvRowDataFirst + b], "%.2X", m.data[b]);
+    }
+  }
+}
+
+// ---- Actions -----------------------------------------------------------------------------------
+
+void RedrawFull(gwWindow* window) {
+  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+}
+
+MonitorStatus* MainStatus() { return &gMonitorApp.mainStatus; }
+
+void OnReceive(gwWgt* widget, void*) {
+  MonitorView* v = View0();
+  gwPanel* p = Panel();
+  if (!v || !v->port || !v->port->active) {
+    widget->pressed = 0;
+    gwWgtInvalidate(widget, GW_OP_REFRESH);
+    StatusSet(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_QUEUE, MainStatus());
+    return;
+  }
+  if (widget->pressed) {
+    if (!CanReceiveStart(v->port)) {
+      StatusSet(STATUS_CANT_READ, "message", STATUS_QUEUE, MainStatus());
+      return;
+    }
+  } else {
+    CanReceiveStop(v->port);
+  }
+  ReceiveViewFill(Rows(p), v->port);
+  StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, MainStatus());
+  RedrawFull(widget->window);
+}
+
+void OnDataMode(gwWgt* widget, void*) {
+  gwPanel* p = Panel();
+  if (!p->widgets) return;
+  const int bits = widget->pressed;
+  MonitorView* v = View0();
+  CanMsgRecord ring[kCanRingSize] = {};
+  for (int r = 0; r < kRvRows; ++r) {
+    gwWgt** row = Rows(p) + r * kRvRowFields;
+    for (int b = 0; b < kCanDataMax; ++b) {
+      gwWgt* f = row[kRvRowDataFirst + b];
+      f->maxLength = bits ? kBitsLength : kHexLength;
+      f->format = bits ? GW_VALUE_BITS : GW_VALUE_HEX;
+      if (bits) {
+        f->style &= ~kDataCentre;
+        f->textX = 1;
+      } else {
+        f->style |= kDataCentre;
+        f->textX = gHexTextX;
+      }
+      gwWgtPlaceText(f);
+    }
+  }
+  if (v && v->port) CanRingCopy(v->port, ring);
+  for (int r = 0; r < kRvRows; ++r) FillData(Rows(p) + r * kRvRowFields, ring[r], bits);
+  gwWgtSetText(widget, bits ? "[BITS]" : "[HEX]");
+  RedrawFull(widget->window);
+}
+
+void OnPortChange(gwWgt* widget, void*) {
+  uint32_t number = 0;
+  if (!gwTextToUInt(widget, &number, 1) || number > kPortMax) {
+    StatusSet(STATUS_BAD_VALUE, "port [0,..10]", STATUS_QUEUE, MainStatus());
+  } else if (MonitorView* v = View0(); !v || !CanViewSelectPort(&gMonitorApp, v, number)) {
+    StatusSet(STATUS_CANT_SET, "port", STATUS_QUEUE, MainStatus());
+  } else {
+    StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, MainStatus());
+  }
+  ReceiveViewUpdate(widget->window, Panel());
+}
+
+}  // namespace
+
+const gwPanelDesc kReceiveViewDesc = {Build, ReceiveViewUpdate, kRvSlots, "INPUT"};
+
+void ReceiveViewFill(gwWgt** rows, CanPort* port) {
+  if (!rows || !port) return;
+  std::lock_guard<std::recursive_mutex> hold(port->receive.ringLock);
+  const int bits = BitsMode(Panel());
+  for (int r = 0; r < kRvRows; ++r) {
+    const CanMsgRecord& m = port->receive.ring[r];
+    gwWgt** row = rows + r * kRvRowFields;
+    SetUnsigned(row[0], "%u", m.number);
+    TimeTextFormat(m.elapsed, formatBuffer, kTextBufferSize);
+    gwWgtSetText(row[1], formatBuffer);
+    SetUnsigned(row[2], "%.2X", m.id8);
+    SetUnsigned(row[3], "%.1X", m.id3);
+    SetUnsigned(row[4], "%u", m.rtr);
+    SetUnsigned(row[5], "%u", m.dlen);
+    FillData(row, m, bits);
+  }
+}
+
+void ReceiveViewUpdate(gwWindow* window, gwPanel* p) {
+  MonitorView* v = View0();
+  if (!p->widgets || !v) return;
+  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+  SetUnsigned(p->widgets[RV_SLOT_PORT], "%u", v->port ? v->port->cardPort : 0);
+  DeviceDescriptionShow(p->widgets[RV_SLOT_DEVICE], v->port);
+  ReceiveViewFill(Rows(p), v->port);
+}
+
+void ReceiveViewRefresh() {
+  gwWindow* window = gwWindowValid(gMonitorApp.views[0].window);
+  if (!window || (window->state & kWindowGoing)) {
+    LogMessage("***gui exit");
+    return;
+  }
+  const bool drawable = !(window->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(window);
+  MonitorView* v = View0();
+  gwPanel* p = Panel();
+  if (!v || !v->port || !v->port->active || !p->widgets) return;
+  gwWgt** rows = Rows(p);
+  ReceiveViewFill(rows, v->port);
+  if (!drawable || !rows[0]->visible || rows[0]->hidden) return;
+  gwGLRowProjection(window, rows[0]->flags);
+  for (int i = 0; i < kRvRows * kRvRowFields; ++i) rows[i]->drawEntry(rows[i]);
+  glLoadIdentity();
+  platSwapBuffers(window->hdc);
+}
+
+void ReceiveViewRelease() {
+  gwPanel* p = Panel();
+  free(p->widgets);
+  *p = gwPanel{};
+}

@@ -1,0 +1,36 @@
+// receive_view.h - the receive view: the panel of view 0 in the main window, which shows the
+// last 16 messages of the view's port as 16 rows of value fields, with the port field, the
+// device text, the "Receive" switch and the data-mode switch ([HEX] / [BITS]).
+//
+// A receive thread notifies the main window at most every few milliseconds (message 0x501);
+// the refresh hook then redraws only the row fields and swaps once. GUI thread only.
+#pragma once
+
+#include "gw/widget.h"
+
+struct CanPort;
+
+// Slots of the panel's widget array.
+enum : int {
+  RV_SLOT_PORT = 0,
+  RV_SLOT_DEVICE = 1,
+  RV_SLOT_RECEIVE = 2,
+  RV_SLOT_DATA_MODE = 3,
+  RV_SLOT_ROWS = 4,
+};
+constexpr int kRvRows = 16;
+constexpr int kRvRowFields = 14;  // number, time, ID8, ID3, rtr, L, 8 data bytes
+constexpr int kRvRowDataFirst = 6;
+constexpr int kRvSlots = RV_SLOT_ROWS + kRvRows * kRvRowFields;  // 228
+
+extern const gwPanelDesc kReceiveViewDesc;
+
+// Writes the port's 16 ring entries (oldest first) into the rows (the panel's widget array
+// from RV_SLOT_ROWS on), in hex or bits as the data-mode switch says.
+void ReceiveViewFill(gwWgt** rows, CanPort* port);
+// The refresh hook of message 0x501.
+void ReceiveViewRefresh();
+// The panel's update: port number, device text and rows of view 0.
+void ReceiveViewUpdate(gwWindow* window, gwPanel* panel);
+// Drops the panel's widget array (the widgets go with their window).
+void ReceiveViewRelease();
