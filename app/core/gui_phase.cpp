@@ -7,8 +7,6 @@
 #include "gw/widget_dump.h"
 
 int MonitorGuiPhase() {
-  // Before the toolkit starts the renderer's threads, which must not take the probe's signal.
-  gwWidgetDumpStart();
   gwApi* api = gwInit();
   if (!api) {
     gwWidgetDumpStop();

@@ -19,6 +19,7 @@
 #include "app/core/gui_phase.h"
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
+#include "gw/widget_dump.h"
 #include "plat/instance_lock.h"
 
 MonitorApp gMonitorApp;
@@ -49,7 +50,13 @@ int MonitorMain() {
     ClibSystemMessageBox(nullptr, text, "Error", MB_ICONERROR);
     return 1;
   }
-  if (!MonitorStartup()) return 1;
+  // The probe blocks its signal in this thread before any other thread exists: the card library
+  // may start threads of its own while the ports are attached, and those must not take it.
+  gwWidgetDumpStart();
+  if (!MonitorStartup()) {
+    gwWidgetDumpStop();
+    return 1;
+  }
   CpuLogInfo();
   if (!MonitorGuiPhase()) {
     MonitorShutdown();

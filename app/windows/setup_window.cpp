@@ -44,6 +44,9 @@ constexpr uint32_t kLabelStyle = 0x440C4;
 constexpr uint32_t kEntryStyle = 0x40040C1;
 constexpr uint32_t kCardPortStyle = 0x50040C1;
 constexpr uint32_t kArrowStyle = 0x483C0;
+// What the value-field kind adds to every field's style: editable, caption clipped. Given here
+// as well, since the kind table of the toolkit does not add it yet.
+constexpr uint32_t kFieldKindStyle = GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;
 constexpr float kArrowWidth = 10;
 constexpr float kArrowHeight = 12;
 constexpr float kBaudTextWidth = 84;
@@ -98,7 +101,7 @@ void AddLabel(gwWindow* window, const char* text) {
 
 gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uint32_t style, int format,
                 int maxLength, gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
+  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style | kFieldKindStyle);
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
   if (!f) return nullptr;
