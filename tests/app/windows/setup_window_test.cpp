@@ -265,7 +265,7 @@ TEST_F(SetupFixture, EntriesChangeThePortAndTheFieldsShowItsSettings) {
       {"mask low nibble", MASK_LOW, "0", {{MASK_HEX, "010"}, {MASK_LOW, "0000"}}, "Ready..."},
       {"code above FF", CODE_HEX, "100", {{CODE_HEX, "0A5"}}, "Bad value: acp code [0x00 ... 0xFF]..."},
       {"interrupt mask", INT_MASK, "0101", {{INT_MASK, "0101"}}, "Ready..."},
-      {"interrupt mask not binary", INT_MASK, "x", {{INT_MASK, "0101"}},
+      {"interrupt mask not binary", INT_MASK, "#", {{INT_MASK, "0101"}},
        "Bad value: int mask bites [0000 ... 1111]..."},
       {"baud up", BAUD_UP, nullptr, {{BAUD, "500k [00, 1C]"}}, "Ready..."},
       {"baud up", BAUD_UP, nullptr, {{BAUD, "666k [00, 18]"}}, "Ready..."},
@@ -290,17 +290,20 @@ TEST_F(SetupFixture, EntriesChangeThePortAndTheFieldsShowItsSettings) {
 // ---- REINIT -----------------------------------------------------------------------------------
 
 TEST_F(SetupFixture, ReinitRefreshesBothPanels) {
-  ASSERT_NO_FATAL_FAILURE(StartWith({{1, "left", ""}}));
+  ASSERT_NO_FATAL_FAILURE(StartWith({{1, "left", ""}, {2, "right", ""}}));
   OpenSetup();
-  Expect(0, {{DEVICE, "left  [Device 0, Host ID: 7]"}}, "Ready...", "before");
-  Expect(1, kBuildTexts, "Ready...", "before");
-  // The devices change: card port 1 is served by another device now, and card port 2 appears.
-  SessionWriteFile(monitor.registry, Registry({{3, "left", ""}, {1, "moved", ""}, {2, "right", ""}}));
+  Expect(0, {{DEVICE, "left  [Device 0, Host ID: 7]"}}, "Ready...", "slot 0 before");
+  Expect(1, {{DEVICE, "right  [Device 1, Host ID: 7]"}}, "Ready...", "slot 1 before");
+  // The driver's setup renames the devices; REINIT reads them anew and both panels show it.
+  SessionWriteFile(monitor.registry, Registry({{1, "left renamed", ""}, {2, "right renamed", ""}}));
   PressMain("REINIT");
-  Expect(0, {{CARD_PORT, "1"}, {DEVICE, "moved  [Device 1, Host ID: 7]"}}, "Ready...", "slot 0 after REINIT");
+  auto left = kDefaults;
+  left.push_back({CARD_PORT, "1"});
+  left.push_back({DEVICE, "left renamed  [Device 0, Host ID: 7]"});
+  Expect(0, left, "Ready...", "slot 0 after REINIT");
   auto right = kDefaults;
   right.push_back({CARD_PORT, "2"});
-  right.push_back({DEVICE, "right  [Device 2, Host ID: 7]"});
+  right.push_back({DEVICE, "right renamed  [Device 1, Host ID: 7]"});
   Expect(1, right, "Ready...", "slot 1 after REINIT");
 }
 
