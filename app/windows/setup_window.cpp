@@ -36,6 +36,7 @@ constexpr float kFirstPanelY = 6;
 constexpr float kStatusGap = 6;
 constexpr float kStatusWidthLess = 28;
 constexpr uint32_t kStatusStyle = 3;
+constexpr uint32_t kStatusColor = 0x047F7C7E;
 
 constexpr uint32_t kFieldColor = 0x047F7C7E;
 constexpr uint32_t kLabelColor = 0x041D2317;
@@ -345,13 +346,13 @@ void SetupWindowCreate() {
     gwGroupSelect(g);
     gwSetGroupFlow(window, GW_FLOW_ROWS);
     gwSetGroupGap(window, kStatusGap);
-    gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kFieldColor,
+    gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kStatusColor,
                              "Ready...", kStatusStyle);
     gMonitorApp.setupStatus.line = gWgtAdd(window, nullptr, &d, 0);
   }
   if (!panelsMade) {
-    StatusSet(STATUS_CANT_SET, "can`t init setup wgt", STATUS_NOW, SetupStatus());
-    StatusSet(STATUS_CANT_SET, "can`t init setup wgt", STATUS_NOW, &gMonitorApp.mainStatus);
+    StatusSet(STATUS_CANT_SET, "can`t init setup wgt", STATUS_QUEUE, SetupStatus());
+    StatusSet(STATUS_CANT_SET, "can`t init setup wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
   }
   gwWindowShow(window, "SETUP CARD", 0);
 }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/ctl_capture.h"
+
 struct DumpWidget {
   int serial = 0, kind = 0;
   int x = 0, y = 0, w = 0, h = 0;
@@ -85,16 +87,6 @@ inline const DumpWindow* DumpFind(const MonitorDump& dump, const std::string& ti
   return nullptr;
 }
 
-inline std::string SessionReadFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
-}
 
 inline void SessionWriteFile(const std::string& path, const std::string& text) {
   if (FILE* f = fopen(path.c_str(), "w")) {
@@ -157,8 +149,8 @@ struct MonitorSession {
         if (w.shown && w.title.rfind("Torvik", 0) == 0) return true;
       return false;
     });
-    if (!up) fprintf(stderr, "monitor did not come up:\n%s%s%s", SessionReadFile(registry).c_str(), SessionReadFile(dir + "/out.txt").c_str(),
-                     SessionReadFile(dir + "/err.txt").c_str());
+    if (!up) fprintf(stderr, "monitor did not come up:\n%s%s%s", CtlReadFile(registry).c_str(), CtlReadFile(dir + "/out.txt").c_str(),
+                     CtlReadFile(dir + "/err.txt").c_str());
     return up;
   }
 
@@ -173,7 +165,7 @@ struct MonitorSession {
     unlink(path.c_str());
     if (!Running() || kill(pid, SIGUSR1) != 0) return {};
     SessionWait([&] { return access(path.c_str(), F_OK) == 0; }, 5000);
-    return DumpParse(SessionReadFile(path));
+    return DumpParse(CtlReadFile(path));
   }
 
   bool WaitFor(const std::function<bool(const MonitorDump&)>& fn, int deadlineMs = 20000) {
