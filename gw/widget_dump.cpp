@@ -88,6 +88,16 @@ void Wait() {
   }
 }
 
+// The signal is blocked before main runs, when no thread exists yet, so that every thread the
+// program and its libraries start (card simulation, renderer, receive) leaves it to the probe.
+[[maybe_unused]] const int gSignalBlocked = [] {
+  const char* path = getenv(kDumpEnv);
+  if (!path || !*path) return 0;
+  const sigset_t set = DumpSignal();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  return 1;
+}();
+
 }  // namespace
 
 void gwWidgetDumpWrite(FILE* out) {
@@ -102,8 +112,6 @@ void gwWidgetDumpStart() {
   if (!path || !*path || gWaiter.joinable()) return;
   gPath = path;
   gStop.store(false);
-  const sigset_t set = DumpSignal();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
   gWaiter = std::thread(Wait);
 }
 

@@ -14,8 +14,8 @@
 
 #include "plat/window.h"
 
-// Starts the probe when the variable is set. Call on the GUI thread before any other thread
-// exists (the signal is taken by a thread of the probe's own, so it is blocked everywhere else).
+// Starts the probe when the variable is set. The signal is taken by a thread of the probe's
+// own; with the variable set it is blocked in every other thread from program start.
 void gwWidgetDumpStart();
 // The platform window whose GUI thread writes the file (null: no writing).
 void gwWidgetDumpTarget(PlatWnd hwnd);

@@ -7,6 +7,7 @@
 #include "gw/widget_dump.h"
 
 int MonitorGuiPhase() {
+  gwWidgetDumpStart();
   gwApi* api = gwInit();
   if (!api) {
     gwWidgetDumpStop();

@@ -6,7 +6,6 @@
 //   Message hook       MonitorMessageBox
 #include "app/core/startup.h"
 
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,7 +18,6 @@
 #include "app/core/gui_phase.h"
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
-#include "gw/widget_dump.h"
 #include "plat/instance_lock.h"
 
 MonitorApp gMonitorApp;
@@ -41,22 +39,8 @@ constexpr int kStatusCantOpen = 3;
 // =============================================================================================
 
 int MonitorMain() {
-  int lock = platInstanceLockTake();
-  if (lock == PLAT_INSTANCE_OTHER) return 0;
-  if (lock != PLAT_INSTANCE_FIRST) {
-    // Not another instance: the lock file cannot be had at all, which the user must hear of.
-    char text[kTextBufferSize + PATH_MAX];
-    snprintf(text, sizeof text, "Can`t take the instance lock %s", platInstanceLockError());
-    ClibSystemMessageBox(nullptr, text, "Error", MB_ICONERROR);
-    return 1;
-  }
-  // The probe blocks its signal in this thread before any other thread exists: the card library
-  // may start threads of its own while the ports are attached, and those must not take it.
-  gwWidgetDumpStart();
-  if (!MonitorStartup()) {
-    gwWidgetDumpStop();
-    return 1;
-  }
+  if (platInstanceLockTake() != PLAT_INSTANCE_FIRST) return 0;
+  if (!MonitorStartup()) return 1;
   CpuLogInfo();
   if (!MonitorGuiPhase()) {
     MonitorShutdown();
@@ -133,13 +117,12 @@ void MonitorShutdown() {
   FreeString(&app->startDirectory);
   FreeString(&app->lastOpenedScript);
   FreeString(&app->lastSavedScript);
+  platInstanceLockRelease();
   for (PortSlot& slot : app->slots) CanPortDestroy(&slot.port);
   CanDeviceListClear(&app->devices);
   free(gTextBlock);
   gTextBlock = pathBuffer = formatBuffer = titleBuffer = statusBuffer = nullptr;
   LogMessage(nullptr);
-  // Last: until the ports and the log are closed, a second instance must not start on them.
-  platInstanceLockRelease();
 }
 
 // =============================================================================================

@@ -123,6 +123,7 @@ void Build(gwWindow* window, gwPanel* p) {
   EndRow(g);
 
   d = WidgetDesc(KIND_SWITCH, 68, kWidgetHeight, kReceiveColor, "Receive", kSwitchStyle);
+  d.flags |= GW_FLAG_STICKY;  // a switch: each press turns it on or off
   d.onAction = OnReceive;
   slot[RV_SLOT_RECEIVE] = gWgtAdd(window, nullptr, &d, 0);
   gwWgtAddHotKey(slot[RV_SLOT_RECEIVE], kReceiveHotKey, GW_HOTKEY_PRESS);
@@ -137,6 +138,7 @@ void Build(gwWindow* window, gwPanel* p) {
     gWgtAdd(window, nullptr, &d, 0);
   }
   d = WidgetDesc(KIND_SWITCH, 566, kWidgetHeight, kHeaderColor, "[HEX]", kSwitchStyle);
+  d.flags |= GW_FLAG_STICKY;
   d.onAction = OnDataMode;
   slot[RV_SLOT_DATA_MODE] = gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
