@@ -101,7 +101,6 @@ void ScreenFit(int* width, int* height) {
 
 // ---- Actions -----------------------------------------------------------------------------------
 
-
 void SenderWindowDestroyed(gwWindow*, void*) {
   gMonitorApp.views[1].window = nullptr;
   gMonitorApp.viewPanels[1] = gwPanel{};
