@@ -129,6 +129,8 @@ static char* DeviceListName(int deviceNumber, const char* deviceName) {
 
 int __CanDeviceEnum(CanDeviceList* list) {
   CanDeviceListClear(list);
+  // Read afresh: a re-enumeration (REINIT) is how devices registered since start-up are found.
+  platRegistryReload();
   LogMessage("---------------------------\nFind Can Devices [max %d] Begin:", kCanDevicesMax);
   PlatRegKey* service = nullptr;
   if (platRegOpenKey(nullptr, kServiceKeyPath, &service) != PLAT_REG_OK) {

@@ -32,6 +32,8 @@ struct MonitorStatus {
 struct PortSlot {
   uint32_t marker;  // kMonitorMarker once the slot's port was opened
   CanPort port;
+  gwPanel setupPanel;     // the slot's panel in the setup window; its value is the slot
+  MonitorStatus* status;  // the setup window's status record while its panel exists
 };
 
 struct MonitorApp {

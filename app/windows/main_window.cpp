@@ -18,6 +18,7 @@
 #include "app/core/startup.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window.h"
+#include "app/windows/setup_window.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/font.h"
@@ -101,13 +102,6 @@ void ScreenFit(int* width, int* height) {
 
 // ---- Actions -----------------------------------------------------------------------------------
 
-// The sender and setup windows are hidden and disabled instead of closed.
-int HideInsteadOfClose(gwWindow* window, void*) {
-  gwWindowShowHide(window, 0);
-  platEnableWindow(window->hwnd, false);
-  return 0;
-}
-
 void SenderWindowDestroyed(gwWindow*, void*) {
   gMonitorApp.views[1].window = nullptr;
   SenderPanelRelease();
@@ -163,6 +157,7 @@ void LogToggle(gwWgt*, void*) {
 
 void Reinit(gwWgt*, void*) {
   CanDevicesInit();
+  SetupWindowRefresh();
   StatusRefresh(MainStatus());
 }
 
@@ -190,7 +185,7 @@ const ColumnItem kColumn[] = {
     {nullptr, 8, nullptr, 0, false},
     {"LOG    Ctrl+L", kButtonHeight, LogToggle, 0xC004C, false},
     {nullptr, 8, nullptr, 0, false},
-    {"SETUP", kButtonHeight, nullptr, 0, false},
+    {"SETUP", kButtonHeight, SetupWindowToggle, 0, false},
     {nullptr, 1, nullptr, 0, false},
     {"REINIT", kButtonHeight, Reinit, 0, true},
     {nullptr, 1, nullptr, 0, false},
@@ -234,6 +229,14 @@ int BuildColumn(gwWindow* window) {
 }
 
 }  // namespace
+
+int HideInsteadOfClose(gwWindow* window, void*) {
+  gwWindowShowHide(window, 0);
+  platEnableWindow(window->hwnd, false);
+  return 0;
+}
+
+void MainWindowBackgroundSet(gwWindow* window) { gwWindowSetBackground(window, PaintBackground, kBackgroundWord); }
 
 // ---- Build -------------------------------------------------------------------------------------
 

@@ -11,3 +11,8 @@ int MainWindowBuild();
 
 // Title of the main window.
 extern const char kMainWindowTitle[];
+
+// Close query of the sender and setup windows: they are hidden and disabled instead of closed.
+int HideInsteadOfClose(gwWindow* window, void* userData);
+// Gives window the main window's background.
+void MainWindowBackgroundSet(gwWindow* window);
