@@ -63,7 +63,7 @@ bool LoadScript(CanPort* port) {
   const int fd = mkstemp(path);
   if (fd < 0) return false;
   close(fd);
-  const bool ok = ScriptWrite(path, port) && (SendListInit(&port->send), ScriptRead(path, port));
+  const bool ok = ScriptWrite(path, &port->send) && (SendListInit(&port->send), ScriptRead(path, &port->send));
   unlink(path);
   return ok && port->send.liveCount == kLines;
 }
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
   printf("command: %s\n", argc > 0 ? argv[0] : "bench_sender_window");
   ClibInit(LogToNowhere);
   static char format[kTextBufferSize], status[kTextBufferSize];
-  formatBuffer = format;
-  statusBuffer = status;
+  gMonitorApp.formatBuffer = format;
+  gMonitorApp.statusBuffer = status;
   gwApi* api = gwInit();
   if (!api) {
     fprintf(stderr, "no X display\n");

@@ -64,9 +64,9 @@ int LogViewerToggle() {
   const char* start = gMonitorApp.startDirectory;
   if (!start) return 0;
   // The log lives in the start directory; a file dialog may have moved the current one.
-  if (!getcwd(titleBuffer, kTextBufferSize - 1)) titleBuffer[0] = 0;
+  if (!getcwd(gMonitorApp.titleBuffer, kTextBufferSize - 1)) gMonitorApp.titleBuffer[0] = 0;
   if (chdir(start) != 0) return 0;
   const int started = ViewerStart(base);
-  if (titleBuffer[0] && chdir(titleBuffer) != 0) LogMessage("can`t restore directory %s", titleBuffer);
+  if (gMonitorApp.titleBuffer[0] && chdir(gMonitorApp.titleBuffer) != 0) LogMessage("can`t restore directory %s", gMonitorApp.titleBuffer);
   return started;
 }

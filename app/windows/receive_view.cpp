@@ -15,6 +15,7 @@
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/core/monitor_app.h"
+#include "app/core/port_attach.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/glcontext.h"
@@ -158,16 +159,16 @@ void Build(gwWindow* window, gwPanel* p) {
 // ---- Fill --------------------------------------------------------------------------------------
 
 void SetUnsigned(gwWgt* field, const char* format, unsigned value) {
-  snprintf(formatBuffer, kTextBufferSize, format, value);
-  gwWgtSetText(field, formatBuffer);
+  snprintf(gMonitorApp.formatBuffer, kTextBufferSize, format, value);
+  gwWgtSetText(field, gMonitorApp.formatBuffer);
 }
 
 void FillData(gwWgt** row, const CanMsgRecord& m, int bits) {
   for (int b = 0; b < kCanDataMax; ++b) {
     if (bits) {
-      for (int k = 0; k < 8; ++k) formatBuffer[k] = (m.data[b] >> (7 - k)) & 1 ? '1' : '0';
-      formatBuffer[8] = 0;
-      gwWgtSetText(row[kRvRowDataFirst + b], formatBuffer);
+      for (int k = 0; k < 8; ++k) gMonitorApp.formatBuffer[k] = (m.data[b] >> (7 - k)) & 1 ? '1' : '0';
+      gMonitorApp.formatBuffer[8] = 0;
+      gwWgtSetText(row[kRvRowDataFirst + b], gMonitorApp.formatBuffer);
     } else {
       SetUnsigned(row[kRvRowDataFirst + b], "%.2X", m.data[b]);
     }
@@ -256,8 +257,8 @@ void ReceiveViewFill(gwWgt** rows, CanPort* port) {
     const CanMsgRecord& m = port->receive.ring[r];
     gwWgt** row = rows + r * kRvRowFields;
     SetUnsigned(row[0], "%u", m.number);
-    TimeTextFormat(m.elapsed, formatBuffer, kTextBufferSize);
-    gwWgtSetText(row[1], formatBuffer);
+    TimeTextFormat(m.elapsed, gMonitorApp.formatBuffer, kTextBufferSize);
+    gwWgtSetText(row[1], gMonitorApp.formatBuffer);
     SetUnsigned(row[2], "%.2X", m.id8);
     SetUnsigned(row[3], "%.1X", m.id3);
     SetUnsigned(row[4], "%u", m.rtr);

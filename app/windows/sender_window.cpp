@@ -16,6 +16,7 @@
 
 #include "Common/clib/time_text.h"
 #include "app/can/port.h"
+#include "app/core/port_attach.h"
 #include "app/send/send_engine.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
@@ -357,7 +358,7 @@ void RunSwitch(gwWgt* widget, CanPort* port, int (*start)(CanPort* port)) {
       return;
     }
   } else {
-    SendRequestStop(port, SEND_STOP);
+    SendRequestStop(&port->send, SEND_STOP);
   }
   SwStatus(STATUS_READY, nullptr, STATUS_NOW);
 }
@@ -368,11 +369,11 @@ int StartWholeList(CanPort* port) {
     port->send.rangeFirst.store(nullptr);
     port->send.rangeLast.store(nullptr);
   }
-  return SendStart(port);
+  return SendStart(&port->send, CanPortSendTarget(port));
 }
 
 int StartSelection(CanPort* port) {
-  return SendRange(port, gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset);
+  return SendRange(&port->send, CanPortSendTarget(port), gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset);
 }
 
 void OnSend(gwWgt* widget, void*) {
@@ -511,8 +512,8 @@ void SenderPanelUpdate(gwWindow* window, gwPanel* p) {
   if (!p->widgets || !v || !v->port) return;
   CanPort* port = v->port;
   SwRedrawFull(window);
-  snprintf(formatBuffer, kTextBufferSize, "%u", port->cardPort);
-  gwWgtSetText(p->widgets[SW_SLOT_PORT], formatBuffer);
+  snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%u", port->cardPort);
+  gwWgtSetText(p->widgets[SW_SLOT_PORT], gMonitorApp.formatBuffer);
   DeviceDescriptionShow(p->widgets[SW_SLOT_DEVICE], port);
   p->widgets[SW_SLOT_LOOP]->pressed = port->send.loop.load() ? 1 : 0;
   p->widgets[SW_SLOT_BACK]->pressed = port->send.backward.load() ? 1 : 0;
@@ -544,7 +545,7 @@ void SenderPanelRelease() {
 // wParam names the view the message is for (1); the window is the view's.
 constexpr int kNotifyView = 1;
 
-void SenderEngineNotify(CanPort*, int listChanged) {
+void SenderEngineNotify(SendList*, int listChanged) {
   // A handle of a window that has gone is refused by the platform, never followed.
   if (PlatWnd hwnd = gNotifyWindow.load()) platSendMessage(hwnd, GW_MSG_NOTIFY, kNotifyView, listChanged);
 }

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "app/send/send_list.h"
 #include "gw/widget.h"
 
 struct CanPort;
@@ -73,6 +74,6 @@ void SenderPanelUpdate(gwWindow* window, gwPanel* panel);
 void SenderNotify(int wParam, int lParam);
 // Called by the send thread after each run end or restart: hands the notification to the
 // window thread with message 0x503 and waits until it has been handled.
-void SenderEngineNotify(CanPort* port, int listChanged);
+void SenderEngineNotify(SendList* list, int listChanged);
 // Drops the panel's widget array and the window state (the widgets go with their window).
 void SenderPanelRelease();

@@ -167,16 +167,16 @@ void Build(gwWindow* window, gwPanel* p) {
 
 // ---- Panel update ------------------------------------------------------------------------------
 
-// The low `digits` bits of value as binary digits, most significant first, into formatBuffer.
+// The low `digits` bits of value as binary digits, most significant first, into gMonitorApp.formatBuffer.
 const char* Bits(uint32_t value, int digits) {
-  for (int i = 0; i < digits; ++i) formatBuffer[i] = (value >> (digits - 1 - i)) & 1 ? '1' : '0';
-  formatBuffer[digits] = 0;
-  return formatBuffer;
+  for (int i = 0; i < digits; ++i) gMonitorApp.formatBuffer[i] = (value >> (digits - 1 - i)) & 1 ? '1' : '0';
+  gMonitorApp.formatBuffer[digits] = 0;
+  return gMonitorApp.formatBuffer;
 }
 
 const char* Format(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) {
-  snprintf(formatBuffer, kTextBufferSize, format, a, b, c);
-  return formatBuffer;
+  snprintf(gMonitorApp.formatBuffer, kTextBufferSize, format, a, b, c);
+  return gMonitorApp.formatBuffer;
 }
 
 void Update(gwWindow* window, gwPanel* p) {

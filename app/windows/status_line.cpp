@@ -32,12 +32,12 @@ void StatusSet(int code, const char* detail, int mode, MonitorStatus* record) {
   record->statusLevel = code;
   StatusColor(record->line, code);
   if (code == STATUS_DETAIL_ONLY)
-    snprintf(statusBuffer, kTextBufferSize, "%s%s", detail, kStatusEnding);
+    snprintf(gMonitorApp.statusBuffer, kTextBufferSize, "%s%s", detail, kStatusEnding);
   else if (code > 0 && detail)
-    snprintf(statusBuffer, kTextBufferSize, "%s %s%s", kStatusTexts[code], detail, kStatusEnding);
+    snprintf(gMonitorApp.statusBuffer, kTextBufferSize, "%s %s%s", kStatusTexts[code], detail, kStatusEnding);
   else
-    snprintf(statusBuffer, kTextBufferSize, "%s%s", kStatusTexts[code], kStatusEnding);
-  gwWgtSetText(record->line, statusBuffer);
+    snprintf(gMonitorApp.statusBuffer, kTextBufferSize, "%s%s", kStatusTexts[code], kStatusEnding);
+  gwWgtSetText(record->line, gMonitorApp.statusBuffer);
   if (mode == STATUS_NOW)
     gwWgtRedraw(record->line, GW_OP_REFRESH_NOW);
   else
@@ -45,9 +45,9 @@ void StatusSet(int code, const char* detail, int mode, MonitorStatus* record) {
 }
 
 void StatusRefresh(MonitorStatus* record) {
-  if (!record || record->statusLevel == STATUS_NONE || !record->line || !statusBuffer || !statusBuffer[0]) return;
+  if (!record || record->statusLevel == STATUS_NONE || !record->line || !gMonitorApp.statusBuffer || !gMonitorApp.statusBuffer[0]) return;
   StatusColor(record->line, record->statusLevel);
-  gwWgtSetText(record->line, statusBuffer);
+  gwWgtSetText(record->line, gMonitorApp.statusBuffer);
   gwWgtInvalidate(record->line, GW_OP_REFRESH);
 }
 
@@ -56,7 +56,7 @@ void DeviceDescriptionShow(gwWgt* text, const CanPort* port) {
     gwWgtSetText(text, " ");
     return;
   }
-  snprintf(formatBuffer, kTextBufferSize, "%s  [Device %u, Host ID: %u]", port->deviceName,
+  snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%s  [Device %u, Host ID: %u]", port->deviceName,
            (unsigned)port->deviceNumber, (unsigned)port->hostId);
-  gwWgtSetText(text, formatBuffer);
+  gwWgtSetText(text, gMonitorApp.formatBuffer);
 }

@@ -1,5 +1,5 @@
 // status_line.h - the status lines of the monitor's windows: numbered status codes with fixed
-// texts, an optional detail and the ending "...", composed in statusBuffer; and the device
+// texts, an optional detail and the ending "...", composed in gMonitorApp.statusBuffer; and the device
 // description that the windows show beside a port.
 //
 // Each window (main, sender, setup) keeps one MonitorStatus record (app/core/monitor_app.h).
@@ -34,7 +34,7 @@ enum : int { STATUS_QUEUE = 5, STATUS_NOW = 6 };
 
 // Shows status code with an optional detail in record's line (see above for -1 and -2).
 void StatusSet(int code, const char* detail, int mode, MonitorStatus* record);
-// Shows statusBuffer again in record's line with the colour of its level (nothing while the
+// Shows gMonitorApp.statusBuffer again in record's line with the colour of its level (nothing while the
 // level is -1 or the buffer is empty).
 void StatusRefresh(MonitorStatus* record);
 

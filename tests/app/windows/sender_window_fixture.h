@@ -38,19 +38,19 @@ struct SenderWindow : gwtest::InputWindow {
   }
   void SetUp() override {
     InputWindow::SetUp();
-    formatBuffer = buffers[0];
-    statusBuffer = buffers[1];
+    gMonitorApp.formatBuffer = buffers[0];
+    gMonitorApp.statusBuffer = buffers[1];
   }
   void TearDown() override {
     if (ports) {
-      SendRequestStop(ports->sender, SEND_STOP);
+      SendRequestStop(&ports->sender->send, SEND_STOP);
       sendtest::WaitUntil([&] { return !SendListRunActive(&ports->sender->send); });
     }
     SenderPanelRelease();
     InputWindow::TearDown();
     ports.reset();
     gMonitorApp.views[1] = MonitorView{};
-    formatBuffer = statusBuffer = nullptr;
+    gMonitorApp.formatBuffer = gMonitorApp.statusBuffer = nullptr;
   }
 
   SendList* List() { return &ports->sender->send; }
