@@ -62,7 +62,7 @@ constexpr uint32_t kSeparatorColor = 0x045A625A;
 
 // Sender window placement.
 constexpr int kSenderBelowGap = 24;
-constexpr int kSenderLowest = 500;  // the window ends no lower than screen height - this
+constexpr int kSenderLowest = 500;  // the window starts no lower than screen height - this
 constexpr int kSenderShiftLeft = 14;
 constexpr float kSenderPanelAt = 6;
 
@@ -117,7 +117,7 @@ void SenderWindowCreate() {
   int width, height;
   ScreenFit(&width, &height);
   int y = main->y + main->clientHeight + kSenderBelowGap;
-  if (y + height > gwScreenHeight() - kSenderLowest) y = gwScreenHeight() - kSenderLowest - height;
+  if (y > gwScreenHeight() - kSenderLowest) y = gwScreenHeight() - kSenderLowest;
   const int x = std::max(main->x - kSenderShiftLeft, 0);
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* sender = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[1], kSenderStyle);
