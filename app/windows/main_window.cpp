@@ -64,7 +64,7 @@ constexpr uint32_t kSeparatorColor = 0x045A625A;
 
 // Sender window placement.
 constexpr int kSenderBelowGap = 24;
-constexpr int kSenderLowest = 500;  // the window ends no lower than screen height - this
+constexpr int kSenderLowest = 500;  // the window starts no lower than screen height - this
 constexpr int kSenderShiftLeft = 14;
 constexpr float kSenderPanelAt = 6;
 

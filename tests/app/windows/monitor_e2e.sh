@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# monitor_e2e.sh TORVIK OUTDIR [CASE...]: starts the real monitor on the X display in $DISPLAY
+# and drives it with xdotool; captions, switch states and windows are read through the
+# widget-tree probe (TORVIK_WIDGET_DUMP, SIGUSR1). Every wait is for a condition, with a
+# deadline. Screenshots of the main window in hex and bits mode go to OUTDIR.
+set -uo pipefail
+bin=$(realpath "$1"); out=$(realpath -m "$2"); shift 2
+mkdir -p "$out"
+title="Torvik PCL841  utility (Test only, v. 0.86a) "
+failures=0
+
+# ---- Fixture --------------------------------------------------------------------------------
+
+registry() {  # registry $1=device count: ports 1..n on one bus; port 2 sends 0xA5 bytes
+  echo 'REGEDIT4'
+  echo '[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\ADSDAQ]'
+  for ((i = 1; i <= $1; i++)); do
+    printf '[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00%d]\n' $((i - 1))
+    printf '"DeviceName"="port %d"\n"Backend"="sim"\n"Bus"="e2e%s"\n"Port"=dword:0000000%d\n' "$i" "$$" "$i"
+    printf '"HostID"=dword:00000007\n"Baud"=dword:00000003\n'
+    [ "$i" = 2 ] && echo '"Generator"="rate=200;ids=0x123;data=A5A5A5A5A5A5A5A5;dlc=8"'
+  done
+}
+
+start() {  # start [device count]: a fresh monitor in a fresh start directory
+  work=$(mktemp -d /tmp/torvik-e2e.XXXXXX)
+  registry "${1:-2}" > "$work/registry.reg"
+  cd "$work" || return 1
+  TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" TORVIK_MSGBOX=stderr \
+    "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
+  pid=$!
+  win=""
+  if ! wait_for 'win=$(xdotool search --name "^Torvik PCL841" 2>/dev/null | head -1); [ -n "$win" ]'; then
+    echo "FAIL $case: no main window"; failures=$((failures + 1)); stop; return 1
+  fi
+}
+
+stop() {
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  cd / && rm -rf "$work"
+}
+
+wait_for() {  # wait_for CONDITION [seconds]
+  local deadline=$((SECONDS + ${2:-20}))
+  until eval "$1"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.05
+  done
+}
+
+dump() {  # writes the widget tree anew into $work/dump.txt
+  rm -f "$work/dump.txt"
+  kill -USR1 "$pid" && wait_for '[ -s "$work/dump.txt" ]' 10
+}
+
+widget() {  # widget CAPTION-REGEX: the probe line of the first widget whose caption matches
+  grep -m1 -E "^  [0-9]+ kind .* \"$1\"\$" "$work/dump.txt"
+}
+
+dumped() {  # dumped CAPTION-REGEX: a fresh dump shows such a widget
+  dump && widget "$1" > /dev/null
+}
+
+click() {  # click CAPTION-REGEX: a real click in the middle of the widget
+  local line x y w h
+  line=$(widget "$1") || return 1
+  read -r _ _ _ x y w h _ <<< "$line"
+  xdotool mousemove --window "$win" $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+keys() {  # keys KEY...: typed into the main window (pointer over it, focus on it)
+  xdotool mousemove --window "$win" 700 415 windowfocus --sync "$win" 2>/dev/null
+  xdotool key --delay 30 "$@"
+}
+
+check() {  # check NAME CONDITION [seconds]
+  if wait_for "$2" "${3:-20}"; then echo "ok   $case: $1"; else echo "FAIL $case: $1"; failures=$((failures + 1)); fi
+}
+
+# Row 1's message number and first data byte (slots 4 and 10 of the receive view).
+row_number() { dump && awk '/^  [0-9]+ kind 6 /{n++; if (n == 2) {gsub(/"/, "", $NF); print $NF; exit}}' "$work/dump.txt"; }
+
+# ---- Cases ----------------------------------------------------------------------------------
+
+case_start() {
+  start || return
+  check "exact window title" '[ "$(xdotool getwindowname $win)" = "$title" ]'
+  check "status line reads Ready..." 'dumped "Ready\.\.\."'
+  check "window line of the probe" 'grep -q "^window \"$title\" shown" "$work/dump.txt"'
+  stop
+}
+
+case_receive() {
+  start || return
+  dump; click "Receive"
+  check "switch on" 'dumped "Receive" && widget "Receive" | grep -q " 1 \"Receive\"$"'
+  check "frames from port 2 arrive" 'n=$(row_number); [ "${n:-0}" -gt 0 ]'
+  first=$n
+  check "rows update" 'n=$(row_number); [ "${n:-0}" -gt "$first" ]'
+  check "hex byte shown" 'dumped "A5"'
+  import -window "$win" "$out/main_hex.png"
+  click "\[HEX\]"
+  check "bits mode caption" 'dumped "\[BITS\]"'
+  check "0xA5 shown as 10100101" 'dumped "10100101"'
+  import -window "$win" "$out/main_bits.png"
+  click "Receive"
+  check "switch off" 'dumped "Receive" && widget "Receive" | grep -q " 0 \"Receive\"$"'
+  stop
+}
+
+type_port() {  # type_port N: replaces the port field's text and enters it
+  local line x y w h
+  line=$(grep -m1 -E '^  [0-9]+ kind 6 ' "$work/dump.txt") || return 1
+  read -r _ _ _ x y w h _ <<< "$line"
+  xdotool mousemove --window "$win" $((x + w / 2)) $((y + h / 2)) click 1
+  keys End BackSpace BackSpace "$@" Return
+}
+
+case_port() {
+  start || return
+  dump; type_port 1 1
+  check "port 11 refused" 'dumped "Bad value: port \[0,\.\.10\]\.\.\."'
+  stop
+  start 1 || return
+  dump; type_port 2
+  check "port 2 without a device" 'dumped "Can.t set port\.\.\."'
+  stop
+}
+
+case_reinit() {
+  start || return
+  dump; click "REINIT"
+  check "REINIT's device summary" 'dumped "Can Devices 2, can cangui init 2"'
+  stop
+}
+
+case_log() {
+  start || return
+  viewer="torvik.log - Notepad"
+  keys ctrl+l
+  check "LOG opens the viewer" 'xdotool search --name "^$viewer\$" > /dev/null'
+  keys ctrl+l
+  check "LOG again closes it" '! xdotool search --name "^$viewer\$" > /dev/null'
+  stop
+}
+
+case_sender() {
+  start || return
+  keys ctrl+w
+  check "Ctrl+W shows the sender window" 'dump && grep -q "^window \"SENDER\" shown" "$work/dump.txt"'
+  keys ctrl+w
+  check "Ctrl+W again hides it" 'dump && grep -q "^window \"SENDER\" hidden" "$work/dump.txt"'
+  stop
+}
+
+case_exit() {
+  start || return
+  keys alt+x
+  check "Alt+X ends the program" '! kill -0 $pid 2>/dev/null'
+  wait "$pid"; code=$?
+  check "exit code 0" '[ $code = 0 ]' 1
+  check "log complete, no error reported" 'grep -q "^OpenGL: " torvik.log && ! grep -q "^@ " torvik.log' 1
+  cd / && rm -rf "$work"
+}
+
+case_second() {
+  start || return
+  "$bin" > /dev/null 2>&1; code=$?
+  check "second instance leaves with 0" '[ $code = 0 ]' 1
+  check "first instance unaffected" 'kill -0 $pid && dumped "Ready\.\.\."'
+  stop
+}
+
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second)
+for case in "${cases[@]}"; do "case_$case"; done
+[ $failures -eq 0 ]
