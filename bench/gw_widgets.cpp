@@ -4,8 +4,9 @@
 //   full redraw: background and every widget, one swap, finished (glFinish);
 //   one row: the 14 fields of a row changed, queued (gwWgtInvalidate), flushed with one swap;
 // medians over the frames, wall and CPU time (CPU time counts the renderer's threads too).
-// Allocations: malloc, calloc and realloc calls (toolkit and GL driver) and C++ allocations
-// (toolkit) counted over the measured frames after a warm-up, to show the steady state.
+// Allocations over the measured frames after a warm-up, to show the steady state: every
+// malloc, calloc, realloc and operator new of the process, and those called from the program's
+// own code (the toolkit is linked in statically; the GL driver lives in shared libraries).
 //
 // usage: bench_gw_widgets [frames]    (needs DISPLAY; under Xvfb: scripts/xvfb-start N first)
 #include <GL/gl.h>
@@ -29,34 +30,47 @@
 
 // ---- Allocation counters -------------------------------------------------------------------
 
-namespace {
-std::atomic<long> gMallocs{0}, gNews{0};
-}
-
+extern "C" char __executable_start, etext;  // the program's own code, from the linker
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
+
+namespace {
+std::atomic<long> gAll{0}, gOwn{0};
+
+// Counts one allocation made from the code at caller.
+__attribute__((always_inline)) inline void Count(const void* caller) {
+  gAll.fetch_add(1, std::memory_order_relaxed);
+  if (caller >= &__executable_start && caller < &etext) gOwn.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 extern "C" void* malloc(size_t n) {
-  gMallocs.fetch_add(1, std::memory_order_relaxed);
+  Count(__builtin_return_address(0));
   return __libc_malloc(n);
 }
 extern "C" void* calloc(size_t n, size_t m) {
-  gMallocs.fetch_add(1, std::memory_order_relaxed);
+  Count(__builtin_return_address(0));
   return __libc_calloc(n, m);
 }
 extern "C" void* realloc(void* p, size_t n) {
-  gMallocs.fetch_add(1, std::memory_order_relaxed);
+  Count(__builtin_return_address(0));
   return __libc_realloc(p, n);
 }
 void* operator new(size_t n) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
+  Count(__builtin_return_address(0));
   void* p = __libc_malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
-void* operator new[](size_t n) { return operator new(n); }
+void* operator new[](size_t n) {
+  Count(__builtin_return_address(0));
+  void* p = __libc_malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  gNews.fetch_add(1, std::memory_order_relaxed);
+  Count(__builtin_return_address(0));
   return __libc_malloc(n ? n : 1);
 }
 void operator delete(void* p) noexcept { free(p); }
@@ -144,16 +158,18 @@ double NowUs(clockid_t clock) {
 
 struct Figures {
   std::vector<double> wall, cpu;
-  long mallocs = 0, news = 0;
+  long all = 0, own = 0;
 };
 
 template <typename F>
 Figures Measure(int frames, F frame) {
   Figures out;
+  out.wall.reserve(frames);
+  out.cpu.reserve(frames);
   for (int i = -kWarmUp; i < frames; i++) {
     if (i == 0) {
-      out.mallocs = gMallocs.load();
-      out.news = gNews.load();
+      out.all = gAll.load();
+      out.own = gOwn.load();
     }
     const double w0 = NowUs(CLOCK_MONOTONIC), c0 = NowUs(CLOCK_PROCESS_CPUTIME_ID);
     frame(static_cast<unsigned>(i + kWarmUp));
@@ -163,8 +179,8 @@ Figures Measure(int frames, F frame) {
       out.cpu.push_back(NowUs(CLOCK_PROCESS_CPUTIME_ID) - c0);
     }
   }
-  out.mallocs = gMallocs.load() - out.mallocs;
-  out.news = gNews.load() - out.news;
+  out.all = gAll.load() - out.all;
+  out.own = gOwn.load() - out.own;
   std::sort(out.wall.begin(), out.wall.end());
   std::sort(out.cpu.begin(), out.cpu.end());
   return out;
@@ -172,9 +188,9 @@ Figures Measure(int frames, F frame) {
 
 void Print(const char* what, const Figures& f, int frames) {
   printf("%-34s wall median %.3f ms (p10 %.3f, p90 %.3f), cpu median %.3f ms; allocations over %d frames: "
-         "%ld malloc/calloc/realloc, %ld new\n",
+         "%ld from the program, %ld in all (GL driver included)\n",
          what, f.wall[f.wall.size() / 2] / 1000, f.wall[f.wall.size() / 10] / 1000,
-         f.wall[f.wall.size() * 9 / 10] / 1000, f.cpu[f.cpu.size() / 2] / 1000, frames, f.mallocs, f.news);
+         f.wall[f.wall.size() * 9 / 10] / 1000, f.cpu[f.cpu.size() / 2] / 1000, frames, f.own, f.all);
 }
 
 }  // namespace
@@ -220,6 +236,7 @@ int main(int argc, char** argv) {
   printf("bench_gw_widgets: %s, window %dx%d, %d widgets (%d panel slots), %d glyphs, %d frames\n",
          reinterpret_cast<const char*>(glGetString(GL_RENDERER)), kWidth, kHeight, widgets, kSlots, glyphs, frames);
   printf("command: %s %d\n", argv[0], frames);
+  printf("allocations from the program while building the window: %ld\n", gOwn.load());
   gwGLMakeCurrent(w);
   auto full = [&](unsigned) {
     gwWindowDraw(w);
