@@ -140,6 +140,25 @@ TEST_F(Widgets, CaptionModes) {
   d.style = GW_WSTYLE_ALIGN_LEFT | GW_WSTYLE_VALIGN_FAR;
   gwWgt* far = Add(d);
   EXPECT_EQ(far->textY, floorf(far->height - 1 - f->lineHeight + f->descent));
+  d.style = GW_WSTYLE_ALIGN_LEFT;
+  gwWgt* near = Add(d);
+  EXPECT_EQ(near->textY, floorf(1 + f->descent)) << "no vertical bit: at the origin end";
+
+  // Captions measured by their own glyphs: trimmed width, shifted by the first left bearing.
+  d = Desc(37, "Hi", 60);
+  d.style = GW_WSTYLE_GLYPH_HEIGHT | GW_WSTYLE_TEXT_SIZE | GW_WSTYLE_ALIGN_LEFT;
+  gwWgt* glyphs = Add(d);
+  const float bearing = f->metrics[static_cast<unsigned char>('H')].leftBearing;
+  EXPECT_EQ(glyphs->width, gwTextWidth(f, "Hi", 1) + 4);
+  EXPECT_EQ(glyphs->textX, floorf(1 + 4 - bearing));
+  float descent;
+  const float tallest = gwTextGlyphHeight(f, "Hi", &descent);
+  EXPECT_EQ(glyphs->textY, floorf(1 + descent));
+  d.style = GW_WSTYLE_INK_HEIGHT | GW_WSTYLE_ALIGN_LEFT;
+  d.height = 1;
+  gwWgt* ink = Add(d);
+  EXPECT_EQ(ink->height, gwTextInkHeight(f, "Hi", &descent)) << "the widget grows to the caption's ink";
+  EXPECT_LE(ink->height, tallest + 1);
 }
 
 TEST_F(Widgets, FrameSidesWidenCells) {
