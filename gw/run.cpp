@@ -1,6 +1,7 @@
 // run.cpp - toolkit start-up, the message loop and shutdown.
 #include "Common/clib/common_lib.h"
 #include "gw/font.h"
+#include "gw/value_text.h"
 #include "gw/widget.h"
 #include "gw/window_hooks.h"
 #include "gw/window_internal.h"
@@ -10,6 +11,7 @@ gwApi* gwInit() {
   if (ClibInit(nullptr) != 0) return nullptr;
   gwFontInstallHooks();
   gwWidgetsInstallHooks();
+  gwHooks.calcRelease = gwValueTextRelease;
   if (gwHooks.fontStartUp) gwHooks.fontStartUp();
   if (!platOpen()) {
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",
