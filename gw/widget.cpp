@@ -320,7 +320,7 @@ int Place(gwWgt* w, gwWgt* head, uint32_t addFlags) {
   gwGroup* g = gwLayoutGroupFor(root, w->flags, 1);
   if (!g) {
     if (head) w->x = head->x, w->y = head->y;
-    return head ? 1 : 1;
+    return 1;
   }
   if (head && g->lines.head == nullptr && g->contentWidth == 0 && g->contentHeight == 0) {
     g->x = head->x;
