@@ -15,6 +15,7 @@
 #include "gw/text_measure.h"
 #include "gw/widget.h"
 #include "tests/gw/gui/window_fixture.h"
+#include "tests/programs/window_pixels.h"
 
 namespace {
 
@@ -265,6 +266,42 @@ TEST_F(Widgets, MoveShiftsMembers) {
   EXPECT_EQ(field->x, 100);
   EXPECT_EQ(field->drawY, 50);
   EXPECT_EQ(box->x, 100 + dx);
+}
+
+// ---- Picking form --------------------------------------------------------------------------
+
+TEST_F(Widgets, EveryKindOnlyFillsItsBoxWhenPicking) {
+  const int kinds[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 36, 37, 38,
+                       40, 41, 42, 43, 44, 45, 48, 49, 50, 52, 53, 54, 55, 56, 57, 60, 63};
+  Show();
+  ASSERT_NE(gwGLMakeCurrent(win), 0);
+  for (int kind : kinds) {
+    gwWgtDesc d = Desc(kind, "Ab", 30, 16);
+    d.flags = GW_ANCHOR_CENTRE | GW_ANCHOR_MIDDLE;  // not laid out: placed by hand below
+    gwWgt* w = Add(d);
+    ASSERT_NE(w, nullptr) << kind;
+    gwWgtMove(w, 7, 9);
+    w->hot = w->pressed = 1;
+    w->flags |= GW_ANCHOR_LEFT | GW_ANCHOR_TOP;
+    gwGLRowProjection(win, w->flags);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3ub(255, 255, 255);
+    win->picking = 1;
+    w->drawEntry(w);
+    win->picking = 0;
+    glFinish();
+    const std::vector<uint8_t> px = png::ReadWindowRgb(win);  // top row first
+    int wrong = 0;
+    for (int y = 0; y < win->clientHeight; y++) {
+      for (int x = 0; x < win->clientWidth; x++) {
+        const bool inBox = x >= 7 && x < 7 + w->cellWidth && y >= 9 && y < 9 + w->cellHeight;
+        const uint8_t* p = &px[(static_cast<size_t>(y) * win->clientWidth + x) * 3];
+        wrong += inBox ? (p[0] & p[1] & p[2]) != 255 : (p[0] | p[1] | p[2]) != 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "kind " << kind;
+  }
 }
 
 // ---- Panels --------------------------------------------------------------------------------
