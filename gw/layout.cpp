@@ -358,6 +358,31 @@ void gwLineEnd(gwGroup* g) {
 
 // ---- Finishing and extents -----------------------------------------------------------------
 
+namespace {
+
+// Far-edge groups: a bottom-anchored row flow is stacked anew from the bottom, a right-anchored
+// column flow from the right, each line ending where the one before it began.
+void Restack(gwGroup* g) {
+  const bool rowsUp = Rows(g) && (g->flow & GW_FLOW_NEXT_BELOW) && (g->anchor & GW_ANCHOR_BOTTOM);
+  const bool columnsLeft = Columns(g) && (g->flow & GW_FLOW_NEXT_RIGHT) && (g->anchor & GW_ANCHOR_RIGHT);
+  if (!rowsUp && !columnsLeft) return;
+  float pos = rowsUp ? floorf(g->contentHeight + g->y) : floorf(g->contentWidth + g->x);
+  for (gwListNode* n = g->lines.head; n; n = n->next) {
+    auto* line = static_cast<gwLine*>(n->data);
+    if (!(line->flags & GW_LINE_ALIGN_AT_CLOSE)) gwLineAlign(g, line, g->anchor);
+    const bool open = line == g->openLine;
+    const float size = rowsUp ? (open ? line->height : line->finalHeight) : (open ? line->width : line->finalWidth);
+    const float start = pos - size;
+    const float d = start - (rowsUp ? line->y : line->x);
+    if (rowsUp) line->y = start;
+    else line->x = start;
+    for (gwWgt* w = line->first; w; w = w->nextInGroup) gwWgtShift(w, rowsUp ? 0 : d, rowsUp ? d : 0);
+    pos = start - (rowsUp ? g->gapY : g->gapX);
+  }
+}
+
+}  // namespace
+
 void gwGroupFinish(gwGroup* g) {
   if (!g || g->finished || !g->lines.head || !(g->anchor & GW_ANCHOR_MASK)) return;
   g->finished = 1;
@@ -375,6 +400,7 @@ void gwGroupFinish(gwGroup* g) {
       line->y += dy;
       for (gwWgt* w = line->first; w; w = w->nextInGroup) gwWgtShift(w, dx, dy);
     }
+    Restack(g);
   } else {
     for (gwListNode* n = g->lines.head; n; n = n->next) {
       auto* line = static_cast<gwLine*>(n->data);

@@ -14,6 +14,17 @@ gwListNode* NewNode(void* data, const char* where) {
   return node;
 }
 
+// Links a node after the last node of a list (or makes it the head).
+void LinkAtEnd(gwListNode** list, gwListNode* node) {
+  gwListNode* last = gwListLast(*list);
+  if (last) {
+    last->next = node;
+    node->prev = last;
+  } else {
+    *list = node;
+  }
+}
+
 }  // namespace
 
 gwListNode* gwListFind(gwListNode* first, const void* data) {
@@ -37,28 +48,13 @@ void* ListAddData(gwListNode** queue, void* data) {
     free->next->data = nullptr;
     return cleared;
   }
-  gwListNode* node = NewNode(data, "ListAddData");
-  if (!node) return nullptr;
-  gwListNode* last = gwListLast(*queue);
-  if (last) {
-    last->next = node;
-    node->prev = last;
-  } else {
-    *queue = node;
-  }
+  if (gwListNode* node = NewNode(data, "ListAddData")) LinkAtEnd(queue, node);
   return nullptr;
 }
 
 gwListNode* ListAppendData(gwListNode** list, void* data) {
   gwListNode* node = NewNode(data, "ListAppendData");
-  if (!node) return nullptr;
-  gwListNode* last = gwListLast(*list);
-  if (last) {
-    last->next = node;
-    node->prev = last;
-  } else {
-    *list = node;
-  }
+  if (node) LinkAtEnd(list, node);
   return node;
 }
 

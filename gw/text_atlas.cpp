@@ -1,4 +1,5 @@
-// text_atlas.cpp - glyph bitmaps packed into one alpha texture and drawn as textured quads.
+// text_atlas.cpp - glyph bitmaps packed into one texture (white, the ink in alpha) and drawn as
+// textured quads.
 //
 // Placement follows glBitmap: a glyph's lower-left pixel is floor(raster x + epsilon - xorig),
 // floor(raster y + epsilon - yorig) (the GL implementation truncates with a small epsilon), and
@@ -90,14 +91,14 @@ bool gwTextAtlasFinish(gwTextAtlas* atlas) {
     cellH = g.height > cellH ? g.height : cellH;
   }
   const int texW = PowerOfTwo(cellW * kGrid), texH = PowerOfTwo(cellH * kGrid);
-  std::vector<uint8_t> image(static_cast<size_t>(texW) * texH, 0);
+  std::vector<uint32_t> image(static_cast<size_t>(texW) * texH, 0);
   for (int code = 0; code < kCodes; code++) {
     Glyph& g = atlas->glyphs[code];
     if (!g.ink) continue;
     const int x0 = (code % kGrid) * cellW, y0 = (code / kGrid) * cellH;
     for (int r = 0; r < g.height; r++)
       for (int c = 0; c < g.width; c++)
-        image[static_cast<size_t>(y0 + r) * texW + x0 + c] = g.alpha[static_cast<size_t>(r) * g.width + c];
+        image[static_cast<size_t>(y0 + r) * texW + x0 + c] = g.alpha[static_cast<size_t>(r) * g.width + c] ? 0xFFFFFFFFu : 0x00FFFFFFu;
     g.u0 = static_cast<float>(x0) / texW;
     g.u1 = static_cast<float>(x0 + g.width) / texW;
     g.v0 = static_cast<float>(y0) / texH;
@@ -118,7 +119,7 @@ bool gwTextAtlasFinish(gwTextAtlas* atlas) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, texW, texH, 0, GL_ALPHA, GL_UNSIGNED_BYTE, image.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texW, texH, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
   const bool ok = glGetError() == GL_NO_ERROR;
   glPopClientAttrib();
   glPopAttrib();
@@ -143,8 +144,10 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
         const float px = floorf(x + kPlaceEpsilon - g.xorig) + static_cast<float>(g.left);
         const float py = floorf(y + kPlaceEpsilon - g.yorig) + static_cast<float>(g.bottom);
         const float qx = px + static_cast<float>(g.width), qy = py + static_cast<float>(g.height);
-        const float quad[16] = {g.u0, g.v0, px, py, g.u1, g.v0, qx, py, g.u1, g.v1, qx, qy, g.u0, g.v1, px, qy};
-        v.insert(v.end(), quad, quad + 16);
+        // Two triangles a glyph: the renderer takes them as they are (quads it would convert).
+        const float tri[24] = {g.u0, g.v0, px, py, g.u1, g.v0, qx, py, g.u1, g.v1, qx, qy,
+                               g.u0, g.v0, px, py, g.u1, g.v1, qx, qy, g.u0, g.v1, px, qy};
+        v.insert(v.end(), tri, tri + 24);
       }
       x += g.advance;
     }
@@ -179,7 +182,7 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
   if (!texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), v.data());
   glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), v.data() + 2);
-  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(v.size() / 4));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 4));
   if (!texCoordArray) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   if (!vertexArray) glDisableClientState(GL_VERTEX_ARRAY);
   glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);

@@ -1,4 +1,4 @@
-// text_atlas.h - the fast path of bitmap text: a font's glyph bitmaps kept in one alpha texture
+// text_atlas.h - the fast path of bitmap text: a font's glyph bitmaps kept in one texture
 // and drawn as textured quads (nearest filtering, alpha test), placed by the same rule glBitmap
 // places them, so that the pixels are the same as those of the font's display lists at a
 // fraction of the cost. The display lists stay: they are what the font hands out (listBase) and

@@ -320,7 +320,7 @@ int Place(gwWgt* w, gwWgt* head, uint32_t addFlags) {
   gwGroup* g = gwLayoutGroupFor(root, w->flags, 1);
   if (!g) {
     if (head) w->x = head->x, w->y = head->y;
-    return head ? 1 : 1;
+    return 1;
   }
   if (head && g->lines.head == nullptr && g->contentWidth == 0 && g->contentHeight == 0) {
     g->x = head->x;
@@ -469,14 +469,14 @@ gwWgt* AddChain(gwWindow* window, gwWgt* parent, gwWgtBuild& working, const gwKi
       k = k->next;
       continue;
     }
-    if (!k) {
+    if (!k || !k->size) {
       gwWgtDesc& d = b.desc;
       if (d.width < 0) d.width = kDefaultSide;
       if (d.height < 0) d.height = kDefaultSide;
       d.cellWidth = std::max(d.cellWidth, d.width);
       d.cellHeight = std::max(d.cellHeight, d.height);
-      d.color = gwColorResolveBody(window ? window : (parent ? parent->window : nullptr), d.color);
     }
+    if (!k) b.desc.color = gwColorResolveBody(window ? window : (parent ? parent->window : nullptr), b.desc.color);
     gwWgt* w = (b.desc.kind == 2 && parent && !first) ? AddToggleBox(window, parent, b)
                                                       : gwWgtCreate(window, previous, b,
                                                                     first ? addFlags & ~kRowPlacement : addFlags);

@@ -8,8 +8,8 @@
 // Application code builds a window in an immediate style: fill a gwWgtDesc, call gWgtAdd,
 // then attach callbacks and hot keys to the widget just added. Widgets live until their
 // window is freed. GUI thread only.
-// Leaves out: captions set after creation and value fields (gw/value_field.h), pointer and
-// keyboard handling (gw/input.h), the contents of the text-edit state (gw/edit_state.h).
+// Leaves out: captions set after creation and value fields, pointer and keyboard handling and
+// text editing (the input module fills the edit entries of gw/window_hooks.h).
 #pragma once
 
 #include <stdint.h>

@@ -367,6 +367,23 @@ TEST_F(LayoutFixture, FinishAlignsLinesAndSetsExtent) {
   EXPECT_TRUE(g->finished);
 }
 
+TEST_F(LayoutFixture, FarEdgeGroupMovesToItsLimitAndStacksFromTheBottom) {
+  gwGroup* g = gwLayoutGroupFor(root, 0x84000, 1);
+  g->flow = gwFlowNormalise(0x11 | GW_FLOW_FAR_EDGE);
+  g->lineFlags = 0;
+  g->limitWidth = 200;
+  g->limitHeight = 100;
+  __gwGrpAddGliph(g, Cell(0, 30, 10, 0x84000));
+  gwLineEnd(g);
+  __gwGrpAddGliph(g, Cell(1, 30, 10, 0x84000));
+  EXPECT_EQ(cells[1].y, 12);
+  gwGroupFinish(g);
+  EXPECT_EQ(g->y, 78) << "moved by the room left below the limit";
+  EXPECT_EQ(cells[0].y, 90) << "the first line ends at the far edge";
+  EXPECT_EQ(cells[1].y, 78);
+  EXPECT_EQ(g->extentHeight, 22);
+}
+
 struct FlowCase {
   uint32_t in, out;
 };

@@ -291,4 +291,40 @@ TEST_F(TextDraw, FaceGlyphsSitOnTheBaseline) {
   }
 }
 
+// The glyph atlas (the path text takes) draws exactly what the display lists draw: every code,
+// fractional origins, the ellipsis, the engraved look, a run that starts left of the viewport.
+TEST_F(TextDraw, AtlasDrawsTheSamePixelsAsTheLists) {
+  ASSERT_NE(fonts[0]->atlas, nullptr);
+  ASSERT_NE(fonts[1]->atlas, nullptr);
+  std::string all;
+  for (int c = 1; c < 256; c++) all += static_cast<char>(c);
+  constexpr int kRun = 10;
+  for (const Projection& p : kProjections) {
+    for (int f = 0; f < 2; f++) {
+      for (int part = 0; part * kRun < static_cast<int>(all.size()); part++) {
+        const std::string run = all.substr(part * kRun, kRun);
+        const int n = static_cast<int>(run.size());
+        const gwTextBox box{(part % 7) * 0.37f - (part % 5 == 4 ? 20.f : 0.f), 20.3f, 150, 14, 0.5f * (part % 4), 2.25f};
+        Image images[2];
+        for (int path : {kTextPathLists, kTextPathAuto}) {
+          gwTextSetPath(path);
+          Begin(p);
+          glColor3ub(0, 255, 0);
+          if (part % 2) gwTextDrawEngraved(fonts[f], run.data(), n, part % 3 == 0, box, p.axes, 0x0000FF, 0x00FF00);
+          else gwTextDraw(fonts[f], run.data(), n, part % 3 == 0, box, p.axes);
+          images[path] = Read();
+        }
+        gwTextSetPath(kTextPathAuto);
+        EXPECT_EQ(Diff(images[kTextPathLists], images[kTextPathAuto]), "") << p.name << ", font " << f << ", run " << part;
+      }
+    }
+  }
+}
+
+TEST_F(TextDraw, ResetDropsTheAtlasWithTheLists) {
+  gwFontReset(fonts[0]);
+  EXPECT_EQ(fonts[0]->atlas, nullptr);
+  EXPECT_EQ(fonts[0]->listBase, 0u);
+}
+
 }  // namespace

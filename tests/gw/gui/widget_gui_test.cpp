@@ -15,6 +15,7 @@
 #include "gw/text_measure.h"
 #include "gw/widget.h"
 #include "tests/gw/gui/window_fixture.h"
+#include "tests/programs/window_pixels.h"
 
 namespace {
 
@@ -140,6 +141,25 @@ TEST_F(Widgets, CaptionModes) {
   d.style = GW_WSTYLE_ALIGN_LEFT | GW_WSTYLE_VALIGN_FAR;
   gwWgt* far = Add(d);
   EXPECT_EQ(far->textY, floorf(far->height - 1 - f->lineHeight + f->descent));
+  d.style = GW_WSTYLE_ALIGN_LEFT;
+  gwWgt* near = Add(d);
+  EXPECT_EQ(near->textY, floorf(1 + f->descent)) << "no vertical bit: at the origin end";
+
+  // Captions measured by their own glyphs: trimmed width, shifted by the first left bearing.
+  d = Desc(37, "Hi", 60);
+  d.style = GW_WSTYLE_GLYPH_HEIGHT | GW_WSTYLE_TEXT_SIZE | GW_WSTYLE_ALIGN_LEFT;
+  gwWgt* glyphs = Add(d);
+  const float bearing = f->metrics[static_cast<unsigned char>('H')].leftBearing;
+  EXPECT_EQ(glyphs->width, gwTextWidth(f, "Hi", 1) + 4);
+  EXPECT_EQ(glyphs->textX, floorf(1 + 4 - bearing));
+  float descent;
+  const float tallest = gwTextGlyphHeight(f, "Hi", &descent);
+  EXPECT_EQ(glyphs->textY, floorf(1 + descent));
+  d.style = GW_WSTYLE_INK_HEIGHT | GW_WSTYLE_ALIGN_LEFT;
+  d.height = 1;
+  gwWgt* ink = Add(d);
+  EXPECT_EQ(ink->height, gwTextInkHeight(f, "Hi", &descent)) << "the widget grows to the caption's ink";
+  EXPECT_LE(ink->height, tallest + 1);
 }
 
 TEST_F(Widgets, FrameSidesWidenCells) {
@@ -246,6 +266,42 @@ TEST_F(Widgets, MoveShiftsMembers) {
   EXPECT_EQ(field->x, 100);
   EXPECT_EQ(field->drawY, 50);
   EXPECT_EQ(box->x, 100 + dx);
+}
+
+// ---- Picking form --------------------------------------------------------------------------
+
+TEST_F(Widgets, EveryKindOnlyFillsItsBoxWhenPicking) {
+  const int kinds[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 36, 37, 38,
+                       40, 41, 42, 43, 44, 45, 48, 49, 50, 52, 53, 54, 55, 56, 57, 60, 63};
+  Show();
+  ASSERT_NE(gwGLMakeCurrent(win), 0);
+  for (int kind : kinds) {
+    gwWgtDesc d = Desc(kind, "Ab", 30, 16);
+    d.flags = GW_ANCHOR_CENTRE | GW_ANCHOR_MIDDLE;  // not laid out: placed by hand below
+    gwWgt* w = Add(d);
+    ASSERT_NE(w, nullptr) << kind;
+    gwWgtMove(w, 7, 9);
+    w->hot = w->pressed = 1;
+    w->flags |= GW_ANCHOR_LEFT | GW_ANCHOR_TOP;
+    gwGLRowProjection(win, w->flags);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3ub(255, 255, 255);
+    win->picking = 1;
+    w->drawEntry(w);
+    win->picking = 0;
+    glFinish();
+    const std::vector<uint8_t> px = png::ReadWindowRgb(win);  // top row first
+    int wrong = 0;
+    for (int y = 0; y < win->clientHeight; y++) {
+      for (int x = 0; x < win->clientWidth; x++) {
+        const bool inBox = x >= 7 && x < 7 + w->cellWidth && y >= 9 && y < 9 + w->cellHeight;
+        const uint8_t* p = &px[(static_cast<size_t>(y) * win->clientWidth + x) * 3];
+        wrong += inBox ? (p[0] & p[1] & p[2]) != 255 : (p[0] | p[1] | p[2]) != 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "kind " << kind;
+  }
 }
 
 // ---- Panels --------------------------------------------------------------------------------
