@@ -3,6 +3,7 @@
 // widget, keys with a keyboard state of the test's own, timer ticks driven by the test.
 #pragma once
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -71,6 +72,8 @@ struct InputWindow : Toolkit {
   gwInputCalls savedCalls{};
 
   void SetUp() override {
+    // The real pointer stays off the test windows: its motion would reach them as well.
+    ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
     Toolkit::SetUp();
     savedCalls = gwInputSys;
     FakeInput::Install();
