@@ -104,7 +104,8 @@ void Build(gwWindow* window) {
   gwWgtAddHotKey(hot, 0xC0057, GW_HOTKEY_PRESS);
   Button(44, "Switch", Toggle);
   Button(55, "BarSwitch", Toggle);
-  const gwWgtDesc label = Desc(3, "Boxed label");
+  gwWgtDesc label = Desc(3, "Boxed label");
+  label.width = 90;  // room for the toggle box in its row
   gwWgt* boxed = Keep(gWgtAdd(window, nullptr, &label, 0), "Boxed");
   if (gwWgt* box = Keep(gWgtAdd(window, boxed, nullptr, 0), "Box")) box->onAction = BoxToggle;
   gwWgt* hs = Keep(gWgtAdd(window, nullptr, &(h = Desc(63, nullptr)), 0), "H");

@@ -91,11 +91,13 @@ struct Demo : ::testing::Test {
   static void Type(const std::string& text) { Run("xdotool type --delay 30 '" + text + "'"); }
 };
 
-TEST_F(Demo, ClickAButton) {
+TEST_F(Demo, ClickButtonSwitchAndToggleBox) {
   ClickAt("Press");
   EXPECT_TRUE(WaitFor("action Press\n")) << Output();
   ClickAt("Switch");
   EXPECT_TRUE(WaitFor("toggle Switch 1\n")) << Output();
+  ClickAt("Box");
+  EXPECT_TRUE(WaitFor("toggle Box 1\n")) << Output();
 }
 
 TEST_F(Demo, DragTheSliderThumb) {
