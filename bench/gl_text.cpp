@@ -1,6 +1,8 @@
-// bench_gl_text - cost of drawing text with the built-in fonts' glBitmap lists: 2,000 glyphs
-// per frame (50 lines of 40), median and spread over 200 frames, in a toolkit window.
-// Each frame is cleared, drawn and finished (glFinish), so the figure includes rasterising.
+// bench_gl_text - cost of drawing text with the built-in fonts: 2,000 glyphs per frame (50
+// lines of 40), median and spread over 200 frames, in a toolkit window, by both paths side by
+// side: the fonts' glBitmap display lists and the glyph atlas drawn as textured quads (the
+// path text takes). Each frame is cleared, drawn and finished (glFinish), so the figure
+// includes rasterising.
 //
 // usage: bench_gl_text [frames]      (needs DISPLAY; under Xvfb: scripts/xvfb-start N first)
 #include <GL/gl.h>
@@ -57,14 +59,26 @@ Times Run(gwFont* font, const std::vector<std::string>& lines, int frames) {
 
 double Median(const std::vector<double>& t) { return t[t.size() / 2]; }
 
-// Per glyph: the frame's median less the median of a frame without text.
-void Print(const char* name, const Times& t, const Times& empty) {
+// Per glyph: the frame's median less the median of a frame without text. Returns the CPU
+// time a glyph.
+double Print(const char* name, const char* path, const Times& t, const Times& empty) {
   const int glyphs = kLines * kColumns;
-  printf("%s font, %d glyphs a frame: wall median %.2f ms (p10 %.2f, p90 %.2f), %.2f us a glyph; "
+  const double cpuPerGlyph = (Median(t.cpu) - Median(empty.cpu)) / glyphs;
+  printf("%s font, %-13s %d glyphs a frame: wall median %.2f ms (p10 %.2f, p90 %.2f), %.2f us a glyph; "
          "cpu median %.2f ms, %.2f us a glyph\n",
-         name, glyphs, Median(t.wall) / 1000, t.wall[t.wall.size() / 10] / 1000,
+         name, path, glyphs, Median(t.wall) / 1000, t.wall[t.wall.size() / 10] / 1000,
          t.wall[t.wall.size() * 9 / 10] / 1000, (Median(t.wall) - Median(empty.wall)) / glyphs,
-         Median(t.cpu) / 1000, (Median(t.cpu) - Median(empty.cpu)) / glyphs);
+         Median(t.cpu) / 1000, cpuPerGlyph);
+  return cpuPerGlyph;
+}
+
+// Both paths for one font, and how many times cheaper the atlas is.
+void Compare(const char* name, gwFont* font, const std::vector<std::string>& lines, int frames, const Times& empty) {
+  gwTextSetPath(kTextPathLists);
+  const double lists = Print(name, "display lists", Run(font, lines, frames), empty);
+  gwTextSetPath(kTextPathAuto);
+  const double atlas = Print(name, "atlas quads", Run(font, lines, frames), empty);
+  printf("%s font: the atlas is %.1f times cheaper a glyph in cpu time\n", name, atlas > 0 ? lists / atlas : 0.0);
 }
 
 }  // namespace
@@ -108,8 +122,8 @@ int main(int argc, char** argv) {
   const Times empty = Run(nullptr, lines, frames);
   printf("empty frame (clear and finish): wall median %.2f ms, cpu median %.2f ms\n",
          Median(empty.wall) / 1000, Median(empty.cpu) / 1000);
-  Print("large", Run(large, lines, frames), empty);
-  Print("small", Run(small, lines, frames), empty);
+  Compare("large", large, lines, frames, empty);
+  Compare("small", small, lines, frames, empty);
   gwFontRelease(large);
   gwFontRelease(small);
   api->shutdown();

@@ -8,6 +8,7 @@
 //
 // Leaves out: building the lists (gw/font_build.cpp) and measuring (gw/text_measure.cpp).
 #include "gw/font.h"
+#include "gw/text_atlas.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -74,10 +75,13 @@ void gwFontReset(gwFont* font) {
   if (font == nullptr) {
     return;
   }
-  if (font->listBase != 0 && font->owner != nullptr && gwFontOwnerHasContext(font->owner) &&
-      gwFontOwnerCanDraw(font->owner) && gwFontOwnerMakeCurrent(font->owner)) {
+  const bool inContext = font->listBase != 0 && font->owner != nullptr && gwFontOwnerHasContext(font->owner) &&
+                         gwFontOwnerCanDraw(font->owner) && gwFontOwnerMakeCurrent(font->owner);
+  if (inContext) {
     glDeleteLists(font->listBase, 256);
   }
+  gwTextAtlasFree(font->atlas, inContext);
+  font->atlas = nullptr;
   // Lists not deleted here go away with the owner's context; the record forgets them either
   // way, so that it is never taken for built.
   font->listBase = 0;

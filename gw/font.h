@@ -10,6 +10,7 @@
 #include "gw/glyph_font.h"
 
 struct gwWindow;
+struct gwTextAtlas;
 
 // Font sources: a stock font id, -1 (a face given by name), 0 (a realised face name), 1 (the
 // small built-in font) or the address of a gwGlyphFont.
@@ -73,6 +74,9 @@ struct gwFont {
   // Window-space rows the raster position moves before drawing, for glyph lists that sit
   // off the baseline (the X core font fallback draws one row high).
   float rasterShiftY;
+  // The glyph images as one texture (gw/text_atlas.h), when the builder had them; text is
+  // drawn from it, with the same pixels as the lists.
+  gwTextAtlas* atlas;
   gwGlyphMetrics metrics[256];
 };
 

@@ -16,6 +16,7 @@
 #include "Common/clib/common_lib.h"
 #include "gw/font.h"
 #include "gw/font_sys.h"
+#include "gw/text_atlas.h"
 
 // ===== 1. System call table ==================================================================
 
@@ -46,6 +47,18 @@ struct PixelStoreScope {
   PixelStoreScope& operator=(const PixelStoreScope&) = delete;
 };
 
+// Makes a finished atlas the font's text path; one that cannot be made is dropped (the font
+// then draws with its lists).
+void AdoptAtlas(gwFont* font, gwTextAtlas* atlas) {
+  gwTextAtlasFree(font->atlas, true);
+  font->atlas = nullptr;
+  if (atlas && gwTextAtlasFinish(atlas)) {
+    font->atlas = atlas;
+  } else {
+    gwTextAtlasFree(atlas, true);
+  }
+}
+
 }  // namespace
 
 // ===== 2. Built-in glyph fonts ===============================================================
@@ -54,6 +67,7 @@ bool gwFontBuildFromGlyphFont(gwFont* font, const gwGlyphFont* g, uint32_t listB
   if (!gwGlyphFontValid(g)) {
     return false;
   }
+  gwTextAtlas* atlas = gwTextAtlasCreate();
   {
     PixelStoreScope store;
     for (int i = 0; i <= g->lastGlyph - g->firstGlyph; i++) {
@@ -62,9 +76,12 @@ bool gwFontBuildFromGlyphFont(gwFont* font, const gwGlyphFont* g, uint32_t listB
       glBitmap(glyph.width, glyph.height, 0, static_cast<GLfloat>(glyph.baseline),
                static_cast<GLfloat>(glyph.advance), 0, glyph.bitmap);
       glEndList();
+      gwTextAtlasAddGlyph(atlas, i, glyph.width, glyph.height, 0, static_cast<float>(glyph.baseline),
+                          static_cast<float>(glyph.advance), glyph.bitmap);
       font->metrics[g->firstGlyph + i] = glyph.metrics;
     }
   }
+  AdoptAtlas(font, atlas);
   font->charSet = g->charSet;
   font->firstBuilt = g->firstGlyph;
   font->lastBuilt = g->lastGlyph;
@@ -120,8 +137,10 @@ bool FontBitmaps(gwFont* font, PlatFontFace* face, int first, int count, uint32_
   PixelStoreScope store;
   int blank = -1;
   PlatGlyphCell cell;
+  gwTextAtlas* atlas = gwTextAtlasCreate();
   for (int code = first; code < first + count; code++) {
     if (!gwFontSys.faceCell(face, static_cast<uint8_t>(code), &cell)) {
+      gwTextAtlasFree(atlas, false);
       return false;
     }
     if (CountsForTopBlank(code) && blank != 0) {
@@ -132,7 +151,10 @@ bool FontBitmaps(gwFont* font, PlatFontFace* face, int first, int count, uint32_
     glBitmap(cell.width8, cell.cellHeight, 0, static_cast<GLfloat>(tm.descent),
              static_cast<GLfloat>(cell.advance), 0, cell.rows.data());
     glEndList();
+    gwTextAtlasAddGlyph(atlas, code - first, cell.width8, cell.cellHeight, 0, static_cast<float>(tm.descent),
+                        static_cast<float>(cell.advance), cell.rows.data());
   }
+  AdoptAtlas(font, atlas);
   font->firstBuilt = first;
   font->lastBuilt = first + count - 1;
   *topBlank = blank < 0 ? 0 : blank;

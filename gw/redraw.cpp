@@ -83,28 +83,38 @@ void gwWindowDrawRows(gwWindow* win) {
   }
 }
 
-int gwWgtInvalidate(gwWgt* widget, int op) {
+namespace {
+
+// Applies op to the widget. Returns its window when the change is still to be drawn; null when
+// nothing more is to be done (*result then says whether anything changed; a hidden window
+// drops its pending work).
+gwWindow* ApplyChange(gwWgt* widget, int op, int* result) {
+  *result = 0;
   gwWgt* w = gwWgtValid(widget);
-  if (!w || !ApplyOp(w, op)) return 0;
+  if (!w || !ApplyOp(w, op)) return nullptr;
+  *result = 1;
   gwWindow* win = w->window;
   if (win->state & GW_STATE_HIDDEN) {
     EmptyQueue(win);
     win->redrawState = GW_REDRAW_NONE;
-    return 1;
+    return nullptr;
   }
-  Defer(win, w, op);
-  return 1;
+  return win;
+}
+
+}  // namespace
+
+int gwWgtInvalidate(gwWgt* widget, int op) {
+  int result;
+  if (gwWindow* win = ApplyChange(widget, op, &result)) Defer(win, widget, op);
+  return result;
 }
 
 int gwWgtRedraw(gwWgt* widget, int op) {
-  gwWgt* w = gwWgtValid(widget);
-  if (!w || !ApplyOp(w, op)) return 0;
-  gwWindow* win = w->window;
-  if (win->state & GW_STATE_HIDDEN) {
-    EmptyQueue(win);
-    win->redrawState = GW_REDRAW_NONE;
-    return 1;
-  }
+  int result;
+  gwWindow* win = ApplyChange(widget, op, &result);
+  if (!win) return result;
+  gwWgt* w = widget;
   if (win->state & GW_STATE_IN_CALLBACK) {
     Defer(win, w, op);
     return 1;

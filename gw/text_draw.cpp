@@ -5,7 +5,11 @@
 
 #include <GL/gl.h>
 
+#include "gw/text_atlas.h"
+
 namespace {
+
+int gPath = kTextPathAuto;
 
 const GLubyte kEllipsis[] = {'.', '.', '.'};
 
@@ -49,6 +53,32 @@ void DrawOutlineRun(const char* text, int count, int ellipsis, const gwTextBox& 
   CallText(text, count, ellipsis);
 }
 
+// The window position of the row origin, where glRasterPos2f(0, 0) puts the raster position
+// (the modelview matrix of a run is the identity).
+void RowOriginInWindow(float* x, float* y) {
+  GLfloat m[16];
+  GLint vp[4];
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  *x = m[12] / m[15] * (static_cast<float>(vp[2]) * 0.5f) + (static_cast<float>(vp[0]) + static_cast<float>(vp[2]) * 0.5f);
+  *y = m[13] / m[15] * (static_cast<float>(vp[3]) * 0.5f) + (static_cast<float>(vp[1]) + static_cast<float>(vp[3]) * 0.5f);
+}
+
+// Bitmap text from the font's atlas: the same placement as DrawBitmapRun, computed here.
+void DrawAtlasRun(const gwFont* font, const char* text, int count, int ellipsis, const gwTextBox& box,
+                  int axes, float shiftX, float shiftY) {
+  float x, y;
+  RowOriginInWindow(&x, &y);
+  x += ((axes & kTextAxisXLeft) ? box.textX - box.x - box.cellWidth : box.x + box.textX) + shiftX;
+  y += ((axes & kTextAxisYDown) ? box.textY - box.y - box.cellHeight : box.y + box.textY) + shiftY +
+       font->rasterShiftY;
+  gwTextAtlasDraw(font->atlas, text, count, ellipsis, x, y);
+}
+
+bool UseAtlas(const gwFont* font) {
+  return gPath == kTextPathAuto && font->atlas != nullptr && font->units == kFontUnitsPixels;
+}
+
 bool Drawable(const gwFont* font, const char* text, int count, int ellipsis) {
   return font != nullptr && font->listBase != 0 && text != nullptr && (count > 0 || ellipsis);
 }
@@ -71,6 +101,12 @@ struct RunScope {
 
 }  // namespace
 
+int gwTextSetPath(int path) {
+  const int previous = gPath;
+  gPath = path;
+  return previous;
+}
+
 int gwTextAxesFromProjection() {
   GLfloat m[16];
   glGetFloatv(GL_PROJECTION_MATRIX, m);
@@ -80,6 +116,10 @@ int gwTextAxesFromProjection() {
 void gwTextDraw(const gwFont* font, const char* text, int count, int ellipsis,
                 const gwTextBox& box, int axes) {
   if (!Drawable(font, text, count, ellipsis)) {
+    return;
+  }
+  if (UseAtlas(font)) {
+    DrawAtlasRun(font, text, count, ellipsis, box, axes, 0, 0);
     return;
   }
   RunScope scope(font);
@@ -93,6 +133,13 @@ void gwTextDraw(const gwFont* font, const char* text, int count, int ellipsis,
 void gwTextDrawEngraved(const gwFont* font, const char* text, int count, int ellipsis,
                         const gwTextBox& box, int axes, uint32_t light, uint32_t dark) {
   if (!Drawable(font, text, count, ellipsis)) {
+    return;
+  }
+  if (UseAtlas(font)) {
+    SetColour(light);
+    DrawAtlasRun(font, text, count, ellipsis, box, axes, 1, -1);
+    SetColour(dark);
+    DrawAtlasRun(font, text, count, ellipsis, box, axes, 0, 0);
     return;
   }
   RunScope scope(font);

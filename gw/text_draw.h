@@ -24,6 +24,11 @@ struct gwTextBox {
   float textX, textY;
 };
 
+// Bitmap text paths: the font's atlas when it has one (the default), or its display lists
+// (kept for comparison). Returns the previous path.
+enum : int { kTextPathAuto = 0, kTextPathLists = 1 };
+int gwTextSetPath(int path);
+
 // The axis directions the current projection matrix sets up.
 int gwTextAxesFromProjection();
 // Draws count bytes of text (and "..." after them when ellipsis is set) in the current colour.

@@ -483,8 +483,12 @@ gwWgt* AddChain(gwWindow* window, gwWgt* parent, gwWgtBuild& working, const gwKi
     if (!w) break;
     if (!first) first = w;
     previous = w;
+    // Only the first widget of a composite gets the caption; the others take their own
+    // kind's sizes.
     working.desc.text = nullptr;
     working.desc.drawFn = nullptr;
+    working.desc.width = working.desc.height = -1;
+    working.desc.cellWidth = working.desc.cellHeight = 0;
     if (!k) break;
     k = k->next;
   }

@@ -13,6 +13,7 @@
 #include "gw/gw.h"
 #include "gw/text_draw.h"
 #include "tests/programs/png_write.h"
+#include "tests/programs/window_pixels.h"
 
 namespace {
 
@@ -80,17 +81,8 @@ void Draw(gwWindow* window) {
 }
 
 bool WritePng(gwWindow* window, const char* path) {
-  const int w = window->clientWidth, h = window->clientHeight;
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3), flipped(pixels.size());
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  // GL rows run bottom-up, PNG rows top-down.
-  for (int y = 0; y < h; y++) {
-    memcpy(&flipped[static_cast<size_t>(y) * w * 3], &pixels[static_cast<size_t>(h - 1 - y) * w * 3],
-           static_cast<size_t>(w) * 3);
-  }
-  return png::WriteRgb(path, w, h, flipped.data());
+  const std::vector<uint8_t> rgb = png::ReadWindowRgb(window);
+  return png::WriteRgb(path, window->clientWidth, window->clientHeight, rgb.data());
 }
 
 }  // namespace
