@@ -2,6 +2,7 @@
 #include "Common/clib/common_lib.h"
 #include "gw/font.h"
 #include "gw/input.h"
+#include "gw/value_text.h"
 #include "gw/widget.h"
 #include "gw/window_hooks.h"
 #include "gw/window_internal.h"
@@ -12,6 +13,7 @@ gwApi* gwInit() {
   gwFontInstallHooks();
   gwWidgetsInstallHooks();
   gwInputInstallHooks();
+  gwHooks.calcRelease = gwValueTextRelease;
   if (gwHooks.fontStartUp) gwHooks.fontStartUp();
   if (!platOpen()) {
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",

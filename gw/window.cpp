@@ -149,7 +149,9 @@ bool gwWindowCreatePlatform(gwWindow* w, const char* title) {
   uint32_t ws = 0;
   if (st & GW_STYLE_PLATFORM) {
     ws = st & 0x7FFFFFFF;
-    st = ToolkitBitsFrom(ws) | (st & (GW_STYLE_MAIN_MASK | GW_STYLE_ESCAPE_CLOSES | GW_STYLE_SHOWN));
+    // The toolkit bits come from the platform word through the table alone: its own bits
+    // 0x80000..0x400000 are WS_SYSMENU, WS_HSCROLL, WS_VSCROLL and WS_DLGFRAME there.
+    st = ToolkitBitsFrom(ws);
   } else {
     if (st & (GW_STYLE_MINIMISE_BOX | GW_STYLE_MAXIMISE_BOX)) {
       ws |= WS_BORDER | WS_SYSMENU;
@@ -289,7 +291,8 @@ int gwWindowShow(gwWindow* window, const char* title, uint32_t style) {
   }
   if (!w->hwnd) return 0;
   if (gwHooks.layoutFinish) gwHooks.layoutFinish(w);
-  if ((w->style & GW_STYLE_FIT) && !w->owner && !w->topOwner) gwWindowFitContent(w, 0);
+  // Every top-level window fits, owned ones too; only child windows (owner set) keep their size.
+  if ((w->style & GW_STYLE_FIT) && !w->owner) gwWindowFitContent(w, 0);
   if ((w->style & GW_STYLE_STATIC_LAYOUT) && gwHooks.layoutFree) gwHooks.layoutFree(w);
   if ((w->style & GW_STYLE_NO_INSERTION) && gwHooks.insertionFree) gwHooks.insertionFree(w);
   if (title) gwWindowSetTitle(w, title);

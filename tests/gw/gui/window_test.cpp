@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include "gw/value_text.h"
+
 namespace {
 
 using gwtest::PumpUntil;
@@ -122,6 +124,54 @@ TEST_F(Toolkit, FitToContentKeepsMinimumSizes) {
     EXPECT_EQ(w->clientWidth, c.clientW) << c.w;
     EXPECT_EQ(w->clientHeight, c.clientH) << c.h;
   }
+}
+
+TEST_F(Toolkit, ShowingFitsOwnedTopLevelWindowsButNotChildWindows) {
+  gwHooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
+    *w = 150;
+    *h = 60;
+    return 1;
+  };
+  gwWindow* main = Open();
+  gwWindow* owned = Open(GW_STYLE_FIT, main);
+  gwWindow* child = Open(GW_STYLE_FIT | GW_STYLE_CHILD, main);
+  ASSERT_TRUE(main && owned && child);
+  ASSERT_EQ(owned->topOwner, main);
+  for (gwWindow* w : {owned, child}) ASSERT_EQ(gwWindowShow(w, "fit", GW_STYLE_SHOWN), 1);
+  EXPECT_EQ(owned->clientWidth, 153);
+  EXPECT_EQ(owned->clientHeight, 63);
+  EXPECT_EQ(child->clientWidth, 160);
+  EXPECT_EQ(child->clientHeight, 100);
+}
+
+TEST_F(Toolkit, PlatformStyleWordMapsOnlyThroughTheTable) {
+  // WS_SYSMENU, WS_HSCROLL, WS_VSCROLL and WS_DLGFRAME share their values with toolkit bits
+  // (exclusive, main window, Escape closes, shown) and must not be read as those.
+  gwWindow* w = Open(uint32_t(GW_STYLE_PLATFORM) | WS_DLGFRAME | WS_VSCROLL | WS_HSCROLL | WS_SYSMENU | WS_THICKFRAME);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->style & (GW_STYLE_MAIN_MASK | GW_STYLE_ESCAPE_CLOSES | GW_STYLE_SHOWN), 0u);
+  const uint32_t mapped =
+      GW_STYLE_SYSMENU | GW_STYLE_HSCROLL | GW_STYLE_VSCROLL | GW_STYLE_DIALOG_FRAME | GW_STYLE_SIZING_FRAME;
+  EXPECT_EQ(w->style & mapped, mapped);
+  EXPECT_EQ(w->closeKey, 0u);
+  EXPECT_FALSE(platIsWindowVisible(w->hwnd));
+  // The exclusive bit was not used up by that window: a real request still gets it.
+  gwWindow* exclusive = Open(GW_STYLE_EXCLUSIVE);
+  ASSERT_NE(exclusive, nullptr);
+  EXPECT_NE(exclusive->style & GW_STYLE_EXCLUSIVE, 0u);
+}
+
+TEST_F(Toolkit, ShutdownReleasesTheEvaluatorState) {
+  EXPECT_EQ(gwHooks.calcRelease, &gwValueTextRelease);
+  int calls = 0;
+  static int* counter;
+  counter = &calls;
+  gwHooks.calcRelease = [] { ++*counter; };
+  gwShutdown();
+  EXPECT_EQ(calls, 1);
+  api = gwInit();  // a new start installs the real release again
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(gwHooks.calcRelease, &gwValueTextRelease);
 }
 
 TEST_F(Toolkit, DoubleClickOnNothingTogglesMaximisedForItsStyle) {
