@@ -42,6 +42,8 @@ struct Demo : ::testing::Test {
     ASSERT_EQ(posix_spawn(&pid, TORVIK_INPUT_DEMO, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_TRUE(WaitFor("ready")) << Output();
+    // Keys go to the focus window; a window of an earlier test may have taken the focus with it.
+    Run("xdotool search --name '^input demo$' windowfocus");
     std::istringstream lines(Output());
     std::string word, name;
     for (std::string line; std::getline(lines, line);) {
