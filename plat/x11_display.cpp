@@ -150,6 +150,7 @@ void platClose() {
   s.retained = s.dpy;
   s.dpy = nullptr;
   s.local.clear();
+  X11KeyMessagesDropped();
   s.timers.clear();
   s.quitPosted = false;
   s.active = s.pointerWindow = s.capture = nullptr;

@@ -114,5 +114,8 @@ int X11TrapEnd();
 // returns true when the event was its own.
 bool X11KeyEvent(XEvent* ev, PlatWindow* w);
 void X11KeyboardResync();
+// The loop took a key message made from an X event off its queue / dropped every queued one.
+void X11KeyMessageTaken();
+void X11KeyMessagesDropped();
 bool X11ClipboardEvent(XEvent* ev);
 void X11ClipboardReset();

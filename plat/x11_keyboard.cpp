@@ -5,6 +5,10 @@
 // Index: key symbol tables | keyboard state | key messages | characters
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+#include <string.h>
+
+#include <array>
+#include <deque>
 
 #include "plat/cp1251.h"
 #include "plat/keyboard.h"
@@ -107,8 +111,16 @@ bool IsKeypadNavigation(KeySym ks) { return ks >= XK_KP_Home && ks <= XK_KP_Dele
 
 // ---- Keyboard state ------------------------------------------------------------------------
 
+// The state is kept twice: as the key events are read from the server (gState), and as of the
+// key messages taken from the queue (gSeen), which is what the state calls answer: a message
+// handler sees the keys held when its message was made, also when the loop has already read
+// later events. Each queued key message carries the state after its event (gPending).
 uint8_t gState[256];
+uint8_t gSeen[256];
+std::deque<std::array<uint8_t, 256>> gPending;
 uint8_t gVkKeycode[256];  // last X key code seen for each virtual key
+
+void SeeCurrent() { memcpy(gSeen, gState, sizeof gSeen); }
 
 void SetDown(uint32_t vk, bool down) {
   if (down) gState[vk & 0xFF] |= 0x80;
@@ -163,6 +175,19 @@ void X11KeyboardResync() {
   gState[VK_CAPITAL] = static_cast<uint8_t>((gState[VK_CAPITAL] & 0x80) | (indicators & 1));
   gState[VK_NUMLOCK] = static_cast<uint8_t>((gState[VK_NUMLOCK] & 0x80) | ((indicators >> 1) & 1));
   UpdateGeneric();
+  // Key messages still queued bring their own states; without any the new state holds now.
+  if (gPending.empty()) SeeCurrent();
+}
+
+void X11KeyMessageTaken() {
+  if (gPending.empty()) return;
+  memcpy(gSeen, gPending.front().data(), sizeof gSeen);
+  gPending.pop_front();
+}
+
+void X11KeyMessagesDropped() {
+  gPending.clear();
+  SeeCurrent();
 }
 
 // ---- Key messages --------------------------------------------------------------------------
@@ -195,16 +220,19 @@ bool X11KeyEvent(XEvent* ev, PlatWindow* w) {
   if (!press) bits |= KEY_WAS_DOWN | KEY_RELEASED;
   const uint32_t msg = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   X11Queue(w, msg, vk, static_cast<intptr_t>(bits));
+  std::array<uint8_t, 256> after;
+  memcpy(after.data(), gState, sizeof gState);
+  gPending.push_back(after);
   return true;
 }
 
 int16_t platGetKeyState(uint32_t vk) {
-  const uint8_t v = gState[vk & 0xFF];
+  const uint8_t v = gSeen[vk & 0xFF];
   return static_cast<int16_t>(((v & 0x80) ? 0x8000 : 0) | (v & 1));
 }
 
 void platGetKeyboardState(uint8_t state[256]) {
-  for (int k = 0; k < 256; ++k) state[k] = gState[k];
+  for (int k = 0; k < 256; ++k) state[k] = gSeen[k];
 }
 
 // ---- Characters ----------------------------------------------------------------------------

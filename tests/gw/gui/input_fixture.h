@@ -139,8 +139,9 @@ struct InputWindow : Toolkit {
   void Key(uint32_t vk, std::initializer_list<uint32_t> held = {}, int repeat = 0) {
     FakeInput::Hold(held);
     const intptr_t down = repeat ? (repeat | KEY_WAS_DOWN) : 1;
-    platSendMessage(w->hwnd, WM_KEYDOWN, vk, down);
-    platSendMessage(w->hwnd, WM_KEYUP, vk, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    PlatWnd h = w->hwnd;  // the key may close the window
+    platSendMessage(h, WM_KEYDOWN, vk, down);
+    if (platIsWindow(h)) platSendMessage(h, WM_KEYUP, vk, 1 | KEY_WAS_DOWN | KEY_RELEASED);
     FakeInput::Hold({});
   }
   void KeyDownOnly(uint32_t vk, std::initializer_list<uint32_t> held = {}) {
