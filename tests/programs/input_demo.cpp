@@ -15,6 +15,7 @@
 #include "gw/layout.h"
 #include "gw/value_field.h"
 #include "gw/widget.h"
+#include "tests/programs/widget_desc.h"
 
 namespace {
 
@@ -46,16 +47,7 @@ struct Demo {
 };
 Demo gDemo;
 
-gwWgtDesc Desc(int kind, const char* text) {
-  gwWgtDesc d{};
-  d.type = kGwDescType;
-  d.kind = kind;
-  d.flags = GW_FLAG_ANCHOR_FROM_STATE;
-  d.width = d.height = -1;
-  d.color = d.color2 = kGwNoColor;
-  d.text = text;
-  return d;
-}
+gwWgtDesc Desc(int kind, const char* text) { return TestWidgetDesc(kind, text); }
 
 gwWgt* Keep(gwWgt* w, const char* name) {
   if (!w) return nullptr;

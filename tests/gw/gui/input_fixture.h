@@ -16,6 +16,7 @@
 #include "gw/input_calls.h"
 #include "gw/value_field.h"
 #include "gw/widget.h"
+#include "tests/programs/widget_desc.h"
 
 namespace gwtest {
 
@@ -86,16 +87,7 @@ struct InputWindow : Toolkit {
     Toolkit::TearDown();
   }
 
-  static gwWgtDesc Desc(int kind, const char* text = nullptr) {
-    gwWgtDesc d{};
-    d.type = kGwDescType;
-    d.kind = kind;
-    d.flags = GW_FLAG_ANCHOR_FROM_STATE;
-    d.width = d.height = -1;
-    d.color = d.color2 = kGwNoColor;
-    d.text = text;
-    return d;
-  }
+  static gwWgtDesc Desc(int kind, const char* text = nullptr) { return TestWidgetDesc(kind, text); }
   gwWgt* Add(const gwWgtDesc& d, gwWgt* parent = nullptr, uint32_t addFlags = 0) {
     gwWgt* x = gWgtAdd(w, parent, &d, addFlags);
     EXPECT_NE(x, nullptr);
