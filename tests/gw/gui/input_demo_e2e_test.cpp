@@ -43,7 +43,7 @@ struct Demo : ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_TRUE(WaitFor("ready")) << Output();
     // Keys go to the focus window; a window of an earlier test may have taken the focus with it.
-    Run("xdotool search --name '^input demo$' windowfocus");
+    Run("xdotool search --sync --onlyvisible --name '^input demo$' windowfocus");
     std::istringstream lines(Output());
     std::string word, name;
     for (std::string line; std::getline(lines, line);) {
@@ -104,7 +104,8 @@ TEST_F(Demo, ClickButtonSwitchAndToggleBox) {
 
 TEST_F(Demo, DragTheSliderThumb) {
   const Point t = at["H.thumb"];
-  Run("xdotool mousemove " + std::to_string(t.x) + " " + std::to_string(t.y) + " mousedown 1");
+  Run("xdotool mousemove " + std::to_string(t.x) + " " + std::to_string(t.y));
+  Run("xdotool mousedown 1");
   for (int dx = 10; dx <= 60; dx += 10)
     Run("xdotool mousemove " + std::to_string(t.x + dx) + " " + std::to_string(t.y));
   Run("xdotool mouseup 1");
