@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "Common/clib/common_lib.h"
 #include "Common/clib/text_helpers.h"
 #include "gw/edit_internal.h"
@@ -191,19 +193,35 @@ int gwEditNavigate(gwWgt* w, gwKeyEvent* ev) {
 
 // ---- Clipboard -----------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kClipboardWhere = "clipboard data";
+
+}  // namespace
+
 int gwClipboardCopy(gwWgt* w, PlatWnd hwnd) {
   static_cast<void>(hwnd);
   const char* text = w->text ? w->text : "";
-  std::string part = EdHasSelection(w)
-                         ? std::string(text + EdSelStart(w), static_cast<size_t>(EdSelEnd(w) - EdSelStart(w)))
-                         : std::string(text);
-  return gwInputSys.clipboardSetText(part.c_str()) ? 1 : 0;
+  try {
+    std::string part = EdHasSelection(w)
+                           ? std::string(text + EdSelStart(w), static_cast<size_t>(EdSelEnd(w) - EdSelStart(w)))
+                           : std::string(text);
+    return gwInputSys.clipboardSetText(part.c_str()) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    ReportError(kClipboardWhere, CLIB_ERR_ALLOC);
+    return 0;
+  }
 }
 
 bool gwClipboardPaste(PlatWnd hwnd, int room, std::string* out) {
   static_cast<void>(hwnd);
   std::string all;
-  if (!gwInputSys.clipboardGetText(&all) || all.empty()) return false;
+  try {
+    if (!gwInputSys.clipboardGetText(&all) || all.empty()) return false;
+  } catch (const std::bad_alloc&) {
+    ReportError(kClipboardWhere, CLIB_ERR_ALLOC);
+    return false;
+  }
   if (room > 0 && all.size() > static_cast<size_t>(room)) all.resize(static_cast<size_t>(room));
   // The first line: the leading run of printable characters and tabs.
   const int n = TextPrintableLength(all.c_str());

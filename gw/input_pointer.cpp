@@ -63,7 +63,7 @@ void gwSetHot(gwWgt* w) {
 }
 
 void gwHoverUpdate(gwWindow* window) {
-  if (!gwInputMakeCurrent(window)) return;
+  if (!gwWindowValid(window) || (window->state & GW_STATE_HIDDEN) || !gwInputMakeCurrent(window)) return;
   gwWgt* hit = gwPick(window, gwIn.clientX, gwIn.clientY);
   if (hit && hit->enabled && hit->pressable) {
     if (hit == gwIn.hot && hit->hot) return;

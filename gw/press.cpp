@@ -40,6 +40,24 @@ void RedrawAfterAction(gwWindow* window, gwWgt* w) {
   gwInputSwap(window);
 }
 
+// One axis of a dragged widget: the position from the pointer (from the far edge for a widget
+// anchored there), stored in *pos unless the axis is not dragged or only computed.
+bool DragAxis(uint32_t mask, uint32_t dragBit, uint32_t centreBit, uint32_t computeOnlyBit, bool far, float pointer,
+              float grab, float drawPos, float cell, float extent, float* pos) {
+  if (!(mask & dragBit)) return false;
+  float p;
+  if (mask & kDragAbsolute) {
+    p = far ? extent - pointer : pointer;
+    if (mask & centreBit) p -= cell / 2;
+  } else {
+    p = far ? 2 * drawPos - (pointer - grab) : pointer - grab;
+  }
+  if (mask & kDragKeepInside) p = p < 0 ? 0 : (p > extent - cell ? extent - cell : p);
+  if (mask & computeOnlyBit) return false;
+  *pos = p;
+  return true;
+}
+
 // Drag set-up without the onDrag call.
 void DragSetUp(gwWgt* w) {
   if (!(w->eventMask & kDragAbsolute)) {
@@ -121,39 +139,11 @@ void gwWgtDragMove(gwWindow* window, gwWgt* w) {
   if (!gwWindowValid(window) || !gwWgtValid(w)) return;
   const uint32_t mask = w->eventMask;
   const float width = static_cast<float>(window->clientWidth), height = static_cast<float>(window->clientHeight);
-  const float px = static_cast<float>(gwIn.clientX), py = static_cast<float>(gwIn.clientY);
-  bool stored = false;
-  if (mask & GW_EVENT_DRAG_X) {
-    const bool right = (w->flags & GW_ANCHOR_RIGHT) != 0;
-    float x;
-    if (mask & kDragAbsolute) {
-      x = right ? width - px : px;
-      if (mask & kDragCentreX) x -= w->cellWidth / 2;
-    } else {
-      x = right ? 2 * w->drawX - (px - gwIn.grabX) : px - gwIn.grabX;
-    }
-    if (mask & kDragKeepInside) x = x < 0 ? 0 : (x > width - w->cellWidth ? width - w->cellWidth : x);
-    if (!(mask & kDragComputeOnlyX)) {
-      w->x = x;
-      stored = true;
-    }
-  }
-  if (mask & GW_EVENT_DRAG_Y) {
-    const bool bottom = (w->flags & GW_ANCHOR_BOTTOM) != 0;
-    float y;
-    if (mask & kDragAbsolute) {
-      y = bottom ? height - py : py;
-      if (mask & kDragCentreY) y -= w->cellHeight / 2;
-    } else {
-      y = bottom ? 2 * w->drawY - (py - gwIn.grabY) : py - gwIn.grabY;
-    }
-    if (mask & kDragKeepInside) y = y < 0 ? 0 : (y > height - w->cellHeight ? height - w->cellHeight : y);
-    if (!(mask & kDragComputeOnlyY)) {
-      w->y = y;
-      stored = true;
-    }
-  }
-  if (stored && gwInputMakeCurrent(window)) {
+  const bool x = DragAxis(mask, GW_EVENT_DRAG_X, kDragCentreX, kDragComputeOnlyX, (w->flags & GW_ANCHOR_RIGHT) != 0,
+                          static_cast<float>(gwIn.clientX), gwIn.grabX, w->drawX, w->cellWidth, width, &w->x);
+  const bool y = DragAxis(mask, GW_EVENT_DRAG_Y, kDragCentreY, kDragComputeOnlyY, (w->flags & GW_ANCHOR_BOTTOM) != 0,
+                          static_cast<float>(gwIn.clientY), gwIn.grabY, w->drawY, w->cellHeight, height, &w->y);
+  if ((x || y) && gwInputMakeCurrent(window)) {
     gwWindowDraw(window);
     gwInputSwap(window);
   }

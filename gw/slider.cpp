@@ -146,6 +146,11 @@ int gwSliderUpdate(gwWgt* track, int phase, intptr_t arg) {
   // window is shown).
   s.thumb->enabled = Get(track->minValue, s.type) != Get(track->maxValue, s.type);
   SetThumbPos(s, PosOf(s, Get(track->value, s.type)));
+  // Across the track the thumb is centred on it; it reaches beyond the track's cell, which
+  // would hide a member laid out there.
+  if (s.vertical) s.thumb->x = track->x + floorf((track->cellWidth - s.thumb->cellWidth) / 2);
+  else s.thumb->y = track->y + floorf((track->cellHeight - s.thumb->cellHeight) / 2);
+  s.thumb->visible = 1;
   s.thumb->drawX = s.thumb->x;
   s.thumb->drawY = s.thumb->y;
   return 1;

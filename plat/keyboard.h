@@ -1,7 +1,7 @@
 // keyboard.h - keyboard state and character translation of the platform layer. The state is
 // kept from the key events the loop receives (and read again from the server when a window of
-// this process gains the focus): bit 0x80 of a key's byte = down, bit 0x01 = toggled (Caps
-// Lock, Num Lock, Scroll Lock).
+// this process gains the focus), as of the last key message taken from the queue: bit 0x80 of
+// a key's byte = down, bit 0x01 = toggled (Caps Lock, Num Lock, Scroll Lock).
 // Leaves out: dead keys and input methods (a key gives at most one character).
 #pragma once
 

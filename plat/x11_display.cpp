@@ -173,6 +173,7 @@ void X11Reset(X11State& s) {
   s.lastDeactivated = nullptr;
   memset(s.keyState, 0, sizeof s.keyState);
   memset(s.vkKeycode, 0, sizeof s.vkKeycode);
+  X11KeyMessagesDropped();  // after the state it copies was cleared
   s.clipWindow = 0;
   s.clipText.clear();
   s.clipWanted = 0;

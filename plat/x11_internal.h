@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -103,6 +104,11 @@ struct X11State {
   PlatWnd lastDeactivated = nullptr;  // x11_loop.cpp: the window WM_ACTIVATE names
   uint8_t keyState[256] = {};         // x11_keyboard.cpp: bit 7 down, bit 0 toggled, per virtual key
   uint8_t vkKeycode[256] = {};        // x11_keyboard.cpp: last X key code of each virtual key
+  // x11_keyboard.cpp: the key state as of the key message taken last, which the state calls
+  // answer (a handler sees the keys held when its message was made, also when the loop has read
+  // later events), and the state after each key message still queued.
+  uint8_t keySeen[256] = {};
+  std::deque<std::array<uint8_t, 256>> keyPending;
   Window clipWindow = 0;              // x11_clipboard.cpp: owns the selection, receives answers
   std::string clipText;               // x11_clipboard.cpp: what we serve, code page 1251
   Atom clipWanted = 0;                // x11_clipboard.cpp: the target of the request in progress
@@ -139,5 +145,8 @@ int X11TrapEnd();
 // returns true when the event was its own.
 bool X11KeyEvent(XEvent* ev, PlatWindow* w);
 void X11KeyboardResync();
+// The loop took a key message made from an X event off its queue / dropped every queued one.
+void X11KeyMessageTaken();
+void X11KeyMessagesDropped();
 bool X11ClipboardEvent(XEvent* ev);
 void X11ClipboardReset();

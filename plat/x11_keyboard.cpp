@@ -5,6 +5,10 @@
 // Index: key symbol tables | keyboard state | key messages | characters
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+#include <string.h>
+
+#include <array>
+#include <deque>
 
 #include "plat/cp1251.h"
 #include "plat/keyboard.h"
@@ -107,6 +111,7 @@ bool IsKeypadNavigation(KeySym ks) { return ks >= XK_KP_Home && ks <= XK_KP_Dele
 
 // ---- Keyboard state ------------------------------------------------------------------------
 
+void SeeCurrent() { memcpy(X11().keySeen, X11().keyState, sizeof X11().keySeen); }
 
 void SetDown(uint32_t vk, bool down) {
   if (down) X11().keyState[vk & 0xFF] |= 0x80;
@@ -161,6 +166,19 @@ void X11KeyboardResync() {
   X11().keyState[VK_CAPITAL] = static_cast<uint8_t>((X11().keyState[VK_CAPITAL] & 0x80) | (indicators & 1));
   X11().keyState[VK_NUMLOCK] = static_cast<uint8_t>((X11().keyState[VK_NUMLOCK] & 0x80) | ((indicators >> 1) & 1));
   UpdateGeneric();
+  // Key messages still queued bring their own states; without any the new state holds now.
+  if (X11().keyPending.empty()) SeeCurrent();
+}
+
+void X11KeyMessageTaken() {
+  if (X11().keyPending.empty()) return;
+  memcpy(X11().keySeen, X11().keyPending.front().data(), sizeof X11().keySeen);
+  X11().keyPending.pop_front();
+}
+
+void X11KeyMessagesDropped() {
+  X11().keyPending.clear();
+  SeeCurrent();
 }
 
 // ---- Key messages --------------------------------------------------------------------------
@@ -193,16 +211,19 @@ bool X11KeyEvent(XEvent* ev, PlatWindow* w) {
   if (!press) bits |= KEY_WAS_DOWN | KEY_RELEASED;
   const uint32_t msg = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   X11Queue(w, msg, vk, static_cast<intptr_t>(bits));
+  std::array<uint8_t, 256> after;
+  memcpy(after.data(), X11().keyState, sizeof X11().keyState);
+  X11().keyPending.push_back(after);
   return true;
 }
 
 int16_t platGetKeyState(uint32_t vk) {
-  const uint8_t v = X11().keyState[vk & 0xFF];
+  const uint8_t v = X11().keySeen[vk & 0xFF];
   return static_cast<int16_t>(((v & 0x80) ? 0x8000 : 0) | (v & 1));
 }
 
 void platGetKeyboardState(uint8_t state[256]) {
-  for (int k = 0; k < 256; ++k) state[k] = X11().keyState[k];
+  for (int k = 0; k < 256; ++k) state[k] = X11().keySeen[k];
 }
 
 // ---- Characters ----------------------------------------------------------------------------

@@ -294,7 +294,12 @@ bool Fetch(X11State& s, PlatMsg* msg, bool remove) {
   }
   if (!s.local.empty()) {
     *msg = s.local.front();
-    if (remove) s.local.pop_front();
+    if (remove) {
+      s.local.pop_front();
+      if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_SYSKEYDOWN ||
+          msg->message == WM_SYSKEYUP)
+        X11KeyMessageTaken();
+    }
     return true;
   }
   if (s.quitPosted) {

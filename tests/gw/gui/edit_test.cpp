@@ -370,3 +370,28 @@ TEST_F(Edit, CaretBlinksAndAHiddenFieldStopsEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Edit, SettingTheCaptionCancelsAnEditInProgress) {
+  gwWgt* f = Field("abc", 0, 120);
+  gwWgt* label = Add(Desc(4, "status"));
+  Show();
+  Begin(f);
+  Type("de");
+  ASSERT_EQ(gwEditBufferOwner(), f);
+  gwWgtSetText(f, "new");
+  EXPECT_EQ(Text(f), "new");
+  EXPECT_EQ(gwFocusWidget(), nullptr);
+  EXPECT_EQ(gwEditBufferOwner(), nullptr);
+  EXPECT_EQ(f->pressed, 0);
+  EXPECT_EQ(f->editState->active, 0);
+  EXPECT_EQ(f->selectionExtent, 0);
+  EXPECT_EQ(f->scroll, 0);
+  // A widget without edit state shows the whole new caption.
+  gwWgtSetText(label, "Ready...");
+  EXPECT_EQ(Text(label), "Ready...");
+  EXPECT_EQ(label->visibleLength, 8);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // widget, keys with a keyboard state of the test's own, timer ticks driven by the test.
 #pragma once
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "gw/input_calls.h"
 #include "gw/value_field.h"
 #include "gw/widget.h"
+#include "tests/programs/widget_desc.h"
 
 namespace gwtest {
 
@@ -71,6 +73,8 @@ struct InputWindow : Toolkit {
   gwInputCalls savedCalls{};
 
   void SetUp() override {
+    // The real pointer stays off the test windows: its motion would reach them as well.
+    ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
     Toolkit::SetUp();
     savedCalls = gwInputSys;
     FakeInput::Install();
@@ -83,16 +87,7 @@ struct InputWindow : Toolkit {
     Toolkit::TearDown();
   }
 
-  static gwWgtDesc Desc(int kind, const char* text = nullptr) {
-    gwWgtDesc d{};
-    d.type = kGwDescType;
-    d.kind = kind;
-    d.flags = GW_FLAG_ANCHOR_FROM_STATE;
-    d.width = d.height = -1;
-    d.color = d.color2 = kGwNoColor;
-    d.text = text;
-    return d;
-  }
+  static gwWgtDesc Desc(int kind, const char* text = nullptr) { return TestWidgetDesc(kind, text); }
   gwWgt* Add(const gwWgtDesc& d, gwWgt* parent = nullptr, uint32_t addFlags = 0) {
     gwWgt* x = gWgtAdd(w, parent, &d, addFlags);
     EXPECT_NE(x, nullptr);
@@ -136,8 +131,9 @@ struct InputWindow : Toolkit {
   void Key(uint32_t vk, std::initializer_list<uint32_t> held = {}, int repeat = 0) {
     FakeInput::Hold(held);
     const intptr_t down = repeat ? (repeat | KEY_WAS_DOWN) : 1;
-    platSendMessage(w->hwnd, WM_KEYDOWN, vk, down);
-    platSendMessage(w->hwnd, WM_KEYUP, vk, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    PlatWnd h = w->hwnd;  // the key may close the window
+    platSendMessage(h, WM_KEYDOWN, vk, down);
+    if (platIsWindow(h)) platSendMessage(h, WM_KEYUP, vk, 1 | KEY_WAS_DOWN | KEY_RELEASED);
     FakeInput::Hold({});
   }
   void KeyDownOnly(uint32_t vk, std::initializer_list<uint32_t> held = {}) {

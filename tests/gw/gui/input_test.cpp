@@ -318,3 +318,102 @@ TEST_F(Counted, ThumbDragSnapsToIntegerValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Hover, cancel, double click, key handlers ---------------------------------------------
+
+TEST_F(Counted, HoverFollowsThePolledPointer) {
+  gwWgtDesc d = Desc(37, "hover");
+  d.onAction = CountAction;
+  gwWgt* b = Add(d);
+  gwWgt* other = Add(d);
+  Show();
+  auto pointAt = [&](const gwWgt* x) {
+    int sx = Cx(x), sy = Cy(x);
+    platClientToScreen(w->hwnd, &sx, &sy);
+    FakeInput::cursorX = sx;
+    FakeInput::cursorY = sy;
+  };
+  pointAt(b);
+  Tick(kGwTimerPoll);
+  EXPECT_EQ(gwHotWidget(), b);
+  EXPECT_EQ(b->hot, 1);
+  pointAt(other);
+  Tick(kGwTimerPoll);
+  EXPECT_EQ(gwHotWidget(), other);
+  EXPECT_EQ(b->hot, 0);
+  FakeInput::cursorX = FakeInput::cursorY = -1000;  // off every window
+  Tick(kGwTimerPoll);
+  EXPECT_EQ(gwHotWidget(), nullptr);
+  EXPECT_EQ(other->hot, 0);
+  w->style |= GW_STYLE_NO_HOVER;
+  pointAt(b);
+  Tick(kGwTimerPoll);
+  EXPECT_EQ(gwHotWidget(), nullptr) << "a window without hover tracking";
+}
+
+TEST_F(Counted, CancelEndsAHeldPressOnly) {
+  gwWgtDesc d = Desc(37, "cancel");
+  d.onAction = CountAction;
+  gwWgt* b = Add(d);
+  b->flags = (b->flags | GW_FLAG_ACTION_ON_RELEASE) & ~GW_FLAG_ACTION_ON_PRESS;
+  Show();
+  Down(Cx(b), Cy(b));
+  EXPECT_EQ(gActions, 0);
+  platSendMessage(w->hwnd, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(gActions, 1) << "a widget acting on release acts on the cancel";
+  EXPECT_EQ(b->pressed, 0);
+  Up(Cx(b), Cy(b));
+  platSendMessage(w->hwnd, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(gActions, 1) << "nothing is held any more: the last pressed widget does not act again";
+}
+
+TEST_F(Counted, DoubleClickPressesAgain) {
+  gwWgtDesc d = Desc(44, "dbl");
+  d.onAction = CountAction;
+  gwWgt* sw = Add(d);
+  Show();
+  Down(Cx(sw), Cy(sw));
+  Up(Cx(sw), Cy(sw));
+  EXPECT_EQ(gwPointerDoubleClick(w, PlatMakeLParam(Cx(sw), Cy(sw))), sw);
+  Up(Cx(sw), Cy(sw));
+  EXPECT_EQ(gActions, 2);
+  EXPECT_EQ(sw->pressed, 0) << "the switch toggled twice";
+  EXPECT_EQ(gwPointerDoubleClick(w, PlatMakeLParam(310, 190)), nullptr);
+}
+
+int gFilterCalls, gHookCalls;
+TEST_F(Counted, PressedWidgetKeyFilterWindowHookAndHandler) {
+  gwWgtDesc d = Desc(37, "keys");
+  d.onAction = CountAction;
+  gwWgt* b = Add(d);
+  Show();
+  gFilterCalls = gHookCalls = gHandlerKeys = 0;
+  b->keyFilter = [](gwWgt*, gwKeyEvent* ev, void*) {
+    ++gFilterCalls;
+    return ev->code == 'F' ? 2 : 0;
+  };
+  b->keyHandler = KeyHandler;
+  w->onKeyDown = [](gwWindow*, gwKeyEvent* ev) {
+    ++gHookCalls;
+    return ev->code == 'H' ? 1 : 0;
+  };
+  Click(b);
+  Key('F');
+  EXPECT_EQ(gFilterCalls, 1);
+  EXPECT_EQ(gHookCalls, 0) << "the filter took the key";
+  Key('H');
+  EXPECT_EQ(gHookCalls, 1);
+  EXPECT_EQ(gHandlerKeys, 0) << "the window hook took the key";
+  Key('L', {VK_LCONTROL});
+  EXPECT_EQ(gHandlerKeys, 1) << "then the pressed widget's key handler";
+  // A press on nothing forgets the pressed widget: its handlers get no more keys.
+  w->state &= ~GW_STATE_SIZEABLE_RESTORED;
+  Down(310, 190);
+  Up(310, 190);
+  Key('F');
+  EXPECT_EQ(gFilterCalls, 3);
+}
+
+}  // namespace
