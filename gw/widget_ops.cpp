@@ -212,6 +212,8 @@ void LayoutFinish(gwWindow* w) {
 }
 
 void WidgetsFree(gwWindow* w) {
+  // The window's fonts go with it: gWgtAdd must not find one of them as its current font.
+  if (gwFont* current = gwCurrentFont(); current && current->owner == w) gwSetCurrentFont(nullptr);
   ForEachWidget(w, gwWgtFree);
   w->widgetsHead = w->widgetsTail = nullptr;
   for (gwListNode* n = w->hotKeys; n; n = n->next) delete static_cast<gwHotKey*>(n->data);
