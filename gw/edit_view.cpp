@@ -97,7 +97,7 @@ void EdHalfGlyph(gwWgt* w) {
   float advance = 0;
   if (w->font && text[0]) {
     if (w->style & GW_WSTYLE_CARET_FIRST) advance = Adv(w, 0, 1);
-    else if (w->style & GW_WSTYLE_CARET_DIGIT) advance = w->font->metrics['1'].advance;
+    else if (w->style & GW_WSTYLE_CARET_DIGIT) advance = w->font->metrics[uint8_t('1')].advance;
     else advance = gwTextMinAdvance(w->font, text);
   }
   w->halfGlyph = static_cast<int32_t>(lroundf(advance)) / 2;
