@@ -78,16 +78,8 @@ void OnReceive(gwWgt* widget, void* userData);
 void OnDataMode(gwWgt* widget, void* userData);
 void OnPortChange(gwWgt* widget, void* userData);
 
-struct RowField {
-  float wCount, WCount, extra;  // width = wCount * w + WCount * W + extra
-  const char* text;
-  int format;
-  int maxLength;
-  uint32_t style;
-};
-
 // The fields of one row, left to right; the last entry stands for the eight data bytes.
-const RowField kRowFields[kRvRowDataFirst + 1] = {
+const FieldDef kRowFields[kRvRowDataFirst + 1] = {
     {8, 0, 2, "0", GW_VALUE_UINT32, 10, kRowStyle},
     {10, 0, 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kRowStyle},
     {0, 2, 2, "00", GW_VALUE_HEX, 2, kRowStyle},
@@ -147,8 +139,8 @@ void Build(gwWindow* window, gwPanel* p) {
   for (int r = 0; r < kRvRows; ++r) {
     gwWgt** row = slot + RV_SLOT_ROWS + r * kRvRowFields;
     for (int i = 0; i < kRvRowFields; ++i) {
-      const RowField& f = kRowFields[i < kRvRowDataFirst ? i : kRvRowDataFirst];
-      row[i] = AddField(window, f.wCount * w + f.WCount * W + f.extra, f.text, f.format, f.maxLength, f.style);
+      const FieldDef& f = kRowFields[i < kRvRowDataFirst ? i : kRvRowDataFirst];
+      row[i] = AddField(window, f.Width(w, W), f.text, f.format, f.maxLength, f.style);
     }
     EndRow(g);
   }

@@ -173,17 +173,9 @@ void AddLabel(gwWindow* window, const char* text, uint32_t style) {
   Add(window, KIND_LABEL, -1, kLabelColor, text, style);
 }
 
-struct CellDef {
-  float wCount, WCount, extra;  // width = wCount * w + WCount * W + extra
-  const char* text;
-  int format;
-  int maxLength;
-  uint32_t style;
-};
-
 // The value-field cells of a row by cell index; the state switch (cell 1) is built apart, and
 // the last entry stands for the eight data cells.
-const CellDef kCells[SW_CELL_DATA + 1] = {
+const FieldDef kCells[SW_CELL_DATA + 1] = {
     {8, 0, 2, "0", GW_VALUE_UINT32, 8, kLineStyle},
     {0, 0, 10, "E", 0, 0, 0},
     {8, 0, 2, "0", GW_VALUE_UINT32, 8, kEntryStyle},
@@ -198,8 +190,8 @@ const CellDef kCells[SW_CELL_DATA + 1] = {
 
 void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
   for (int c = 0; c < kSwRowCells; ++c) {
-    const CellDef& f = kCells[c < SW_CELL_DATA ? c : SW_CELL_DATA];
-    const float width = f.wCount * w + f.WCount * W + f.extra;
+    const FieldDef& f = kCells[c < SW_CELL_DATA ? c : SW_CELL_DATA];
+    const float width = f.Width(w, W);
     if (c == SW_CELL_STATE) {
       gwWgtDesc d = WidgetDesc(KIND_STATE, width, kWidgetHeight, kStateColor, f.text, kSwitchStyle);
       d.color2 = kSwitchColor;

@@ -7,6 +7,17 @@
 
 constexpr float kWidgetHeight = 16;  // height of the windows' widgets unless said
 
+// One value field of a row in the windows' tables: width from the advances of "0" (w) and "D"
+// (W), initial text, value format, longest text and style.
+struct FieldDef {
+  float wCount, WCount, extra;
+  const char* text;
+  int format;
+  int maxLength;
+  uint32_t style;
+  float Width(float w, float W) const { return wCount * w + WCount * W + extra; }
+};
+
 inline gwWgtDesc WidgetDesc(int kind, float width, float height, uint32_t color, const char* text, uint32_t style) {
   gwWgtDesc d{};
   d.type = kGwDescType;
