@@ -87,7 +87,7 @@ void ExpectProgramIcon(Display* dpy, const std::string& titlePattern) {
   EXPECT_EQ(at, icon.size());
 }
 
-TEST(ProgramIcon, MonitorWindowsCarryIt) {
+TEST(ProgramIconE2E, MonitorWindowsCarryIt) {
   MonitorSession monitor;
   const std::string bus = "icon-" + std::to_string(getpid());
   ASSERT_TRUE(monitor.Start("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device000]\n"
