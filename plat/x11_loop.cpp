@@ -363,6 +363,15 @@ void X11Queue(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam)
   X11().local.push_back(PlatMsg{hwnd, message, wParam, lParam, platTickCount()});
 }
 
+void X11DispatchWhileModal() {
+  X11State& s = X11();
+  PlatMsg msg;
+  while (s.dpy && Fetch(s, &msg, false) && msg.message != WM_QUIT) {
+    Fetch(s, &msg, true);
+    platDispatchMessage(&msg);
+  }
+}
+
 // ---- Public loop calls ---------------------------------------------------------------------
 
 bool platGetMessage(PlatMsg* msg) {
