@@ -115,7 +115,7 @@ void SenderWindowCreate() {
   int width, height;
   ScreenFit(&width, &height);
   int y = main->y + main->clientHeight + kSenderBelowGap;
-  if (y + height > gwScreenHeight() - kSenderLowest) y = gwScreenHeight() - kSenderLowest - height;
+  y = std::min(y, gwScreenHeight() - kSenderLowest);
   y = std::max(y, 0);  // a short screen: never above its top edge
   const int x = std::max(main->x - kSenderShiftLeft, 0);
   gwSetDefaultFontSource(&gwGlyphFontLarge);

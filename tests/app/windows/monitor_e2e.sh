@@ -152,10 +152,22 @@ case_log() {
   stop
 }
 
+sender_placed() {  # the sender window's top: main window's foot + 24, at most screen height - 500
+  local my mh sy screen_h expected  # window lines end in x y w h
+  read -r my mh <<< "$(grep -m1 "^window \"$title\"" "$work/dump.txt" | awk '{print $(NF-2), $NF}')"
+  sy=$(grep -m1 '^window "SENDER"' "$work/dump.txt" | awk '{print $(NF-2)}')
+  read -r _ screen_h <<< "$(xdotool getdisplaygeometry)"
+  expected=$((my + mh + 24))
+  [ $expected -gt $((screen_h - 500)) ] && expected=$((screen_h - 500))
+  [ $expected -lt 0 ] && expected=0
+  [ "$sy" = "$expected" ]
+}
+
 case_sender() {
   start || return
   keys ctrl+w
   check "Ctrl+W shows the sender window" 'dump && grep -q "^window \"SENDER\" shown" "$work/dump.txt"'
+  check "it opens below the main window, no lower than 500 above the screen's foot" 'sender_placed'
   keys ctrl+w
   check "Ctrl+W again hides it" 'dump && grep -q "^window \"SENDER\" hidden" "$work/dump.txt"'
   stop
