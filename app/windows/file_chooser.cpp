@@ -46,7 +46,7 @@ constexpr uint32_t kChooserStyle = 0x12420031;  // as the sender window, without
 constexpr uint32_t kAnchor = 0x24000;
 constexpr int kGuessWidth = 480, kGuessHeight = 400;  // the window fits its content when shown
 
-enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_STRIP = 18, KIND_ROW = 37, KIND_SWITCH = 42, KIND_BUTTON = 49 };
+enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_SPACE = 14, KIND_STRIP = 18, KIND_ROW = 37, KIND_SWITCH = 42, KIND_BUTTON = 49 };
 constexpr uint32_t kLabelColor = 0x041D2317;
 constexpr uint32_t kFieldColor = 0x047F7C7E;
 constexpr uint32_t kRowColor = 0x047F7C7E;
@@ -64,6 +64,7 @@ constexpr uint32_t kButtonStyle = 0x44184;
 constexpr uint32_t kStripFlags = 0x800;
 constexpr float kRowWidth = 440, kScrollWidth = 10, kScrollGap = 2, kFieldWidth = 372, kFolderWidth = 384;
 constexpr float kThumbMin = 10;
+constexpr float kMargin = 6;  // between the window's edges and its widgets
 constexpr int kEnterCharacter = 13;
 
 }  // namespace
@@ -345,11 +346,6 @@ void OnDestroy(gwWindow* window, void*) {
 
 // ==== Build =================================================================================
 
-void EndLine(gwGroup* g) {
-  gwLineAlign(g, g->openLine, g->anchor);
-  gwLineEnd(g);
-}
-
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
   gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
@@ -363,6 +359,7 @@ bool Build(FileChooser* c) {
   gwSetAnchor(window, kAnchor);
   gwGroup* g = gwGroupGet(window, kAnchor);
   if (!g) return false;
+  gwSetGroupOrigin(window, kAnchor, kMargin, kMargin);
   gwSetGroupFlow(window, GW_FLOW_ROWS);
 
   Add(window, KIND_LABEL, -1, kLabelColor, "Folder:", kLabelStyle);
@@ -382,7 +379,7 @@ bool Build(FileChooser* c) {
   c->scroll->flags |= kStripFlags;
 
   const float padRight = g->linePadRight;
-  g->linePadRight = padRight + kScrollWidth + kScrollGap;
+  g->linePadRight = padRight + kScrollWidth + kScrollGap + kMargin;
   for (gwWgt*& row : c->rows) {
     row = Add(window, KIND_ROW, kRowWidth, kRowColor, "", kRowStyle, OnRow);
     if (!row) return false;
@@ -424,6 +421,10 @@ bool Build(FileChooser* c) {
     b.onAction = button.action;
     if (!gWgtAdd(window, nullptr, &b, 0)) return false;
   }
+  EndLine(g);
+  // The window fits its content: an empty line keeps the margin below the buttons.
+  gwWgtDesc margin = WidgetDesc(KIND_SPACE, 1, kMargin, kGwNoColor, nullptr, 0);
+  gWgtAdd(window, nullptr, &margin, 0);
   EndLine(g);
   return true;
 }
