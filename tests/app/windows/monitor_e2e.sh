@@ -213,6 +213,13 @@ case_open_save() {
     '[ "$("$ctl" script fmt "$work/scripts/copy.s" 2>/dev/null)" = "$("$ctl" script fmt "$work/scripts/sample.s" 2>/dev/null)" ]'
   click "Send   Ctrl\\+W"
   check "the sender list shows the opened lines" '[ "$(sender_row1)" = "00:00:00:100 12 11 22 " ]'
+  # With the sender window up, a script opened next shows there at once (it sets no begin delay:
+  # the last one stays).
+  cp "$fixtures/script_loop.s" "$work/scripts/loop.s"
+  xdotool windowraise "$win"
+  dump; click "Open\.\.\."
+  choose "Open script file" "loop"
+  check "the shown sender window follows" '[ "$(sender_row1)" = "00:00:00:100 10 AA 00 " ]'
   stop
 }
 
