@@ -97,14 +97,15 @@ std::string ChooserFolderOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed, int filter) {
+ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed) {
   if (typed.empty()) return {CHOOSE_EMPTY, {}};
   std::string path = Fold(typed[0] == '/' ? typed : directory + "/" + typed);
   if (IsFolder(path)) return {CHOOSE_FOLDER, path};
   const std::string folder = ChooserFolderOf(path);
   if (typed.back() == '/' || !IsFolder(folder)) return {CHOOSE_NO_FOLDER, typed.back() == '/' ? path : folder};
   const std::string base = path.substr(path.rfind('/') + 1);
-  if (filter == CHOOSER_FILTER_SCRIPT && base.find('.') == std::string::npos) path += kDefaultExtension;
+  struct stat st;
+  if (base.find('.') == std::string::npos && stat(path.c_str(), &st) != 0) path += kDefaultExtension;
   if (path.size() > kChooserPathMax) return {CHOOSE_TOO_LONG, path};
   return {CHOOSE_FILE, path};
 }

@@ -53,9 +53,10 @@ struct ChooserTarget {
 };
 
 // Resolves typed bytes against directory (an absolute path): an absolute path stands alone, a
-// relative one is taken from directory; "." and ".." parts and doubled slashes are folded.
-// With the "Script" filter a file name without any "." gets the default extension ".s".
-ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed, int filter);
+// relative one is taken from directory; "." and ".." parts and doubled slashes are folded. A
+// file name without any "." gets the default extension ".s", unless a file of just that name
+// exists (one listed by the "All" filter is chosen as it is).
+ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed);
 
 // The folder part of an absolute path ("/" for a name at the root).
 std::string ChooserFolderOf(const std::string& path);

@@ -201,13 +201,19 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// A file without any write permission bit: saving does not replace it.
+bool ReadOnly(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
 void Cancel(FileChooser* c) { c->answered = true; }
 
 // OK: the field's text resolved against the listed folder.
 void Accept(FileChooser* c) {
   const std::string text = c->field->text ? c->field->text : "";
   const std::string typed = text == c->picked.shown && !c->picked.name.empty() ? c->picked.name : Cp1251ToUtf8(text);
-  const ChooserTarget target = ChooserResolve(c->folder, typed, c->filter);
+  const ChooserTarget target = ChooserResolve(c->folder, typed);
   const std::string shown = ChooserShown(target.path);
   switch (target.kind) {
     case CHOOSE_EMPTY:
@@ -226,6 +232,10 @@ void Accept(FileChooser* c) {
   }
   if (c->request.mode == CHOOSER_OPEN && !Exists(target.path)) {
     Say(c, shown + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (c->request.mode == CHOOSER_SAVE && ReadOnly(target.path)) {
+    Say(c, shown + "\nThis file is set to read-only.\nTry again with a different file name.", MB_OK | MB_ICONWARNING);
     return;
   }
   if (c->request.mode == CHOOSER_SAVE && Exists(target.path) &&
@@ -259,7 +269,7 @@ void OnRow(gwWgt* row, void*) {
   const ChooserEntry& e = c->entries[static_cast<size_t>(i)];
   if (!e.folder) return Accept(c);
   // A folder that went away meanwhile is reported by the listing.
-  Enter(c, ChooserResolve(c->folder, e.name, CHOOSER_FILTER_ALL).path);
+  Enter(c, ChooserResolve(c->folder, e.name).path);
 }
 
 void OnWheel(gwWgt* widget, int delta, int) {

@@ -54,7 +54,7 @@ TEST_F(ChooserTree, EntriesKeepTheirBytesBesideTheShownText) {
   ASSERT_TRUE(ChooserList(dir, CHOOSER_FILTER_SCRIPT, &entries, &error));
   ASSERT_EQ(entries.back().name, "\xff\xfe.s");
   EXPECT_EQ(entries.back().shown, "??.s");
-  const ChooserTarget t = ChooserResolve(dir, entries.back().name, CHOOSER_FILTER_SCRIPT);
+  const ChooserTarget t = ChooserResolve(dir, entries.back().name);
   EXPECT_EQ(t.kind, CHOOSE_FILE);
   EXPECT_EQ(t.path, dir + "/\xff\xfe.s");
 }
@@ -83,33 +83,32 @@ TEST_F(ChooserTree, TypedNamesResolveAgainstTheListedFolder) {
   const std::string longName(kChooserPathMax - dir.size() - 1, 'n');  // dir + "/" + name: the longest
   struct Case {
     std::string typed;
-    int filter;
     int kind;
     std::string path;
   } cases[] = {
-      {"", CHOOSER_FILTER_SCRIPT, CHOOSE_EMPTY, ""},
-      {"new", CHOOSER_FILTER_SCRIPT, CHOOSE_FILE, dir + "/new.s"},
-      {"new", CHOOSER_FILTER_ALL, CHOOSE_FILE, dir + "/new"},
-      {"new.txt", CHOOSER_FILTER_SCRIPT, CHOOSE_FILE, dir + "/new.txt"},
-      {"name.", CHOOSER_FILTER_SCRIPT, CHOOSE_FILE, dir + "/name."},
-      {".hidden.s", CHOOSER_FILTER_SCRIPT, CHOOSE_FILE, dir + "/.hidden.s"},
-      {"zdir//./../b.s", CHOOSER_FILTER_SCRIPT, CHOOSE_FILE, dir + "/b.s"},
-      {dir + "/zdir/x", CHOOSER_FILTER_SCRIPT, CHOOSE_FILE, dir + "/zdir/x.s"},
-      {"zdir", CHOOSER_FILTER_SCRIPT, CHOOSE_FOLDER, dir + "/zdir"},
-      {"zdir/", CHOOSER_FILTER_SCRIPT, CHOOSE_FOLDER, dir + "/zdir"},
-      {"..", CHOOSER_FILTER_SCRIPT, CHOOSE_FOLDER, parent},
-      {"/", CHOOSER_FILTER_SCRIPT, CHOOSE_FOLDER, "/"},
-      {"missing/x.s", CHOOSER_FILTER_SCRIPT, CHOOSE_NO_FOLDER, dir + "/missing"},
-      {"b.s/", CHOOSER_FILTER_SCRIPT, CHOOSE_NO_FOLDER, dir + "/b.s"},
-      {"b.s/x.s", CHOOSER_FILTER_SCRIPT, CHOOSE_NO_FOLDER, dir + "/b.s"},
-      {longName.substr(0, longName.size() - 2), CHOOSER_FILTER_SCRIPT, CHOOSE_FILE,
+      {"", CHOOSE_EMPTY, ""},
+      {"new", CHOOSE_FILE, dir + "/new.s"},
+      {"noext", CHOOSE_FILE, dir + "/noext"},
+      {"new.txt", CHOOSE_FILE, dir + "/new.txt"},
+      {"name.", CHOOSE_FILE, dir + "/name."},
+      {".hidden.s", CHOOSE_FILE, dir + "/.hidden.s"},
+      {"zdir//./../b.s", CHOOSE_FILE, dir + "/b.s"},
+      {dir + "/zdir/x", CHOOSE_FILE, dir + "/zdir/x.s"},
+      {"zdir", CHOOSE_FOLDER, dir + "/zdir"},
+      {"zdir/", CHOOSE_FOLDER, dir + "/zdir"},
+      {"..", CHOOSE_FOLDER, parent},
+      {"/", CHOOSE_FOLDER, "/"},
+      {"missing/x.s", CHOOSE_NO_FOLDER, dir + "/missing"},
+      {"b.s/", CHOOSE_NO_FOLDER, dir + "/b.s"},
+      {"b.s/x.s", CHOOSE_NO_FOLDER, dir + "/b.s"},
+      {longName.substr(0, longName.size() - 2), CHOOSE_FILE,
        dir + "/" + longName.substr(0, longName.size() - 2) + ".s"},
-      {longName.substr(0, longName.size() - 1), CHOOSER_FILTER_SCRIPT, CHOOSE_TOO_LONG,
+      {longName.substr(0, longName.size() - 1), CHOOSE_TOO_LONG,
        dir + "/" + longName.substr(0, longName.size() - 1) + ".s"},
-      {longName + "n", CHOOSER_FILTER_ALL, CHOOSE_TOO_LONG, dir + "/" + longName + "n"},
+      {longName + ".", CHOOSE_TOO_LONG, dir + "/" + longName + "."},
   };
   for (const Case& c : cases) {
-    const ChooserTarget t = ChooserResolve(dir, c.typed, c.filter);
+    const ChooserTarget t = ChooserResolve(dir, c.typed);
     EXPECT_EQ(t.kind, c.kind) << '"' << c.typed << '"';
     EXPECT_EQ(t.path, c.path) << '"' << c.typed << '"';
   }

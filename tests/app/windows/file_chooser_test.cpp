@@ -171,8 +171,14 @@ TEST_F(Chooser, NameTheToolkitCannotDrawIsChosenWithItsBytes) {
   EXPECT_EQ(std::string(buffer), dir + "/\xe6\x97\xa5.s");
 }
 
-TEST_F(Chooser, ReplacingAnExistingFileIsAskedFirst) {
+TEST_F(Chooser, ReplacingIsAskedFirstAndReadOnlyFilesAreRefused) {
   Open(CHOOSER_SAVE);
+  ASSERT_EQ(chmod((dir + "/two.s").c_str(), 0444), 0);
+  Enter("two");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], dir + "/two.s\nThis file is set to read-only.\nTry again with a different file name.");
+  EXPECT_FALSE(FileChooserAnswered(chooser));
+  gBoxes.clear();
   gAnswer = IDNO;
   Enter("one");
   ASSERT_EQ(gBoxes.size(), 1u);
