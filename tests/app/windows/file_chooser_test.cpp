@@ -239,6 +239,15 @@ TEST_F(Chooser, KeysAndWheelMoveThroughALongList) {
   ASSERT_EQ(gwHotWidget(), row);
   platSendMessage(w->hwnd, WM_MOUSEWHEEL, static_cast<uintptr_t>(-kWheelDelta & 0xFFFF) << 16, 0);
   EXPECT_EQ(std::stoi(Text(scroll).substr(8)), before + 3);
+  // A press at the end of the scroll bar's track brings the thumb and the last entries there,
+  // a drag to its top the first ones.
+  const int bottom = static_cast<int>(scroll->y + scroll->height - 2);
+  Down(Cx(scroll), bottom);
+  Move(Cx(scroll), bottom);
+  EXPECT_EQ(Text(scroll), "entries 12-25 of 25");
+  Move(Cx(scroll), static_cast<int>(scroll->y));
+  Up(Cx(scroll), static_cast<int>(scroll->y));
+  EXPECT_EQ(Text(scroll), "entries 1-14 of 25");
 }
 
 }  // namespace
