@@ -12,20 +12,13 @@
 #include "gw/redraw.h"
 #include "gw/theme.h"
 #include "gw/value_field.h"
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 
 namespace {
 
 constexpr int kWorkingSlack = 129;       // the working copy's room beyond the text
 constexpr int kUnlimitedLength = 0x100000;  // maxLength 0
 
-// The working copy: the text of the field being changed, that field, and the text it had.
-struct EditBuffer {
-  xstr copy;
-  gwWgt* owner;
-  xstr saved;
-};
-EditBuffer gBuf;
 
 // The caret routine through its guard: a routine that throws gives way to the theme's.
 void GuardedCaret(gwEditState* e) {
@@ -82,21 +75,21 @@ void gwEditRefit(gwWgt* w, int newCaption) {
 }
 
 void gwEditForget(gwWgt* w) {
-  if (gBuf.owner == w) {
+  if (gwTk.edit.owner == w) {
     // The widget takes its own text back; the working copy goes.
-    w->text = gBuf.saved;
-    xstrRelease(gBuf.copy);
-    gBuf = EditBuffer{};
+    w->text = gwTk.edit.saved;
+    xstrRelease(gwTk.edit.copy);
+    gwTk.edit = gwEditBuffer{};
   }
-  if (gwIn.focus == w) gwIn.focus = nullptr;
+  if (gwTk.input.focus == w) gwTk.input.focus = nullptr;
 }
 
 void gwEditReset() {
-  if (gBuf.owner) gwEditForget(gBuf.owner);
-  gBuf = EditBuffer{};
+  if (gwTk.edit.owner) gwEditForget(gwTk.edit.owner);
+  gwTk.edit = gwEditBuffer{};
 }
 
-gwWgt* gwEditBufferOwner() { return gBuf.owner; }
+gwWgt* gwEditBufferOwner() { return gwTk.edit.owner; }
 
 // ---- Working copy --------------------------------------------------------------------------
 
@@ -106,22 +99,22 @@ namespace {
 // memory runs out (the change is then dropped).
 bool WorkingCopy(gwWgt* w, int extra) {
   // One working copy at a time: another field's changes are committed first.
-  if (gBuf.owner && gBuf.owner != w) {
+  if (gwTk.edit.owner && gwTk.edit.owner != w) {
     gwEditCommit();
     if (!gwWgtValid(w)) return false;
   }
   const int len = EdLen(w);
-  if (gBuf.owner == w) {
-    const XstrHeader* h = xstrHeader(gBuf.copy);
+  if (gwTk.edit.owner == w) {
+    const XstrHeader* h = xstrHeader(gwTk.edit.copy);
     if (h && h->capacity > len + extra) return true;
-    if (!__xstrAlloc(&gBuf.copy, static_cast<size_t>(len + extra + kWorkingSlack))) return false;
-    w->text = gBuf.copy;
+    if (!__xstrAlloc(&gwTk.edit.copy, static_cast<size_t>(len + extra + kWorkingSlack))) return false;
+    w->text = gwTk.edit.copy;
     return true;
   }
   xstr copy = nullptr;
   if (!__xstrAlloc(&copy, static_cast<size_t>(len + extra + kWorkingSlack))) return false;
   xstrCopy(copy, w->text);
-  gBuf = EditBuffer{copy, w, w->text};
+  gwTk.edit = gwEditBuffer{copy, w, w->text};
   w->text = copy;
   return true;
 }
@@ -152,7 +145,7 @@ bool Notify(gwWgt* w) {
 // ---- Begin, end, commit, cancel ------------------------------------------------------------
 
 gwWgt* gwEditBegin(gwWgt* w) {
-  gwWgt* previous = gwIn.focus;
+  gwWgt* previous = gwTk.input.focus;
   const int len = EdLen(w);
   if (gwValueConverts(w->format) && len > 0) {
     const unsigned char last = static_cast<unsigned char>(w->text[len - 1]);
@@ -167,7 +160,7 @@ gwWgt* gwEditBegin(gwWgt* w) {
   gwValueParse(w, 0);
   w->pressed = 1;
   if (gwEditState* e = w->editState) e->active = e->caretVisible = 1;
-  gwIn.focus = w;
+  gwTk.input.focus = w;
   if (!gwTimerHolder(kGwTimerCaret)) gwTimerStart(w->window, kGwTimerCaret);
   return previous;
 }
@@ -179,41 +172,41 @@ int gwEditEnd(gwWgt* w) {
     e->anchorOffset = e->caretOffset;
   }
   w->selectionExtent = 0;
-  if (gwIn.focus == w) gwIn.focus = nullptr;
-  if (gBuf.owner == w) return gwEditCommit();
+  if (gwTk.input.focus == w) gwTk.input.focus = nullptr;
+  if (gwTk.edit.owner == w) return gwEditCommit();
   return 1;
 }
 
 int gwEditCommit() {
-  gwWgt* w = gBuf.owner;
+  gwWgt* w = gwTk.edit.owner;
   if (!w) return 1;
-  xstr own = gBuf.saved;
-  if (!xstrAssign(&own, gBuf.copy)) {
+  xstr own = gwTk.edit.saved;
+  if (!xstrAssign(&own, gwTk.edit.copy)) {
     // No memory for the text: the field keeps the working copy as its own.
-    xstrRelease(gBuf.saved);
-    own = gBuf.copy;
+    xstrRelease(gwTk.edit.saved);
+    own = gwTk.edit.copy;
   } else {
-    xstrRelease(gBuf.copy);
+    xstrRelease(gwTk.edit.copy);
   }
-  gBuf = EditBuffer{};
+  gwTk.edit = gwEditBuffer{};
   w->text = own;
   EdSync(w);
   return Notify(w) ? 1 : 0;
 }
 
 void gwEditCancel(gwWgt* w) {
-  if (gBuf.owner == w) {
-    w->text = gBuf.saved;
-    xstrRelease(gBuf.copy);
-    gBuf = EditBuffer{};
+  if (gwTk.edit.owner == w) {
+    w->text = gwTk.edit.saved;
+    xstrRelease(gwTk.edit.copy);
+    gwTk.edit = gwEditBuffer{};
   }
-  if (gwIn.focus == w) gwIn.focus = nullptr;
+  if (gwTk.input.focus == w) gwTk.input.focus = nullptr;
   ClearMarks(w);
 }
 
 bool EdFinish(gwWgt* w, bool commit) {
   if (!commit) {
-    const bool hadCopy = gBuf.owner == w;
+    const bool hadCopy = gwTk.edit.owner == w;
     gwEditCancel(w);
     bool formatted = false;
     if (gwValueHasUnit(w->format)) formatted = gwValueFormat(w, nullptr) != 0;
@@ -221,7 +214,7 @@ bool EdFinish(gwWgt* w, bool commit) {
     else EdShowMoving(w);
     return true;
   }
-  const bool hadCopy = gBuf.owner == w;
+  const bool hadCopy = gwTk.edit.owner == w;
   if (!gwEditEnd(w)) return false;
   if (!hadCopy && !Notify(w)) return false;
   return gwWgtValid(w) != nullptr;
@@ -279,7 +272,7 @@ int gwEditPress(gwWindow* window, gwWgt* w, int source) {
     else EdShowMoving(w);
   }
   if (gwEditState* e = w->editState) e->active = e->caretVisible = 1;
-  if (gwIn.focus != w) {
+  if (gwTk.input.focus != w) {
     gwWgt* previous = gwEditBegin(w);
     if (previous && previous != w && gwWgtValid(previous)) {
       const bool here = previous->window == window;
@@ -299,16 +292,16 @@ int gwEditPress(gwWindow* window, gwWgt* w, int source) {
 // ---- Blink ---------------------------------------------------------------------------------
 
 void gwEditBlink() {
-  gwWgt* f = gwIn.focus;
+  gwWgt* f = gwTk.input.focus;
   if (!f || !f->editState) return;
   gwEditState* e = f->editState;
   if (!GwUsable(f) || !e->active) {
     // Editing stops without a commit; the text typed so far stays the widget's own.
-    if (gBuf.owner == f) {
-      xstrRelease(gBuf.saved);
-      gBuf = EditBuffer{};
+    if (gwTk.edit.owner == f) {
+      xstrRelease(gwTk.edit.saved);
+      gwTk.edit = gwEditBuffer{};
     }
-    gwIn.focus = nullptr;
+    gwTk.input.focus = nullptr;
     ClearMarks(f);
     f->caretIndex = 0;
     return;

@@ -47,7 +47,7 @@ bool Finish(gwWgt* w, int c) {
   if (c == kCtrlEnter) EdCaretHome(w);
   EdRedraw(w);
   if (c == kTab && gwWindowValid(window)) {
-    if (gwWgt* next = EdNextField(w, Held(&gwIn.keyDown, GW_KEY_SHIFT))) {
+    if (gwWgt* next = EdNextField(w, Held(&gwTk.input.keyDown, GW_KEY_SHIFT))) {
       gwEditBegin(next);
       EdCaretEnd(next);
       EdRedraw(next);

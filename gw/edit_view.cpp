@@ -159,7 +159,7 @@ namespace {
 // The pointer's distance from the text origin to the right on screen.
 float PointerOffset(const gwWgt* w) {
   const gwEditState* e = w->editState;
-  const float rowX = GwRowX(w, gwIn.clientX);
+  const float rowX = GwRowX(w, gwTk.input.clientX);
   return GwAxisXLeft(w) ? e->originX - rowX : rowX - e->originX;
 }
 
@@ -242,7 +242,7 @@ void gwEditSelectWordAndShow(gwWgt* w) {
 void EdRedraw(gwWgt* w) {
   gwWindow* window = w->window;
   if (!gwInputMakeCurrent(window)) return;
-  if (w->editState && w->editState->active && gwIn.focus == w) {
+  if (w->editState && w->editState->active && gwTk.input.focus == w) {
     gwWgtDrawWithCaret(window, w, GW_CARET_ROW);
     gwInputSwap(window);
   } else {

@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 
 #include "gw/font_sys.h"
+#include "gw/toolkit.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr gwFontSource kLowestRecordAddress = 0x10000;
 namespace {
 
 // Before the toolkit starts: the variable-pitch stock font.
-gwFontSource gDefaultSource = kStockAnsiVar;
 
 bool IsStock(gwFontSource s) { return s >= kStockOemFixed && s <= kStockDefaultGui; }
 
@@ -54,20 +54,20 @@ const gwGlyphFont* gwFontGlyphSource(gwFontSource source) {
 int gwSetDefaultFontSource(gwFontSource source) {
   if (source == kFontSourceRealized) {
     // The system's default: the GUI font on the NT family, which is the only one here.
-    gDefaultSource = kStockDefaultGui;
+    gwTk.fontSource = kStockDefaultGui;
   } else if (source == kFontSourceSmall) {
-    gDefaultSource = reinterpret_cast<gwFontSource>(gwGlyphFontSmall());
+    gwTk.fontSource = reinterpret_cast<gwFontSource>(gwGlyphFontSmall());
   } else if (IsStock(source) || source == kFontSourceFace) {
-    gDefaultSource = source;
+    gwTk.fontSource = source;
   } else if (source >= kLowestRecordAddress && gwGlyphFontValid(gwFontGlyphSource(source))) {
-    gDefaultSource = source;
+    gwTk.fontSource = source;
   } else {
     return 0;
   }
   return 1;
 }
 
-gwFontSource gwDefaultFontSource() { return gDefaultSource; }
+gwFontSource gwDefaultFontSource() { return gwTk.fontSource; }
 
 // ===== 2. Records ===============================================================================
 
@@ -283,20 +283,20 @@ bool Built(const gwFont* font) { return font != nullptr && font->listBase != 0; 
 
 // Default font source chain for a window without a face name; the window's record is reused.
 gwFont* FontFromDefault(gwWindow* window, gwFont* font) {
-  if (gwFontGlyphSource(gDefaultSource) != nullptr) {
-    font = gwFontCreateFromSource(window, font, gDefaultSource);
+  if (gwFontGlyphSource(gwTk.fontSource) != nullptr) {
+    font = gwFontCreateFromSource(window, font, gwTk.fontSource);
     if (Built(font)) {
       return font;
     }
     // The built-in font cannot be built here: the system default takes over for good.
     gwSetDefaultFontSource(kFontSourceRealized);
   }
-  if (IsStock(gDefaultSource)) {
-    font = gwFontCreateBitmap(window, font, gDefaultSource, nullptr, 0, 0, kCharSetCyrillic);
+  if (IsStock(gwTk.fontSource)) {
+    font = gwFontCreateBitmap(window, font, gwTk.fontSource, nullptr, 0, 0, kCharSetCyrillic);
     if (Built(font)) {
       return font;
     }
-  } else if (gDefaultSource == kFontSourceFace) {
+  } else if (gwTk.fontSource == kFontSourceFace) {
     font = gwFontCreateBitmap(window, font, kFontSourceFace, kFallbackFace, kFaceHeight, 0,
                               kCharSetCyrillic);
     if (Built(font)) {

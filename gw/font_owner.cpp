@@ -5,8 +5,8 @@
 #include "gw/font.h"
 #include "gw/font_sys.h"
 #include "gw/glcontext.h"
+#include "gw/toolkit.h"
 #include "gw/window.h"
-#include "gw/window_hooks.h"
 
 bool gwFontOwnerHasContext(const gwWindow* window) {
   return window != nullptr && window->hdc != nullptr;
@@ -35,8 +35,8 @@ void FontRelease(gwWindow* window) { gwFontDrop(&window->font); }
 }  // namespace
 
 void gwFontInstallHooks() {
-  gwHooks.fontStartUp = FontStartUp;
-  gwHooks.fontSelectDefault = FontSelectDefault;
-  gwHooks.fontBuildPending = FontBuildPending;
-  gwHooks.fontRelease = FontRelease;
+  gwTk.hooks.fontStartUp = FontStartUp;
+  gwTk.hooks.fontSelectDefault = FontSelectDefault;
+  gwTk.hooks.fontBuildPending = FontBuildPending;
+  gwTk.hooks.fontRelease = FontRelease;
 }

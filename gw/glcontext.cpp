@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
+#include "gw/toolkit.h"
 #include "gw/window.h"
-#include "gw/window_hooks.h"
 
 // ---- Platform calls ------------------------------------------------------------------------
 
@@ -22,11 +22,6 @@ const gwGLCalls kGwGLPlatformCalls = {
 gwGLCalls gwGL = kGwGLPlatformCalls;
 
 namespace {
-
-// Set once in the process, on the GUI thread, never cleared (except by tests).
-bool gInfoLogged = false;
-bool gGenericReported = false;
-bool gFormatLogged = false;
 
 constexpr uint8_t kAlphaBits[] = {8, 0};
 constexpr uint8_t kColorBits[] = {32, 24, 16};
@@ -52,7 +47,7 @@ int TryDepths(PlatDC dc, PlatPixelFormat* request, gwGLChooser chooser) {
 
 }  // namespace
 
-void gwGLResetLogFlags() { gInfoLogged = gGenericReported = gFormatLogged = false; }
+void gwGLResetLogFlags() { gwTk.glLogged.info = gwTk.glLogged.generic = gwTk.glLogged.format = false; }
 
 // ---- Pixel format search -------------------------------------------------------------------
 
@@ -104,8 +99,8 @@ int gwGLSetupPixelFormat(gwWindow* window) {
                          "Error", MB_OK);
     return 1;
   }
-  if (!gwGLIsAccelerated(dc, index) && !gGenericReported) {
-    gGenericReported = true;
+  if (!gwGLIsAccelerated(dc, index) && !gwTk.glLogged.generic) {
+    gwTk.glLogged.generic = true;
     LogMessage("Video accelerated: [none] (Generic Video)");
   }
   if (!gwGL.setPixelFormat(dc, index)) {
@@ -114,8 +109,8 @@ int gwGLSetupPixelFormat(gwWindow* window) {
     return 1;
   }
   if (gwGL.describePixelFormat(dc, index, &request) == 0) return 1;
-  if (!gFormatLogged) {
-    gFormatLogged = true;
+  if (!gwTk.glLogged.format) {
+    gwTk.glLogged.format = true;
     LogMessage("PixelFormat: AlphaBits=%d, ColorBits=%d, DepthBits=%d, StencilBits=%d%s",
                request.alphaBits, request.colorBits, request.depthBits, request.stencilBits,
                (request.flags & PFD_SWAP_COPY) ? ", swap_copy flag set" : "");
@@ -164,8 +159,8 @@ int gwGLRealizePalette(gwWindow* window) {
 // ---- Context -------------------------------------------------------------------------------
 
 void gwGLLogInfo() {
-  if (gInfoLogged) return;
-  gInfoLogged = true;
+  if (gwTk.glLogged.info) return;
+  gwTk.glLogged.info = true;
   const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -210,9 +205,9 @@ int gwGLInitContext(gwWindow* window, PlatWnd hwnd) {
   window->hwnd = hwnd;
   SetFixedState();
   gwGLLogInfo();
-  if (window->font && gwHooks.fontBuildPending && !gwHooks.fontBuildPending(window) &&
-      gwHooks.fontRelease)
-    gwHooks.fontRelease(window);
+  if (window->font && gwTk.hooks.fontBuildPending && !gwTk.hooks.fontBuildPending(window) &&
+      gwTk.hooks.fontRelease)
+    gwTk.hooks.fontRelease(window);
   gwGLMakeCurrent(window);
   glViewport(0, 0, window->clientWidth, window->clientHeight);
   return 1;

@@ -56,5 +56,6 @@ constexpr uint32_t kGwAnchorMask = 0xFC000;
 constexpr uint32_t kGwAnchorLeft = 0x4000;
 constexpr uint32_t kGwAnchorBottom = 0x80000;
 
-// Clears the once-per-process log flags, so that a test can watch them being set.
+// Clears the once-per-session log flags (gwTk.glLogged; gwShutdown clears them too), so that a
+// test can watch them being set.
 void gwGLResetLogFlags();

@@ -20,7 +20,7 @@ uint32_t HotKeyForm(uint32_t code) {
 int gwWindowHotKeys(gwWindow* window) {
   gwWindow* w = gwWindowValid(window);
   if (!w || (w->state & GW_STATE_NO_DRAW) || !w->hotKeys || !gwGLMakeCurrent(w)) return 0;
-  const uint32_t code = HotKeyForm(gwIn.keyDown.code);
+  const uint32_t code = HotKeyForm(gwTk.input.keyDown.code);
   for (gwListNode* node = w->hotKeys; node; node = node->next) {
     const gwHotKey* entry = static_cast<const gwHotKey*>(node->data);
     if (!entry || HotKeyForm(entry->key) != code) continue;
@@ -29,14 +29,14 @@ int gwWindowHotKeys(gwWindow* window) {
     if (!target || !GwUsable(target)) return 1;  // the key is taken, nothing happens
     if (target->window != w) return 0;
     if (entry->type == GW_HOTKEY_PRESS) {
-      gwIn.hotKeyWidget = target;
+      gwTk.input.hotKeyWidget = target;
       return gwWgtPress(w, target, GW_PRESS_HOTKEY) != 0 ? 1 : 0;
     }
     if (!target->keyHandler) return 0;
     int r;
     {
       gwCallbackMark mark(w);
-      r = target->keyHandler(target, &gwIn.keyDown, target->userData);
+      r = target->keyHandler(target, &gwTk.input.keyDown, target->userData);
     }
     if (r == 2 && gwWgtValid(target)) gwInputRedraw(target);
     return r == 1 || r == 2 ? 1 : 0;

@@ -9,17 +9,15 @@
 #include "gw/glcontext.h"
 #include "gw/input_internal.h"
 #include "gw/redraw.h"
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 
 // ---- State ---------------------------------------------------------------------------------
 
-gwInputState gwIn;
-
-gwWgt* gwPressedWidget() { return gwIn.pressed; }
-gwWgt* gwHotWidget() { return gwIn.hot; }
-gwWgt* gwRepeatWidget() { return gwIn.repeat; }
-gwWgt* gwFocusWidget() { return gwIn.focus; }
-const gwKeyEvent* gwKeyDownEvent() { return &gwIn.keyDown; }
+gwWgt* gwPressedWidget() { return gwTk.input.pressed; }
+gwWgt* gwHotWidget() { return gwTk.input.hot; }
+gwWgt* gwRepeatWidget() { return gwTk.input.repeat; }
+gwWgt* gwFocusWidget() { return gwTk.input.focus; }
+const gwKeyEvent* gwKeyDownEvent() { return &gwTk.input.keyDown; }
 
 // ---- Callbacks -----------------------------------------------------------------------------
 
@@ -91,13 +89,13 @@ float GwRowX(const gwWgt* w, int x) {
 float GwRowY(const gwWgt* w, int y) {
   return GwAxisYUp(w) ? static_cast<float>(w->window->clientHeight - y) : static_cast<float>(y);
 }
-gwPoint GwPointer() { return gwPoint{gwIn.clientX, gwIn.clientY}; }
+gwPoint GwPointer() { return gwPoint{gwTk.input.clientX, gwTk.input.clientY}; }
 
 // ---- Forgetting ----------------------------------------------------------------------------
 
 void gwInputForgetWidget(gwWgt* w) {
   if (!w) return;
-  for (gwWgt** slot : {&gwIn.pressed, &gwIn.hot, &gwIn.focus, &gwIn.repeat, &gwIn.hotKeyWidget})
+  for (gwWgt** slot : {&gwTk.input.pressed, &gwTk.input.hot, &gwTk.input.focus, &gwTk.input.repeat, &gwTk.input.hotKeyWidget})
     if (*slot == w) *slot = nullptr;
   gwEditForget(w);
 }
@@ -105,17 +103,12 @@ void gwInputForgetWidget(gwWgt* w) {
 namespace {
 
 void ForgetWindow(gwWindow* window) {
-  for (gwWgt** slot : {&gwIn.pressed, &gwIn.hot, &gwIn.focus, &gwIn.repeat, &gwIn.hotKeyWidget})
+  for (gwWgt** slot : {&gwTk.input.pressed, &gwTk.input.hot, &gwTk.input.focus, &gwTk.input.repeat, &gwTk.input.hotKeyWidget})
     if (*slot && (*slot)->window == window) *slot = nullptr;
-  if (gwIn.keyWindow == window) gwIn.keyWindow = nullptr;
+  if (gwTk.input.keyWindow == window) gwTk.input.keyWindow = nullptr;
 }
 
-void Reset() {
-  gwEditReset();
-  memset(&gwIn, 0, sizeof gwIn);
-}
-
-gwWindow* FocusWindow() { return gwIn.focus ? gwIn.focus->window : nullptr; }
+gwWindow* FocusWindow() { return gwTk.input.focus ? gwTk.input.focus->window : nullptr; }
 
 }  // namespace
 
@@ -123,22 +116,21 @@ gwWindow* FocusWindow() { return gwIn.focus ? gwIn.focus->window : nullptr; }
 
 void gwInputInstallHooks() {
   gwKeyChooseModifierReader(OsPlatform());
-  gwHooks.pointerDown = gwPointerDown;
-  gwHooks.pointerUp = gwPointerUp;
-  gwHooks.pointerMove = gwPointerMove;
-  gwHooks.pointerWheel = gwPointerWheel;
-  gwHooks.pointerDoubleClick = gwPointerDoubleClick;
-  gwHooks.cancelPress = gwCancelPress;
-  gwHooks.timerTick = gwTimerTick;
-  gwHooks.keyDown = gwKeyDown;
-  gwHooks.keyUp = gwKeyUp;
-  gwHooks.focusWindow = FocusWindow;
-  gwHooks.inputReset = Reset;
-  gwHooks.windowForget = ForgetWindow;
-  gwHooks.widgetForget = gwInputForgetWidget;
-  gwHooks.editCreate = gwEditCreate;
-  gwHooks.editRemeasure = gwEditRemeasure;
-  gwHooks.editFree = gwEditFree;
-  gwHooks.editReset = gwEditReset;
+  gwTk.hooks.pointerDown = gwPointerDown;
+  gwTk.hooks.pointerUp = gwPointerUp;
+  gwTk.hooks.pointerMove = gwPointerMove;
+  gwTk.hooks.pointerWheel = gwPointerWheel;
+  gwTk.hooks.pointerDoubleClick = gwPointerDoubleClick;
+  gwTk.hooks.cancelPress = gwCancelPress;
+  gwTk.hooks.timerTick = gwTimerTick;
+  gwTk.hooks.keyDown = gwKeyDown;
+  gwTk.hooks.keyUp = gwKeyUp;
+  gwTk.hooks.focusWindow = FocusWindow;
+  gwTk.hooks.windowForget = ForgetWindow;
+  gwTk.hooks.widgetForget = gwInputForgetWidget;
+  gwTk.hooks.editCreate = gwEditCreate;
+  gwTk.hooks.editRemeasure = gwEditRemeasure;
+  gwTk.hooks.editFree = gwEditFree;
+  gwTk.hooks.editReset = gwEditReset;
   gwSliderInstall();
 }

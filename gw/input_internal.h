@@ -1,33 +1,13 @@
-// input_internal.h - the process-wide input state and the helpers shared by the input and
-// text-editing files (not for other modules, which use gw/input.h and gw/edit.h).
+// input_internal.h - the helpers shared by the input and text-editing files (not for other
+// modules, which use gw/input.h and gw/edit.h). The input state itself is gwTk.input.
 #pragma once
 
 #include <stdint.h>
 
 #include "gw/input.h"
 #include "gw/input_calls.h"
+#include "gw/toolkit.h"
 #include "gw/widget.h"
-
-struct gwInputState {
-  int screenX, screenY;      // last pointer position on the screen
-  int clientX, clientY;      // the same in the client area of the window it was read for
-  int prevX, prevY;          // screen position at the previous pointer event or poll
-  int deltaX, deltaY;        // motion since then
-  gwWgt* pressed;            // widget of the last press (kept after the release)
-  bool holding;              // its button is still down
-  gwWgt* hot;                // widget under the pointer with the hot look
-  gwWgt* focus;              // editable widget being edited
-  gwWgt* repeat;             // widget whose action repeats while held
-  int repeatTicks;           // 100 ms ticks since the press
-  gwWgt* hotKeyWidget;       // widget pressed by a hot key
-  gwWindow* keyWindow;       // window that receives keys when no field is edited
-  gwKeyEvent keyDown, keyUp; // last translated key events
-  float grabX, grabY;        // pointer minus widget position at the start of a drag
-  bool stampPending;         // a double click waits for a third press
-  uint32_t stampMs;          // when it happened (gwInputSys.tickCount)
-};
-
-extern gwInputState gwIn;
 
 // ---- Widget tests --------------------------------------------------------------------------
 

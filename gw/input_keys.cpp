@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kSkipHotKeyStyles = 0x1800;  // child windows with these keep their hot keys
 
 gwWgt* UsableFocus() {
-  gwWgt* f = gwIn.focus;
+  gwWgt* f = gwTk.input.focus;
   return f && GwUsable(f) && f->window && f->window->hwnd ? f : nullptr;
 }
 
@@ -30,20 +30,20 @@ gwWindow* PointerOrReceiving(PlatWnd hwnd) {
 gwWindow* KeyWindow(PlatWnd hwnd, bool withFocus) {
   if (withFocus)
     if (gwWgt* f = UsableFocus()) return f->window;
-  if (gwWindow* k = Enabled(gwWindowValid(gwIn.keyWindow))) return k;
+  if (gwWindow* k = Enabled(gwWindowValid(gwTk.input.keyWindow))) return k;
   return PointerOrReceiving(hwnd);
 }
 
 // A key filter or handler of the pressed widget: true when it took the key.
 bool OfferPressed(gwWindow* window, gwWgtKeyFn gwWgt::*which) {
-  gwWgt* p = gwWgtValid(gwIn.pressed);
+  gwWgt* p = gwWgtValid(gwTk.input.pressed);
   if (!p || p->window != window || !GwUsable(p)) return false;
   gwWgtKeyFn fn = p->*which;
   if (!fn) return false;
   int r;
   {
     gwCallbackMark mark(window);
-    r = fn(p, &gwIn.keyDown, p->userData);
+    r = fn(p, &gwTk.input.keyDown, p->userData);
   }
   if (r == 2 && gwWgtValid(p)) gwInputRedraw(p);
   return r == 1 || r == 2;
@@ -67,21 +67,21 @@ bool HotKeysAround(gwWindow* w) {
 void gwKeyDown(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam) {
   gwKeyEvent ev;
   if (!gwKeyTranslateDown(&ev, static_cast<uint32_t>(wParam), lParam)) return;
-  gwIn.keyDown = ev;
-  gwIn.hotKeyWidget = nullptr;
+  gwTk.input.keyDown = ev;
+  gwTk.input.hotKeyWidget = nullptr;
   gwWindow* kw = KeyWindow(hwnd, true);
   if (!kw) return;
-  gwIn.keyWindow = kw;
+  gwTk.input.keyWindow = kw;
   if (kw->closeKey && ev.code == kw->closeKey) {
     gwInputSys.sendMessage(kw->hwnd, WM_CLOSE, 0, 0);
     return;
   }
   if (gwWgt* f = UsableFocus()) {
     if (ev.character) {
-      gwEditCharacter(f, &gwIn.keyDown);
+      gwEditCharacter(f, &gwTk.input.keyDown);
       // Escape ends the edit and goes on to the hot keys.
       if (ev.character != 27) return;
-    } else if (gwEditNavigate(f, &gwIn.keyDown)) {
+    } else if (gwEditNavigate(f, &gwTk.input.keyDown)) {
       return;
     }
   }
@@ -91,7 +91,7 @@ void gwKeyDown(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam) {
     int taken;
     {
       gwCallbackMark mark(kw);
-      taken = kw->onKeyDown(kw, &gwIn.keyDown);
+      taken = kw->onKeyDown(kw, &gwTk.input.keyDown);
     }
     if (taken || !gwWindowValid(kw)) return;
   }
@@ -105,25 +105,25 @@ void gwKeyUp(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam) {
   gwWindow* kw = KeyWindow(hwnd, false);
   gwKeyEvent up;
   gwKeyTranslateUp(&up, static_cast<uint32_t>(wParam), lParam);
-  gwIn.keyUp = up;
-  gwKeyEvent& down = gwIn.keyDown;
+  gwTk.input.keyUp = up;
+  gwKeyEvent& down = gwTk.input.keyDown;
   down.code = (down.code & ~GW_KEY_MODIFIERS) | gwKeyModifiers();
   if (up.character && up.character == down.character) {
     down.character = 0;
     down.code &= ~GW_KEY_CHAR_MASK;
   }
   if (GwKeyNumber(up.code) && GwKeyNumber(up.code) == GwKeyNumber(down.code)) down.code &= ~GW_KEY_NUMBER_MASK;
-  gwIn.keyWindow = down.code ? kw : nullptr;
-  if (kw && !gwIn.focus && kw->onKeyUp) {
+  gwTk.input.keyWindow = down.code ? kw : nullptr;
+  if (kw && !gwTk.input.focus && kw->onKeyUp) {
     int taken;
     {
       gwCallbackMark mark(kw);
-      taken = kw->onKeyUp(kw, &gwIn.keyUp);
+      taken = kw->onKeyUp(kw, &gwTk.input.keyUp);
     }
     if (taken) return;
   }
-  gwWgt* h = gwWgtValid(gwIn.hotKeyWidget);
-  gwIn.hotKeyWidget = nullptr;
+  gwWgt* h = gwWgtValid(gwTk.input.hotKeyWidget);
+  gwTk.input.hotKeyWidget = nullptr;
   if (!h || !h->pressed || !h->enabled || !(h->flags & GW_FLAG_ACTION_ON_RELEASE)) return;
   if (!(h->flags & GW_FLAG_STICKY)) h->pressed = 0;
   if (!(h->flags & GW_FLAG_OUTSIDE_LAYOUT) && !gwRunAction(h)) return;

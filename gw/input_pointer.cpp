@@ -9,7 +9,7 @@
 #include "gw/glcontext.h"
 #include "gw/input_internal.h"
 #include "gw/redraw.h"
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 
 namespace {
 
@@ -17,17 +17,17 @@ constexpr uint32_t kTripleClickMs = 900;  // a press this soon after a double cl
 constexpr int kRepeatDelayTicks = 5;      // 500 ms before an action repeats
 constexpr uint32_t kDragWithoutButton = 0x10000;
 
-bool ButtonDown() { return gwButtonState == 1 || gwButtonState == 5; }
-bool ButtonHeld() { return gwButtonState != 0; }
+bool ButtonDown() { return gwTk.buttonState == 1 || gwTk.buttonState == 5; }
+bool ButtonHeld() { return gwTk.buttonState != 0; }
 
 // ---- Pointer position ----------------------------------------------------------------------
 
 // Takes a screen position as the new pointer position, with the motion since the last one.
 void MoveTo(int sx, int sy) {
-  gwIn.deltaX = sx - gwIn.prevX;
-  gwIn.deltaY = sy - gwIn.prevY;
-  gwIn.prevX = gwIn.screenX = sx;
-  gwIn.prevY = gwIn.screenY = sy;
+  gwTk.input.deltaX = sx - gwTk.input.prevX;
+  gwTk.input.deltaY = sy - gwTk.input.prevY;
+  gwTk.input.prevX = gwTk.input.screenX = sx;
+  gwTk.input.prevY = gwTk.input.screenY = sy;
 }
 
 // The position of a pointer message of hwnd; client coordinates are those of `in`.
@@ -36,8 +36,8 @@ void FromMessage(PlatWnd hwnd, intptr_t lParam, PlatWnd in) {
   platClientToScreen(hwnd, &x, &y);
   MoveTo(x, y);
   platScreenToClient(in ? in : hwnd, &x, &y);
-  gwIn.clientX = x;
-  gwIn.clientY = y;
+  gwTk.input.clientX = x;
+  gwTk.input.clientY = y;
 }
 
 bool InsideClient(const gwWindow* w, int x, int y) {
@@ -56,29 +56,29 @@ void RedrawAnywhere(gwWgt* w, gwWindow* current) {
 // ---- Hot widget ----------------------------------------------------------------------------
 
 void gwSetHot(gwWgt* w) {
-  gwWgt* previous = gwIn.hot;
+  gwWgt* previous = gwTk.input.hot;
   if (previous && previous != w) previous->hot = 0;
   if (w) w->hot = 1;
-  gwIn.hot = w;
+  gwTk.input.hot = w;
 }
 
 void gwHoverUpdate(gwWindow* window) {
   if (!gwWindowValid(window) || (window->state & GW_STATE_HIDDEN) || !gwInputMakeCurrent(window)) return;
-  gwWgt* hit = gwPick(window, gwIn.clientX, gwIn.clientY);
+  gwWgt* hit = gwPick(window, gwTk.input.clientX, gwTk.input.clientY);
   if (hit && hit->enabled && hit->pressable) {
-    if (hit == gwIn.hot && hit->hot) return;
-    gwWgt* previous = gwIn.hot;
+    if (hit == gwTk.input.hot && hit->hot) return;
+    gwWgt* previous = gwTk.input.hot;
     gwSetHot(hit);
     if (previous && previous != hit) RedrawAnywhere(previous, window);
     gwInputShowCursor(window, hit, false);
     gwInputRedraw(hit);
     return;
   }
-  if (gwIn.hot) gwHoverClear(window);
+  if (gwTk.input.hot) gwHoverClear(window);
 }
 
 void gwHoverClear(gwWindow* window) {
-  gwWgt* previous = gwIn.hot;
+  gwWgt* previous = gwTk.input.hot;
   if (!previous) return;
   if (gwWindowValid(window)) {
     window->cursor = window->defaultCursor;
@@ -105,10 +105,10 @@ int gwPointerDown(PlatWnd hwnd, intptr_t lParam) {
   FromMessage(hwnd, lParam, under);
   gwWindow* w = gwWindowFind(under);
   if (!w || !gwInputMakeCurrent(w)) return 1;
-  gwWgt* hit = gwPick(w, gwIn.clientX, gwIn.clientY);
+  gwWgt* hit = gwPick(w, gwTk.input.clientX, gwTk.input.clientY);
   if (!hit) {
-    if (gwWgt* field = gwIn.focus) {
-      gwIn.focus = nullptr;
+    if (gwWgt* field = gwTk.input.focus) {
+      gwTk.input.focus = nullptr;
       const bool here = field->window == w;
       if (!gwEditEnd(field)) {
         if (here) return 0;  // its change callback freed it: the press is swallowed
@@ -117,27 +117,27 @@ int gwPointerDown(PlatWnd hwnd, intptr_t lParam) {
       }
       if (!gwWindowValid(w)) return 0;
     }
-    if (gwIn.pressed) {
+    if (gwTk.input.pressed) {
       gwInputSys.setCursor(w->defaultCursor);
-      gwIn.pressed = nullptr;
+      gwTk.input.pressed = nullptr;
     }
     if (w->state & GW_STATE_SIZEABLE_RESTORED) {
       // A press on an empty spot moves the window.
       gwInputSys.releaseCapture();
-      gwButtonState = 0;
+      gwTk.buttonState = 0;
       gwInputSys.sendMessage(w->hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
       return 0;
     }
     return 1;
   }
   if (!hit->enabled) return 0;
-  gwIn.pressed = hit;
-  gwIn.holding = true;
+  gwTk.input.pressed = hit;
+  gwTk.input.holding = true;
   gwSetHot(hit);
   gwInputShowCursor(w, hit, true);
-  const bool triple = gwIn.stampPending && gwInputSys.tickCount() - gwIn.stampMs < kTripleClickMs;
-  gwIn.stampPending = false;
-  if (triple && hit == gwIn.focus && hit->editState && hit->editState->active) {
+  const bool triple = gwTk.input.stampPending && gwInputSys.tickCount() - gwTk.input.stampMs < kTripleClickMs;
+  gwTk.input.stampPending = false;
+  if (triple && hit == gwTk.input.focus && hit->editState && hit->editState->active) {
     gwEditSelectAllAndShow(hit);
     gwInputSys.setCapture(w->hwnd);
     return 0;
@@ -150,16 +150,16 @@ int gwPointerDown(PlatWnd hwnd, intptr_t lParam) {
 
 int gwPointerUp(PlatWnd hwnd, intptr_t lParam) {
   gwInputSys.releaseCapture();
-  gwIn.repeat = nullptr;
-  gwWgt* p = gwIn.pressed;
-  const bool held = gwIn.holding;
-  gwIn.holding = false;
+  gwTk.input.repeat = nullptr;
+  gwWgt* p = gwTk.input.pressed;
+  const bool held = gwTk.input.holding;
+  gwTk.input.holding = false;
   if (!p || !held || !ButtonHeld()) return 1;
   gwWindow* w = gwWindowFind(hwnd);
   if (!w) return 1;
   FromMessage(hwnd, lParam, hwnd);
-  gwWgt* under = gwInputMakeCurrent(w) && InsideClient(w, gwIn.clientX, gwIn.clientY)
-                     ? gwPick(w, gwIn.clientX, gwIn.clientY)
+  gwWgt* under = gwInputMakeCurrent(w) && InsideClient(w, gwTk.input.clientX, gwTk.input.clientY)
+                     ? gwPick(w, gwTk.input.clientX, gwTk.input.clientY)
                      : nullptr;
   if (!(p->flags & GW_FLAG_STICKY)) p->pressed = 0;
   bool acted = false;
@@ -181,7 +181,7 @@ int gwPointerUp(PlatWnd hwnd, intptr_t lParam) {
     gwSetHot(p);
   } else {
     p->hot = 0;
-    if (gwIn.hot == p) gwIn.hot = nullptr;
+    if (gwTk.input.hot == p) gwTk.input.hot = nullptr;
   }
   gwWindow* pw = p->window;
   if (acted && gwInputMakeCurrent(pw)) gwWindowRedrawPending(pw);
@@ -192,22 +192,24 @@ int gwPointerUp(PlatWnd hwnd, intptr_t lParam) {
 
 // ---- Double click --------------------------------------------------------------------------
 
+bool gwPressIsDoubleClick() { return gwTk.buttonState == 2 || gwTk.buttonState == 6; }
+
 gwWgt* gwPointerDoubleClick(gwWindow* window, intptr_t lParam) {
   gwWindow* w = gwWindowValid(window);
   if (!w || !w->hwnd) return nullptr;
   FromMessage(w->hwnd, lParam, w->hwnd);
-  gwIn.stampPending = true;
-  gwIn.stampMs = gwInputSys.tickCount();
+  gwTk.input.stampPending = true;
+  gwTk.input.stampMs = gwInputSys.tickCount();
   if (!gwInputMakeCurrent(w)) return nullptr;
-  gwWgt* hit = gwPick(w, gwIn.clientX, gwIn.clientY);
+  gwWgt* hit = gwPick(w, gwTk.input.clientX, gwTk.input.clientY);
   if (!hit) return nullptr;
-  if (hit == gwIn.focus && hit->editState && hit->editState->active && xstrLen(hit->text) > 0) {
+  if (hit == gwTk.input.focus && hit->editState && hit->editState->active && xstrLen(hit->text) > 0) {
     gwEditSelectWordAndShow(hit);
     return hit;
   }
-  gwIn.deltaX = gwIn.deltaY = 0;
-  gwIn.pressed = hit;
-  gwIn.holding = true;
+  gwTk.input.deltaX = gwTk.input.deltaY = 0;
+  gwTk.input.pressed = hit;
+  gwTk.input.holding = true;
   gwWgtPress(w, hit, GW_PRESS_DOUBLE);
   return hit;
 }
@@ -217,8 +219,8 @@ gwWgt* gwPointerDoubleClick(gwWindow* window, intptr_t lParam) {
 int gwPointerMove(PlatWnd hwnd, intptr_t lParam) {
   gwWgt* target = nullptr;
   if (ButtonDown()) {
-    target = gwIn.pressed;
-  } else if (gwWgt* h = gwIn.hot) {
+    target = gwTk.input.pressed;
+  } else if (gwWgt* h = gwTk.input.hot) {
     if ((h->eventMask & kDragWithoutButton) && (h->eventMask & GW_EVENT_MOTION) && h->onDrag) target = h;
   }
   gwWindow* w = gwWindowFind(hwnd);
@@ -234,7 +236,7 @@ int gwPointerMove(PlatWnd hwnd, intptr_t lParam) {
     } else {
       gwWgtDragMove(w, target);
     }
-  } else if (target == gwIn.focus) {
+  } else if (target == gwTk.input.focus) {
     gwEditDragSelect(target);
   }
   return 0;
@@ -242,7 +244,7 @@ int gwPointerMove(PlatWnd hwnd, intptr_t lParam) {
 
 int gwPointerWheel(PlatWnd hwnd, uintptr_t wParam) {
   static_cast<void>(hwnd);
-  gwWgt* target = gwIn.hot ? gwIn.hot : gwIn.pressed;
+  gwWgt* target = gwTk.input.hot ? gwTk.input.hot : gwTk.input.pressed;
   if (!target || !target->onWheel) return 1;
   gwWindow* w = target->window;
   if (gwInputMakeCurrent(w)) {
@@ -256,11 +258,11 @@ int gwPointerWheel(PlatWnd hwnd, uintptr_t wParam) {
 void gwCancelPress(PlatWnd hwnd) {
   static_cast<void>(hwnd);
   gwInputSys.releaseCapture();
-  gwIn.repeat = nullptr;
-  gwWgt* p = gwIn.pressed;
+  gwTk.input.repeat = nullptr;
+  gwWgt* p = gwTk.input.pressed;
   // Only a press still held is cancelled: a widget stays recorded after its release.
-  if (!p || !gwIn.holding) return;
-  gwIn.holding = false;
+  if (!p || !gwTk.input.holding) return;
+  gwTk.input.holding = false;
   if (!(p->flags & GW_FLAG_STICKY)) p->pressed = 0;
   if ((p->flags & GW_FLAG_ACTION_ON_RELEASE) && !(p->flags & GW_FLAG_OUTSIDE_LAYOUT) && p->onAction &&
       p->onAction != kGwActionNone) {
@@ -276,42 +278,42 @@ void gwCancelPress(PlatWnd hwnd) {
 namespace {
 
 void Repeat() {
-  if (++gwIn.repeatTicks <= kRepeatDelayTicks) return;
-  gwWgt* r = gwIn.repeat;
+  if (++gwTk.input.repeatTicks <= kRepeatDelayTicks) return;
+  gwWgt* r = gwTk.input.repeat;
   gwWindow* w = r->window;
   if (!gwInputMakeCurrent(w)) return;
   if (!gwRunAction(r)) {
-    gwIn.repeat = nullptr;
+    gwTk.input.repeat = nullptr;
     return;
   }
   if (r->pressed) gwInputFlushPending(w);
-  else gwIn.repeat = nullptr;
+  else gwTk.input.repeat = nullptr;
 }
 
 void Poll(PlatWnd hwnd) {
   int sx, sy;
   if (!gwInputSys.getCursorPos(&sx, &sy)) return;
-  if (sx == gwIn.prevX && sy == gwIn.prevY) return;
+  if (sx == gwTk.input.prevX && sy == gwTk.input.prevY) return;
   gwWindow* w = gwWindowFind(gwInputSys.windowFromPoint(sx, sy));
   if (!w) {
-    if (gwIn.hot) gwHoverClear(gwIn.hot->window);
+    if (gwTk.input.hot) gwHoverClear(gwTk.input.hot->window);
     if (!ButtonDown()) {
-      gwIn.prevX = sx;
-      gwIn.prevY = sy;
+      gwTk.input.prevX = sx;
+      gwTk.input.prevY = sy;
       return;
     }
     w = gwWindowFind(hwnd);
     if (!w) return;
   }
   if (w->style & GW_STYLE_NO_HOVER) {
-    if (gwIn.hot && gwIn.hot->window == w) gwHoverClear(w);
+    if (gwTk.input.hot && gwTk.input.hot->window == w) gwHoverClear(w);
     return;
   }
-  if (ButtonDown() && gwIn.pressed) return;
+  if (ButtonDown() && gwTk.input.pressed) return;
   MoveTo(sx, sy);
   platScreenToClient(w->hwnd, &sx, &sy);
-  gwIn.clientX = sx;
-  gwIn.clientY = sy;
+  gwTk.input.clientX = sx;
+  gwTk.input.clientY = sy;
   gwHoverUpdate(w);
 }
 
@@ -323,7 +325,7 @@ void gwTimerTick(PlatWnd hwnd, uintptr_t id) {
     return;
   }
   if (id != kGwTimerPoll) return;
-  if (ButtonDown() && gwIn.repeat) {
+  if (ButtonDown() && gwTk.input.repeat) {
     Repeat();
     return;
   }

@@ -61,8 +61,8 @@ bool DragAxis(uint32_t mask, uint32_t dragBit, uint32_t centreBit, uint32_t comp
 // Drag set-up without the onDrag call.
 void DragSetUp(gwWgt* w) {
   if (!(w->eventMask & kDragAbsolute)) {
-    gwIn.grabX = static_cast<float>(gwIn.clientX) - w->x;
-    gwIn.grabY = static_cast<float>(gwIn.clientY) - w->y;
+    gwTk.input.grabX = static_cast<float>(gwTk.input.clientX) - w->x;
+    gwTk.input.grabY = static_cast<float>(gwTk.input.clientY) - w->y;
   }
   w->drawX = w->x;
   w->drawY = w->y;
@@ -110,7 +110,7 @@ int gwWgtPress(gwWindow* window, gwWgt* w, int source) {
     }
     if (pointer && w->eventMask) {
       DragSetUp(w);
-      if ((w->eventMask & GW_EVENT_MOTION) && w->onDrag && gwIn.deltaX && gwIn.deltaY) {
+      if ((w->eventMask & GW_EVENT_MOTION) && w->onDrag && gwTk.input.deltaX && gwTk.input.deltaY) {
         gwPoint p = GwPointer();
         gwCallbackMark mark(window);
         w->onDrag(w, &p);
@@ -120,8 +120,8 @@ int gwWgtPress(gwWindow* window, gwWgt* w, int source) {
   }
   if (!gwRunAction(w)) return -1;
   if ((w->flags & GW_FLAG_REPEAT) && source == GW_PRESS_BUTTON && w->pressed) {
-    gwIn.repeat = w;
-    gwIn.repeatTicks = 0;
+    gwTk.input.repeat = w;
+    gwTk.input.repeatTicks = 0;
   }
   if (w->flags & GW_FLAG_ACTION_ON_RELEASE) {
     gwInputFlushPending(window);
@@ -140,9 +140,9 @@ void gwWgtDragMove(gwWindow* window, gwWgt* w) {
   const uint32_t mask = w->eventMask;
   const float width = static_cast<float>(window->clientWidth), height = static_cast<float>(window->clientHeight);
   const bool x = DragAxis(mask, GW_EVENT_DRAG_X, kDragCentreX, kDragComputeOnlyX, (w->flags & GW_ANCHOR_RIGHT) != 0,
-                          static_cast<float>(gwIn.clientX), gwIn.grabX, w->drawX, w->cellWidth, width, &w->x);
+                          static_cast<float>(gwTk.input.clientX), gwTk.input.grabX, w->drawX, w->cellWidth, width, &w->x);
   const bool y = DragAxis(mask, GW_EVENT_DRAG_Y, kDragCentreY, kDragComputeOnlyY, (w->flags & GW_ANCHOR_BOTTOM) != 0,
-                          static_cast<float>(gwIn.clientY), gwIn.grabY, w->drawY, w->cellHeight, height, &w->y);
+                          static_cast<float>(gwTk.input.clientY), gwTk.input.grabY, w->drawY, w->cellHeight, height, &w->y);
   if ((x || y) && gwInputMakeCurrent(window)) {
     gwWindowDraw(window);
     gwInputSwap(window);

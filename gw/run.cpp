@@ -4,17 +4,17 @@
 #include "gw/input.h"
 #include "gw/value_text.h"
 #include "gw/widget.h"
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 #include "gw/window_internal.h"
 
 gwApi* gwInit() {
   if (gwTk.api) return gwTk.api;
   if (ClibInit(nullptr) != 0) return nullptr;
   gwFontInstallHooks();
-  gwHooks.calcRelease = gwValueTextRelease;
+  gwTk.hooks.calcRelease = gwValueTextRelease;
   gwWidgetsInstallHooks();
   gwInputInstallHooks();
-  if (gwHooks.fontStartUp) gwHooks.fontStartUp();
+  if (gwTk.hooks.fontStartUp) gwTk.hooks.fontStartUp();
   if (!platOpen()) {
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",
                          MB_OK);
@@ -67,24 +67,10 @@ void gwRun(int32_t mode) {
 
 int gwShutdown() {
   gwWindowFreeAll();
-  if (gwHooks.drawCachesReset) gwHooks.drawCachesReset();
-  gwTk.defaultBackground = kGwDefaultBackground;
-  gwTk.quit = 0;
-  gwTk.lastStyleBits = 0;
-  gwTk.exclusiveGiven = false;
-  if (gwHooks.inputReset) gwHooks.inputReset();
-  gwButtonState = 0;
-  gwTk.timerPoll = gwTk.timerCaret = nullptr;
-  if (gwHooks.editReset) gwHooks.editReset();
+  if (gwTk.hooks.editReset) gwTk.hooks.editReset();
+  if (gwTk.hooks.calcRelease) gwTk.hooks.calcRelease();
   platClose();
-  gwTk.first = gwTk.lastFound = gwTk.current = nullptr;
-  gwTk.screenWidth = gwTk.screenHeight = 0;
-  for (PlatCursor& c : gwTk.cursors) c = 0;
-  gwTk.refreshHook.store(nullptr);
-  gwTk.oneShotHook.store(nullptr);
-  gwTk.notifyHook.store(nullptr);
   delete gwTk.api;
-  gwTk.api = nullptr;
-  if (gwHooks.calcRelease) gwHooks.calcRelease();
+  gwToolkitReset();
   return 0;
 }

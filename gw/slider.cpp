@@ -110,7 +110,7 @@ int gwSliderTrackPress(gwWgt* track, void* userData) {
   static_cast<void>(userData);
   Slider s;
   if (!Describe(track, &s) || !s.thumb->enabled) return 0;
-  const float pointer = s.vertical ? GwRowY(track, gwIn.clientY) : GwRowX(track, gwIn.clientX);
+  const float pointer = s.vertical ? GwRowY(track, gwTk.input.clientY) : GwRowX(track, gwTk.input.clientX);
   MoveThumb(s, pointer - s.thumbLen / 2);
   return 0;  // the value change has run the action already
 }
@@ -122,10 +122,10 @@ void gwSliderThumbDrag(gwWgt* thumb, gwPoint* pointer) {
   // The thumb keeps the place where it was grabbed under the pointer: the drag started with
   // the grab offset (client pointer minus thumb position) and the thumb at drawX, drawY.
   if (s.vertical) {
-    const float grab = GwRowY(thumb, static_cast<int>(gwIn.grabY + thumb->drawY)) - thumb->drawY;
+    const float grab = GwRowY(thumb, static_cast<int>(gwTk.input.grabY + thumb->drawY)) - thumb->drawY;
     MoveThumb(s, GwRowY(thumb, pointer->y) - grab);
   } else {
-    const float grab = GwRowX(thumb, static_cast<int>(gwIn.grabX + thumb->drawX)) - thumb->drawX;
+    const float grab = GwRowX(thumb, static_cast<int>(gwTk.input.grabX + thumb->drawX)) - thumb->drawX;
     MoveThumb(s, GwRowX(thumb, pointer->x) - grab);
   }
 }

@@ -6,10 +6,10 @@
 #include <GL/gl.h>
 
 #include "gw/text_atlas.h"
+#include "gw/toolkit.h"
 
 namespace {
 
-int gPath = kTextPathAuto;
 
 const GLubyte kEllipsis[] = {'.', '.', '.'};
 
@@ -76,7 +76,7 @@ void DrawAtlasRun(const gwFont* font, const char* text, int count, int ellipsis,
 }
 
 bool UseAtlas(const gwFont* font) {
-  return gPath == kTextPathAuto && font->atlas != nullptr && font->units == kFontUnitsPixels;
+  return gwTk.textPath == kTextPathAuto && font->atlas != nullptr && font->units == kFontUnitsPixels;
 }
 
 bool Drawable(const gwFont* font, const char* text, int count, int ellipsis) {
@@ -102,8 +102,8 @@ struct RunScope {
 }  // namespace
 
 int gwTextSetPath(int path) {
-  const int previous = gPath;
-  gPath = path;
+  const int previous = gwTk.textPath;
+  gwTk.textPath = path;
   return previous;
 }
 

@@ -8,6 +8,7 @@
 //
 // Every printf-style caption has a fixed maximum width and is cut on the right, so a value
 // too wide for its field shows its leading characters. Reals are written in the "C" locale.
+#include "gw/toolkit.h"
 #include "gw/value_text.h"
 
 #include <float.h>
@@ -32,9 +33,8 @@ static constexpr uint32_t kSecondsPerDay = 86400;
 static constexpr double kMaxTimeSeconds = 1e15;
 static const char kDegreeSign[] = "\xB0";  // code page 1251
 
-static CalcContext gCalc;
 
-void gwValueTextRelease() { calcRelease(&gCalc); }
+void gwValueTextRelease() { calcRelease(&gwTk.calc); }
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -197,8 +197,8 @@ int gwValueTextToReal(const char* text, double* out, int expressions) {
   if (!*p) return 0;
   double v;
   if (expressions) {
-    if (!calc(&gCalc, text)) return 0;
-    v = gCalc.result.type == CALC_REAL ? DropTiny(gCalc.result.real) : (double)gCalc.result.integer;
+    if (!calc(&gwTk.calc, text)) return 0;
+    v = gwTk.calc.result.type == CALC_REAL ? DropTiny(gwTk.calc.result.real) : (double)gwTk.calc.result.integer;
   } else {
     if (!IsDigit(p[0]) && !(p[0] == '.' && IsDigit(p[1]))) return 0;
     // Decimal only: "0x10" is the number 0 followed by other text, as in the expression-free

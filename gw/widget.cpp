@@ -15,20 +15,13 @@
 #include "gw/redraw.h"
 #include "gw/render.h"
 #include "gw/theme.h"
+#include "gw/toolkit.h"
 #include "gw/widget_internal.h"
-#include "gw/window_hooks.h"
 
 // ---- Toolkit state -------------------------------------------------------------------------
 
 namespace {
 
-struct WidgetState {
-  std::unordered_set<const gwWgt*> live;  // every widget not yet freed
-  const gwTheme* theme = nullptr;         // picked by the first gWgtAdd
-  gwFont* currentFont = nullptr;          // not counted
-  gwWgt* lastAdded = nullptr;             // first widget of the last gWgtAdd
-};
-WidgetState gWs;
 
 constexpr int kMaxChain = 1024;
 constexpr float kDefaultSide = 15;
@@ -36,19 +29,19 @@ constexpr uint32_t kRowPlacement = GW_ADD_BEFORE | GW_ADD_AFTER;
 
 }  // namespace
 
-int gwWgtLiveCount() { return static_cast<int>(gWs.live.size()); }
+int gwWgtLiveCount() { return static_cast<int>(gwTk.widgets.live.size()); }
 
 gwInsertion* gwWgtInsertion(gwWindow* window) { return window ? window->insertion : nullptr; }
 
 gwWgt* gwWgtValid(gwWgt* widget) {
-  if (!widget || !gWs.live.count(widget)) return nullptr;
+  if (!widget || !gwTk.widgets.live.count(widget)) return nullptr;
   return gwWindowValid(widget->window) ? widget : nullptr;
 }
 
-gwWgt* gwWgtLastAdded() { return gwWgtValid(gWs.lastAdded); }
+gwWgt* gwWgtLastAdded() { return gwWgtValid(gwTk.widgets.lastAdded); }
 
-gwFont* gwCurrentFont() { return gWs.currentFont; }
-void gwSetCurrentFont(gwFont* font) { gWs.currentFont = font; }
+gwFont* gwCurrentFont() { return gwTk.widgets.currentFont; }
+void gwSetCurrentFont(gwFont* font) { gwTk.widgets.currentFont = font; }
 
 // ---- Normalisation -------------------------------------------------------------------------
 
@@ -365,7 +358,7 @@ gwWgt* gwWgtCreate(gwWindow* window, gwWgt* parent, const gwWgtBuild& b, uint32_
     LinkMember(head, w);
     if (ins) ins->current = head;
   }
-  gWs.live.insert(w);
+  gwTk.widgets.live.insert(w);
 
   w->drawFn = d.drawFn;
   w->drawEntry = GuardedDraw;
@@ -375,8 +368,8 @@ gwWgt* gwWgtCreate(gwWindow* window, gwWgt* parent, const gwWgtBuild& b, uint32_
   else w->format = d.format;
   w->window = win;
   gwSetCurrentWindow(win);
-  if (!gWs.currentFont || gWs.currentFont->owner != win) gWs.currentFont = win->font;
-  gwFont* font = ins && ins->font ? ins->font : (parent && parent->font ? parent->font : gWs.currentFont);
+  if (!gwTk.widgets.currentFont || gwTk.widgets.currentFont->owner != win) gwTk.widgets.currentFont = win->font;
+  gwFont* font = ins && ins->font ? ins->font : (parent && parent->font ? parent->font : gwTk.widgets.currentFont);
   gwFontAssign(&w->font, font);
   w->flags = d.flags;
   if (head) w->flags = (w->flags & ~0xFE000u) | (parent->flags & 0xFE000);
@@ -426,7 +419,7 @@ gwWgt* gwWgtCreate(gwWindow* window, gwWgt* parent, const gwWgtBuild& b, uint32_
   w->originY = w->y;
   w->x += floorf(d.dx);
   w->y += floorf(d.dy);
-  if ((w->style & GW_WSTYLE_EDITABLE) && gwHooks.editCreate && gwHooks.editCreate(w) && w->text) w->interactive = 1;
+  if ((w->style & GW_WSTYLE_EDITABLE) && gwTk.hooks.editCreate && gwTk.hooks.editCreate(w) && w->text) w->interactive = 1;
   w->updateHook(w, 0, 0);
   w->drawX = w->x;
   w->drawY = w->y;
@@ -443,7 +436,7 @@ gwWgt* AddToggleBox(gwWindow* window, gwWgt* parent, const gwWgtBuild& working) 
   gwWgtDesc& d = b.desc;
   d.kind = 2;
   if (!d.onAction || d.onAction == kGwActionNone) d.onAction = gwToggleBoxAction;
-  const gwKindDef* k = gwThemeKind(gWs.theme, 2);
+  const gwKindDef* k = gwThemeKind(gwTk.widgets.theme, 2);
   if (!k) k = gwThemeKind(gwThemeDefault(), 2);
   if (!d.drawFn) d.drawFn = k ? k->drawFn : nullptr;
   if (!d.drawFn) return nullptr;
@@ -505,10 +498,10 @@ gwWgt* gWgtAdd(gwWindow* window, gwWgt* parent, const gwWgtDesc* desc, uint32_t 
   if (!win) return nullptr;
   gwWgtBuild working;
   if (!gwWgtNormalise(win, desc, addFlags, &working)) return nullptr;
-  if (!gWs.theme) gWs.theme = gwThemeDefault();
+  if (!gwTk.widgets.theme) gwTk.widgets.theme = gwThemeDefault();
   const gwKindDef* k = nullptr;
   if (working.desc.kind != 0 && working.desc.kind < kGwUserKindFirst) {
-    k = gwThemeKind(gWs.theme, working.desc.kind);
+    k = gwThemeKind(gwTk.widgets.theme, working.desc.kind);
     if (!k && !working.desc.drawFn) return nullptr;
   }
   gwWgt* first = nullptr;
@@ -518,16 +511,16 @@ gwWgt* gWgtAdd(gwWindow* window, gwWgt* parent, const gwWgtDesc* desc, uint32_t 
   } catch (...) {
     LogMessage("gWgtAdd(), exeption...");
   }
-  if (first) gWs.lastAdded = first;
+  if (first) gwTk.widgets.lastAdded = first;
   return first;
 }
 
 // ---- Release -------------------------------------------------------------------------------
 
 void gwWgtFree(gwWgt* w) {
-  if (!w || !gWs.live.count(w)) return;
-  if (gwHooks.widgetForget) gwHooks.widgetForget(w);
-  if (gWs.lastAdded == w) gWs.lastAdded = nullptr;
+  if (!w || !gwTk.widgets.live.count(w)) return;
+  if (gwTk.hooks.widgetForget) gwTk.hooks.widgetForget(w);
+  if (gwTk.widgets.lastAdded == w) gwTk.widgets.lastAdded = nullptr;
   if (w->childLayout) gwLayoutFree(w->childLayout, 1);
   w->childLayout = nullptr;
   if (w->releaseFn && w->userData) w->releaseFn(w->userData);
@@ -535,8 +528,8 @@ void gwWgtFree(gwWgt* w) {
     w->formatRelease(reinterpret_cast<void*>(w->userWord));
   gwFontDrop(&w->font);
   xstrReset(&w->text);
-  if (w->editState && gwHooks.editFree) gwHooks.editFree(w);
-  gWs.live.erase(w);
+  if (w->editState && gwTk.hooks.editFree) gwTk.hooks.editFree(w);
+  gwTk.widgets.live.erase(w);
   w->tag = 0;
   AlignedFree(w);
 }
@@ -549,8 +542,3 @@ void gwWgtShift(gwWgt* w, float dx, float dy) {
     for (gwWgt* m = w->nextInRow; m; m = m->nextInRow) m->x += dx, m->y += dy;
 }
 
-void gwWidgetsResetState() {
-  gWs.theme = nullptr;
-  gWs.currentFont = nullptr;
-  gWs.lastAdded = nullptr;
-}

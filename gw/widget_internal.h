@@ -39,5 +39,3 @@ void gwWgtShift(gwWgt* widget, float dx, float dy);
 // Creates one widget from a finished working record (gwWgtCreate of the design).
 gwWgt* gwWgtCreate(gwWindow* window, gwWgt* parent, const gwWgtBuild& build, uint32_t addFlags);
 void gwSetCurrentFont(gwFont* font);
-// Forgets the theme, masks, current font and last widget (toolkit shutdown).
-void gwWidgetsResetState();

@@ -15,8 +15,8 @@
 #include "gw/render.h"
 #include "gw/render_internal.h"
 #include "gw/theme.h"
+#include "gw/toolkit.h"
 #include "gw/widget_internal.h"
-#include "gw/window_hooks.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ gwWindow* WindowOrCurrent(gwWindow* window) { return gwWindowValid(window ? wind
 
 gwWgt* WidgetOrLast(gwWgt* widget) { return widget ? gwWgtValid(widget) : gwWgtLastAdded(); }
 
-uint32_t gOrMask = 0, gClearMask = 0;  // masks without a window
 
 }  // namespace
 
@@ -43,8 +42,8 @@ namespace {
 void SetMasks(gwWindow* window, uint32_t bits, bool set) {
   bits &= GW_FRAME_MASK;
   gwWindow* w = WindowOrCurrent(window);
-  uint32_t* orMask = w && w->insertion ? &w->insertion->orMask : &gOrMask;
-  uint32_t* clearMask = w && w->insertion ? &w->insertion->clearMask : &gClearMask;
+  uint32_t* orMask = w && w->insertion ? &w->insertion->orMask : &gwTk.widgets.orMask;
+  uint32_t* clearMask = w && w->insertion ? &w->insertion->clearMask : &gwTk.widgets.clearMask;
   if (set) {
     *orMask |= bits;
     *clearMask &= ~bits;
@@ -61,8 +60,8 @@ void gwClearFlags(gwWindow* window, uint32_t bits) { SetMasks(window, bits, fals
 
 void gwWgtMasks(gwWindow* window, uint32_t* orMask, uint32_t* clearMask) {
   const bool own = window && window->insertion;
-  *orMask = own ? window->insertion->orMask : gOrMask;
-  *clearMask = own ? window->insertion->clearMask : gClearMask;
+  *orMask = own ? window->insertion->orMask : gwTk.widgets.orMask;
+  *clearMask = own ? window->insertion->clearMask : gwTk.widgets.clearMask;
 }
 
 namespace {
@@ -197,7 +196,7 @@ void ForEachWidget(gwWindow* w, void (*fn)(gwWgt*)) {
 
 void Remeasure(gwWgt* w) {
   gwWgtPlaceText(w);
-  if (w->editState && gwHooks.editRemeasure) gwHooks.editRemeasure(w);
+  if (w->editState && gwTk.hooks.editRemeasure) gwTk.hooks.editRemeasure(w);
   if (w->updateHook) w->updateHook(w, 1, 0);
 }
 
@@ -239,28 +238,22 @@ void FirstWindowShades(gwWindow* w) {
 
 uint32_t ResolveColor(gwWindow* w, uint32_t word) { return gwWindowResolveColor(w, word); }
 
-void DrawCachesReset() {
-  gwWidgetsResetState();
-  gOrMask = gClearMask = 0;
-}
-
 }  // namespace
 
 // ---- Hooks ---------------------------------------------------------------------------------
 
 void gwWidgetsInstallHooks() {
-  gwHooks.layoutCreate = LayoutCreate;
-  gwHooks.layoutFinish = LayoutFinish;
-  gwHooks.layoutExtent = gwWindowExtent;
-  gwHooks.layoutFree = LayoutFree;
-  gwHooks.insertionReset = [](gwWindow* w) { InsertionReset(w); };
-  gwHooks.insertionFree = InsertionFree;
-  gwHooks.widgetsFree = WidgetsFree;
-  gwHooks.drawRows = gwWindowDrawRows;
-  gwHooks.themeApply = gwThemeApply;
-  gwHooks.themeBackground = gwDrawWindowBackground;
-  gwHooks.firstWindowShades = FirstWindowShades;
-  gwHooks.schemeSetColor = gwWindowSetSchemeColor;
-  gwHooks.resolveColor = ResolveColor;
-  gwHooks.drawCachesReset = DrawCachesReset;
+  gwTk.hooks.layoutCreate = LayoutCreate;
+  gwTk.hooks.layoutFinish = LayoutFinish;
+  gwTk.hooks.layoutExtent = gwWindowExtent;
+  gwTk.hooks.layoutFree = LayoutFree;
+  gwTk.hooks.insertionReset = [](gwWindow* w) { InsertionReset(w); };
+  gwTk.hooks.insertionFree = InsertionFree;
+  gwTk.hooks.widgetsFree = WidgetsFree;
+  gwTk.hooks.drawRows = gwWindowDrawRows;
+  gwTk.hooks.themeApply = gwThemeApply;
+  gwTk.hooks.themeBackground = gwDrawWindowBackground;
+  gwTk.hooks.firstWindowShades = FirstWindowShades;
+  gwTk.hooks.schemeSetColor = gwWindowSetSchemeColor;
+  gwTk.hooks.resolveColor = ResolveColor;
 }

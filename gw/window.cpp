@@ -11,14 +11,10 @@
 
 #include "Common/clib/common_lib.h"
 
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 #include "gw/window_internal.h"
 
 // ---- Globals -------------------------------------------------------------------------------
-
-gwToolkit gwTk;
-gwWindowHooks gwHooks{};
-int32_t gwButtonState = 0;
 
 gwWindow* gwFirstWindow() { return gwTk.first; }
 gwWindow* gwCurrentWindow() { return gwTk.current; }
@@ -268,11 +264,11 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
   gwTk.live.insert(w);
   const bool firstEver = gwTk.first == nullptr;
   Link(w, owner);
-  if (firstEver && gwHooks.firstWindowShades) gwHooks.firstWindowShades(w);
+  if (firstEver && gwTk.hooks.firstWindowShades) gwTk.hooks.firstWindowShades(w);
   gwTk.current = w;
-  if (gwHooks.themeApply) gwHooks.themeApply(w);
-  if (gwHooks.layoutCreate) gwHooks.layoutCreate(w);
-  if (gwHooks.insertionReset) gwHooks.insertionReset(w);
+  if (gwTk.hooks.themeApply) gwTk.hooks.themeApply(w);
+  if (gwTk.hooks.layoutCreate) gwTk.hooks.layoutCreate(w);
+  if (gwTk.hooks.insertionReset) gwTk.hooks.insertionReset(w);
   w->userData = userData;
   gwWindowCreatePlatform(w, nullptr);
   return w;
@@ -285,16 +281,16 @@ int gwWindowShow(gwWindow* window, const char* title, uint32_t style) {
   if (!w) return 0;
   if (!w->hwnd && (style & GW_STYLE_CREATE_NOW)) {
     if (style & ~GW_STYLE_CREATE_NOW) w->style = style & ~GW_STYLE_CREATE_NOW;
-    if (!(w->style & GW_STYLE_STATIC_LAYOUT) && gwHooks.layoutCreate) gwHooks.layoutCreate(w);
-    if (!(w->style & GW_STYLE_NO_INSERTION) && gwHooks.insertionReset) gwHooks.insertionReset(w);
+    if (!(w->style & GW_STYLE_STATIC_LAYOUT) && gwTk.hooks.layoutCreate) gwTk.hooks.layoutCreate(w);
+    if (!(w->style & GW_STYLE_NO_INSERTION) && gwTk.hooks.insertionReset) gwTk.hooks.insertionReset(w);
     if (!gwWindowCreatePlatform(w, title)) return 0;
   }
   if (!w->hwnd) return 0;
-  if (gwHooks.layoutFinish) gwHooks.layoutFinish(w);
+  if (gwTk.hooks.layoutFinish) gwTk.hooks.layoutFinish(w);
   // Every top-level window fits, owned ones too; only child windows (owner set) keep their size.
   if ((w->style & GW_STYLE_FIT) && !w->owner) gwWindowFitContent(w, 0);
-  if ((w->style & GW_STYLE_STATIC_LAYOUT) && gwHooks.layoutFree) gwHooks.layoutFree(w);
-  if ((w->style & GW_STYLE_NO_INSERTION) && gwHooks.insertionFree) gwHooks.insertionFree(w);
+  if ((w->style & GW_STYLE_STATIC_LAYOUT) && gwTk.hooks.layoutFree) gwTk.hooks.layoutFree(w);
+  if ((w->style & GW_STYLE_NO_INSERTION) && gwTk.hooks.insertionFree) gwTk.hooks.insertionFree(w);
   if (title) gwWindowSetTitle(w, title);
   if ((style | w->style) & GW_STYLE_SHOWN) gwWindowShowHide(w, 1);
   return 1;
@@ -374,7 +370,7 @@ int gwWindowResize(gwWindow* window, int32_t cw, int32_t ch, const int* position
 void gwWindowFitContent(gwWindow* window, int visibleOnly) {
   gwWindow* w = gwWindowValid(window);
   int32_t width = 0, height = 0;
-  if (!w || !gwHooks.layoutExtent || !gwHooks.layoutExtent(w, visibleOnly, &width, &height)) return;
+  if (!w || !gwTk.hooks.layoutExtent || !gwTk.hooks.layoutExtent(w, visibleOnly, &width, &height)) return;
   width += 3;
   height += 3;
   if (width <= 96) width = 100;
@@ -420,7 +416,7 @@ uint32_t ApplyRelative(uint32_t base, uint32_t word) {
 uint32_t gwWindowSetBackground(gwWindow* window, gwWindowFn backgroundFn, uint32_t word) {
   gwWindow* w = window ? gwWindowValid(window) : gwWindowValid(gwTk.current);
   if (!w) return 0;
-  w->backgroundFn = backgroundFn ? backgroundFn : gwHooks.themeBackground;
+  w->backgroundFn = backgroundFn ? backgroundFn : gwTk.hooks.themeBackground;
   w->drawBackground = w->backgroundFn ? GuardedBackground : nullptr;
   const uint32_t shade = (word >> 24) & 0xF;
   const uint32_t paletteSlot = word >> 28;
@@ -430,7 +426,7 @@ uint32_t gwWindowSetBackground(gwWindow* window, gwWindowFn backgroundFn, uint32
   else if (paletteSlot != 0) color = (w->palette[paletteSlot - 1] & 0x007F7F7F) | (word & 0x0F000000);
   else color = word;
   gwTk.defaultBackground = (gwTk.defaultBackground & 0xFF000000) | (color & 0x007F7F7F);
-  if (gwHooks.schemeSetColor) gwHooks.schemeSetColor(w, color);
+  if (gwTk.hooks.schemeSetColor) gwTk.hooks.schemeSetColor(w, color);
   return color;
 }
 
@@ -498,12 +494,12 @@ void gwWindowFree(gwWindow* window) {
   if (gwTk.current == w) gwTk.current = nullptr;
   if (gwTk.timerPoll == w) gwTimerStop(kGwTimerPoll);
   if (gwTk.timerCaret == w) gwTimerStop(kGwTimerCaret);
-  if (gwHooks.windowForget) gwHooks.windowForget(w);
+  if (gwTk.hooks.windowForget) gwTk.hooks.windowForget(w);
   if (w->onDestroy) w->onDestroy(w, w->userData);
-  if (gwHooks.insertionFree) gwHooks.insertionFree(w);
-  if (gwHooks.widgetsFree) gwHooks.widgetsFree(w);
-  if (gwHooks.layoutFree) gwHooks.layoutFree(w);
-  if (gwHooks.fontRelease) gwHooks.fontRelease(w);
+  if (gwTk.hooks.insertionFree) gwTk.hooks.insertionFree(w);
+  if (gwTk.hooks.widgetsFree) gwTk.hooks.widgetsFree(w);
+  if (gwTk.hooks.layoutFree) gwTk.hooks.layoutFree(w);
+  if (gwTk.hooks.fontRelease) gwTk.hooks.fontRelease(w);
   if (w->hPalette) platDeletePalette(w->hPalette);
   gwGLDeleteContext(w);
   PlatWnd hwnd = w->hwnd;
@@ -549,5 +545,5 @@ void gwWindowDraw(gwWindow* window) {
   w->redrawState = 0;
   if (w->drawBackground) w->drawBackground(w);
   else glClear(GL_COLOR_BUFFER_BIT);
-  if (gwHooks.drawRows) gwHooks.drawRows(w);
+  if (gwTk.hooks.drawRows) gwTk.hooks.drawRows(w);
 }

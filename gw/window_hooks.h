@@ -4,7 +4,7 @@
 // Each module fills its entries when it is started (an entry left null means the module is
 // not linked into this program, and the window code goes on without that step: a window
 // without widgets, font or input handling still opens, draws its background and closes).
-// GUI thread only.
+// The table itself is gwTk.hooks. GUI thread only.
 #pragma once
 
 #include <stdint.h>
@@ -30,7 +30,6 @@ struct gwWindowHooks {
   void (*firstWindowShades)(gwWindow* window);     // shade set of the very first window
   void (*schemeSetColor)(gwWindow* window, uint32_t colorWord);
   uint32_t (*resolveColor)(gwWindow* window, uint32_t colorWord);
-  void (*drawCachesReset)();
 
   // ---- Input (window procedure routing) ----
   // Pointer handlers answer 0 = handled, nonzero = let the default procedure run.
@@ -46,7 +45,6 @@ struct gwWindowHooks {
   void (*keyDown)(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam);
   void (*keyUp)(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam);
   gwWindow* (*focusWindow)();                      // window of the focus widget, or null
-  void (*inputReset)();                            // forget pointer, focus and key state
   void (*windowForget)(gwWindow* window);          // forget a window being freed
   void (*widgetForget)(gwWgt* widget);             // forget a widget being freed
 
@@ -66,12 +64,6 @@ struct gwWindowHooks {
   void (*editReset)();                             // free an unfinished edit
   void (*calcRelease)();                           // the toolkit's evaluator state
 };
-
-extern gwWindowHooks gwHooks;
-
-// Mouse button state kept by the window procedure for the input handlers: 0 none, 1 left
-// down, 5 right down, 2 after a left double click, 6 after a right double click.
-extern int32_t gwButtonState;
 
 // Timer ids and intervals of the two toolkit timers.
 enum : uintptr_t { kGwTimerPoll = 1, kGwTimerCaret = 3 };

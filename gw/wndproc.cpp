@@ -4,7 +4,7 @@
 // Index: timers | private messages | message handlers | window procedure
 #include <GL/gl.h>
 
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 #include "gw/window_internal.h"
 
 // ---- Timers --------------------------------------------------------------------------------
@@ -89,7 +89,7 @@ intptr_t OnCreate(PlatWnd hwnd, intptr_t lParam) {
     w->hdc = nullptr;
     return 1;
   }
-  if (gwHooks.fontSelectDefault) gwHooks.fontSelectDefault(w);
+  if (gwTk.hooks.fontSelectDefault) gwTk.hooks.fontSelectDefault(w);
   glViewport(0, 0, w->clientWidth, w->clientHeight);
   w->cursor = w->defaultCursor = gwTk.cursors[0];
   return 0;
@@ -128,7 +128,7 @@ void OnClose(gwWindow* w) {
     gwWindow* caretTo = nullptr;
     if (gwTk.timerCaret == w) {
       gwTimerStop(kGwTimerCaret);
-      gwWindow* focus = gwHooks.focusWindow ? gwHooks.focusWindow() : nullptr;
+      gwWindow* focus = gwTk.hooks.focusWindow ? gwTk.hooks.focusWindow() : nullptr;
       if (focus && focus != w && !(focus->state & GW_STATE_CLOSING)) {
         gwTimerStart(focus, kGwTimerCaret);
         caretTo = focus;
@@ -220,8 +220,8 @@ void OnPaint(gwWindow* w, PlatWnd hwnd) {
 }
 
 void OnDoubleClick(gwWindow* w, PlatWnd hwnd, uint32_t message, intptr_t lParam) {
-  gwButtonState = message == WM_LBUTTONDBLCLK ? 2 : 6;
-  gwWgt* hit = gwHooks.pointerDoubleClick ? gwHooks.pointerDoubleClick(w, lParam) : nullptr;
+  gwTk.buttonState = message == WM_LBUTTONDBLCLK ? 2 : 6;
+  gwWgt* hit = gwTk.hooks.pointerDoubleClick ? gwTk.hooks.pointerDoubleClick(w, lParam) : nullptr;
   if (hit || !gwWindowValid(w) || !(w->style & GW_STYLE_DBLCLICK_MAXIMISE)) return;
   platShowWindow(hwnd, platIsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
 }
@@ -259,8 +259,8 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       else w->state |= GW_STATE_NOT_SHOWN;
       break;
     case WM_CANCELMODE:
-      gwButtonState = 0;
-      if (gwHooks.cancelPress) gwHooks.cancelPress(hwnd);
+      gwTk.buttonState = 0;
+      if (gwTk.hooks.cancelPress) gwTk.hooks.cancelPress(hwnd);
       break;
     case WM_SETCURSOR:
       if ((lParam & 0xFFFF) != HTCLIENT) break;
@@ -279,28 +279,28 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (gwHooks.keyDown) gwHooks.keyDown(hwnd, wParam, lParam);
+      if (gwTk.hooks.keyDown) gwTk.hooks.keyDown(hwnd, wParam, lParam);
       return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      if (gwHooks.keyUp) gwHooks.keyUp(hwnd, wParam, lParam);
+      if (gwTk.hooks.keyUp) gwTk.hooks.keyUp(hwnd, wParam, lParam);
       return 0;
     case WM_SYSCOMMAND:
       OnSysCommand(w, wParam);
       break;
     case WM_TIMER:
-      if (!Quitting() && gwHooks.timerTick) gwHooks.timerTick(hwnd, wParam);
+      if (!Quitting() && gwTk.hooks.timerTick) gwTk.hooks.timerTick(hwnd, wParam);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      gwButtonState = message == WM_LBUTTONDOWN ? 1 : 5;
-      if (gwHooks.pointerDown && !gwHooks.pointerDown(hwnd, lParam)) return 0;
+      gwTk.buttonState = message == WM_LBUTTONDOWN ? 1 : 5;
+      if (gwTk.hooks.pointerDown && !gwTk.hooks.pointerDown(hwnd, lParam)) return 0;
       break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-      const int pass = gwHooks.pointerUp ? gwHooks.pointerUp(hwnd, lParam) : 1;
-      gwButtonState = 0;
+      const int pass = gwTk.hooks.pointerUp ? gwTk.hooks.pointerUp(hwnd, lParam) : 1;
+      gwTk.buttonState = 0;
       if (!pass) return 0;
       break;
     }
@@ -309,10 +309,10 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       OnDoubleClick(w, hwnd, message, lParam);
       return 0;
     case WM_MOUSEMOVE:
-      if (gwHooks.pointerMove && !gwHooks.pointerMove(hwnd, lParam)) return 0;
+      if (gwTk.hooks.pointerMove && !gwTk.hooks.pointerMove(hwnd, lParam)) return 0;
       break;
     case WM_MOUSEWHEEL:
-      if (gwHooks.pointerWheel && !gwHooks.pointerWheel(hwnd, wParam)) return 0;
+      if (gwTk.hooks.pointerWheel && !gwTk.hooks.pointerWheel(hwnd, wParam)) return 0;
       break;
     case WM_ENTERSIZEMOVE:
       w->state |= GW_STATE_SIZE_MOVE;

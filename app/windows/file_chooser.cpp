@@ -35,7 +35,6 @@
 #include "gw/layout.h"
 #include "gw/render.h"
 #include "gw/value_field.h"
-#include "gw/window_hooks.h"
 #include "plat/cp1251.h"
 
 namespace {
@@ -265,7 +264,7 @@ void OnRow(gwWgt* row, void*) {
   if (r < 0 || c->offset + r >= Count(c)) return;
   const int i = c->offset + r;
   Select(c, i);
-  if (gwButtonState != 2) return;
+  if (!gwPressIsDoubleClick()) return;
   const ChooserEntry& e = c->entries[static_cast<size_t>(i)];
   if (!e.folder) return Accept(c);
   // A folder that went away meanwhile is reported by the listing.

@@ -4,6 +4,7 @@
 // their window.
 #include "input_fixture.h"
 #include "gw/redraw.h"
+#include "gw/toolkit.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ TEST_F(Edit, ChangeCallbackFreeingItsWindow) {
     EXPECT_EQ(gwWgtValid(f), nullptr) << c.what;
     EXPECT_EQ(gwFocusWidget(), nullptr) << c.what;
     EXPECT_EQ(gwEditBufferOwner(), nullptr) << c.what;
-    gwButtonState = 0;
+    gwTk.buttonState = 0;
   }
   EXPECT_NE(gwWindowValid(keep), nullptr);
 }
@@ -392,6 +393,57 @@ TEST_F(Edit, SettingTheCaptionCancelsAnEditInProgress) {
   gwWgtSetText(label, "Ready...");
   EXPECT_EQ(Text(label), "Ready...");
   EXPECT_EQ(label->visibleLength, 8);
+}
+
+// A toolkit stopped in the middle of an edit, a press, an evaluation and with its settings
+// changed starts again with nothing of that session: no widget, window or font address, no
+// setting and no module hook of the last session survives gwShutdown.
+TEST_F(Edit, ShutdownLeavesNothingOfTheSession) {
+  gwWgt* f = Field("12", GW_VALUE_UINT32);
+  Show();
+  Begin(f);
+  Type("+3");
+  Key(VK_RETURN);  // evaluated: the evaluator has its buffers
+  ASSERT_EQ(Text(f), "15");
+  Begin(f);
+  Type("0");       // a change in progress: the working copy exists
+  Down(Cx(f), Cy(f));
+  gwSetDefaultFontSource(&gwGlyphFontLarge);
+  gwTextSetPath(kTextPathLists);
+  ASSERT_EQ(gwTk.edit.owner, f);
+  ASSERT_EQ(gwTk.input.focus, f);
+  ASSERT_NE(gwTk.buttonState, 0);
+  ASSERT_FALSE(gwTk.widgets.live.empty());
+  ASSERT_NE(gwTk.widgets.theme, nullptr);
+  ASSERT_NE(gwTk.calc.tokenText, nullptr);
+  ASSERT_TRUE(gwTk.glLogged.info);
+  ASSERT_NE(gwTk.hooks.keyDown, nullptr);
+
+  gwShutdown();
+  const gwToolkit fresh;
+  EXPECT_EQ(gwTk.api, nullptr);
+  EXPECT_EQ(gwTk.first, nullptr);
+  EXPECT_TRUE(gwTk.live.empty());
+  EXPECT_EQ(memcmp(&gwTk.hooks, &fresh.hooks, sizeof fresh.hooks), 0) << "module hooks";
+  EXPECT_EQ(gwTk.buttonState, 0);
+  const gwInputState& in = gwTk.input;
+  for (const gwWgt* x : {in.pressed, in.hot, in.focus, in.repeat, in.hotKeyWidget}) EXPECT_EQ(x, nullptr);
+  EXPECT_EQ(in.keyWindow, nullptr);
+  EXPECT_FALSE(in.holding || in.stampPending);
+  EXPECT_TRUE(gwTk.widgets.live.empty());
+  EXPECT_EQ(gwTk.widgets.theme, nullptr);
+  EXPECT_EQ(gwTk.widgets.currentFont, nullptr);
+  EXPECT_EQ(gwTk.widgets.lastAdded, nullptr);
+  EXPECT_EQ(gwTk.edit.owner, nullptr);
+  EXPECT_EQ(gwTk.edit.copy, nullptr);
+  EXPECT_EQ(gwTk.fontSource, fresh.fontSource);
+  EXPECT_EQ(gwTk.textPath, kTextPathAuto);
+  EXPECT_FALSE(gwTk.glLogged.info || gwTk.glLogged.generic || gwTk.glLogged.format);
+  EXPECT_EQ(gwTk.calc.tokenText, nullptr);
+
+  api = gwInit();  // the fixture's tear-down shuts the toolkit down again
+  ASSERT_NE(api, nullptr);
+  EXPECT_NE(gwTk.hooks.keyDown, nullptr) << "a new start installs the hooks again";
 }
 
 }  // namespace

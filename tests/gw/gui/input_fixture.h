@@ -14,6 +14,7 @@
 #include "gw/edit_state.h"
 #include "gw/input.h"
 #include "gw/input_calls.h"
+#include "gw/toolkit.h"
 #include "gw/value_field.h"
 #include "gw/widget.h"
 #include "tests/programs/widget_desc.h"
@@ -107,7 +108,7 @@ struct InputWindow : Toolkit {
     ASSERT_EQ(gwWindowShow(w, "input test", GW_STYLE_SHOWN), 1);
     ASSERT_TRUE(PumpUntil([&] { return !(w->state & GW_STATE_NO_DRAW) && platIsWindowVisible(w->hwnd); }));
     PumpUntil([] { return false; }, 60);
-    gwHooks.timerTick = nullptr;
+    gwTk.hooks.timerTick = nullptr;
   }
   void Tick(uintptr_t id, int times = 1) {
     for (int i = 0; i < times; ++i) gwTimerTick(w->hwnd, id);

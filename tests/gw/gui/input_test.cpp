@@ -60,7 +60,7 @@ TEST_F(Counted, PressOnNothingInASizeableWindowMovesIt) {
   ASSERT_TRUE(w->state & GW_STATE_SIZEABLE_RESTORED);
   Down(Cx(label), Cy(label));
   EXPECT_EQ(FakeInput::sent, std::vector<uint32_t>{WM_NCLBUTTONDOWN});
-  EXPECT_EQ(gwButtonState, 0);
+  EXPECT_EQ(gwTk.buttonState, 0);
   // Without the sizeable state the press goes to the default procedure.
   w->state &= ~GW_STATE_SIZEABLE_RESTORED;
   FakeInput::sent.clear();
@@ -288,7 +288,7 @@ TEST_F(Counted, ActionFreeingItsWindowStopsEveryStep) {
     EXPECT_EQ(gwWgtValid(b), nullptr) << c.what;
     EXPECT_EQ(gwPressedWidget(), nullptr) << c.what;
     EXPECT_EQ(gwRepeatWidget(), nullptr) << c.what;
-    gwButtonState = 0;
+    gwTk.buttonState = 0;
   }
   EXPECT_NE(gwWindowValid(keep), nullptr);
 }

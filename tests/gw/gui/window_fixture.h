@@ -15,7 +15,7 @@
 #include "tests/pump_messages.h"
 #include "Common/clib/common_lib.h"
 #include "gw/gw.h"
-#include "gw/window_hooks.h"
+#include "gw/toolkit.h"
 
 namespace gwtest {
 
@@ -47,13 +47,13 @@ struct Toolkit : ::testing::Test {
   void SetUp() override {
     setenv("TORVIK_MSGBOX", "stderr", 1);  // failure boxes are read from standard error
     ClibInit(OpenLog);
-    savedHooks = gwHooks;
+    savedHooks = gwTk.hooks;
     api = gwInit();
     ASSERT_NE(api, nullptr);
   }
   void TearDown() override {
     gwShutdown();
-    gwHooks = savedHooks;
+    gwTk.hooks = savedHooks;
   }
 
   gwWindow* Open(uint32_t style = 0, gwWindow* owner = nullptr, int x = 20, int y = 20) {

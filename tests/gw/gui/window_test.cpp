@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "gw/toolkit.h"
 #include "gw/value_text.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(Toolkit, ShowHideAndResize) {
 
 TEST_F(Toolkit, FitToContentKeepsMinimumSizes) {
   static int32_t extentW, extentH;
-  gwHooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
+  gwTk.hooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
     *w = extentW;
     *h = extentH;
     return 1;
@@ -127,7 +128,7 @@ TEST_F(Toolkit, FitToContentKeepsMinimumSizes) {
 }
 
 TEST_F(Toolkit, ShowingFitsOwnedTopLevelWindowsButNotChildWindows) {
-  gwHooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
+  gwTk.hooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
     *w = 150;
     *h = 60;
     return 1;
@@ -162,16 +163,16 @@ TEST_F(Toolkit, PlatformStyleWordMapsOnlyThroughTheTable) {
 }
 
 TEST_F(Toolkit, ShutdownReleasesTheEvaluatorState) {
-  EXPECT_EQ(gwHooks.calcRelease, &gwValueTextRelease);
+  EXPECT_EQ(gwTk.hooks.calcRelease, &gwValueTextRelease);
   int calls = 0;
   static int* counter;
   counter = &calls;
-  gwHooks.calcRelease = [] { ++*counter; };
+  gwTk.hooks.calcRelease = [] { ++*counter; };
   gwShutdown();
   EXPECT_EQ(calls, 1);
   api = gwInit();  // a new start installs the real release again
   ASSERT_NE(api, nullptr);
-  EXPECT_EQ(gwHooks.calcRelease, &gwValueTextRelease);
+  EXPECT_EQ(gwTk.hooks.calcRelease, &gwValueTextRelease);
 }
 
 TEST_F(Toolkit, DoubleClickOnNothingTogglesMaximisedForItsStyle) {
@@ -182,7 +183,7 @@ TEST_F(Toolkit, DoubleClickOnNothingTogglesMaximisedForItsStyle) {
   platSendMessage(toggling->hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
   EXPECT_FALSE(platIsZoomed(plain->hwnd));
   EXPECT_TRUE(platIsZoomed(toggling->hwnd));
-  EXPECT_EQ(gwButtonState, 2);
+  EXPECT_EQ(gwTk.buttonState, 2);
   platSendMessage(toggling->hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
   EXPECT_FALSE(platIsZoomed(toggling->hwnd));
 }
