@@ -76,6 +76,13 @@ struct Chooser : gwtest::InputWindow {
     return result;
   }
 
+  // The chooser was answered with path.
+  void ExpectChosen(const std::string& path) {
+    ASSERT_TRUE(FileChooserAnswered(chooser));
+    EXPECT_EQ(Close(), 1);
+    EXPECT_EQ(std::string(buffer), path);
+  }
+
   gwWgt* Find(int kind, const std::string& text) {
     for (gwWgt* head = w->widgetsHead; head; head = head->nextRow)
       for (gwWgt* x = head; x; x = x->nextInRow)
@@ -120,9 +127,7 @@ TEST_F(Chooser, ShowsTheTitleTheFolderAndItsScriptsWithTheStartName) {
 TEST_F(Chooser, TypedNameWithEnterIsChosenWithTheDefaultExtension) {
   Open(CHOOSER_SAVE);
   Enter("new");
-  ASSERT_TRUE(FileChooserAnswered(chooser));
-  EXPECT_EQ(Close(), 1);
-  EXPECT_EQ(std::string(buffer), dir + "/new.s");
+  ExpectChosen(dir + "/new.s");
   EXPECT_TRUE(gBoxes.empty());
 }
 
@@ -143,9 +148,7 @@ TEST_F(Chooser, DoubleClickEntersAFolderAndAChosenFileMovesTheCurrentDirectory) 
   Click(Row("inner.s"));
   EXPECT_EQ(Text(Field()), "inner.s");
   Key(VK_RETURN);
-  ASSERT_TRUE(FileChooserAnswered(chooser));
-  EXPECT_EQ(Close(), 1);
-  EXPECT_EQ(std::string(buffer), dir + "/sub/inner.s");
+  ExpectChosen(dir + "/sub/inner.s");
   EXPECT_EQ(Cwd(), dir + "/sub");
 }
 
@@ -157,18 +160,14 @@ TEST_F(Chooser, TypedFolderIsEnteredAndDoubleClickOnAFileChoosesIt) {
   DoubleClick(Row(".."));
   EXPECT_EQ(Folder(), dir);
   DoubleClick(Row("two.s"));
-  ASSERT_TRUE(FileChooserAnswered(chooser));
-  EXPECT_EQ(Close(), 1);
-  EXPECT_EQ(std::string(buffer), dir + "/two.s");
+  ExpectChosen(dir + "/two.s");
 }
 
 TEST_F(Chooser, NameTheToolkitCannotDrawIsChosenWithItsBytes) {
   Open(CHOOSER_OPEN);
   Click(Row("?.s"));
   Key(VK_RETURN);
-  ASSERT_TRUE(FileChooserAnswered(chooser));
-  EXPECT_EQ(Close(), 1);
-  EXPECT_EQ(std::string(buffer), dir + "/\xe6\x97\xa5.s");
+  ExpectChosen(dir + "/\xe6\x97\xa5.s");
 }
 
 TEST_F(Chooser, ReplacingIsAskedFirstAndReadOnlyFilesAreRefused) {
@@ -186,9 +185,7 @@ TEST_F(Chooser, ReplacingIsAskedFirstAndReadOnlyFilesAreRefused) {
   EXPECT_FALSE(FileChooserAnswered(chooser));
   gAnswer = IDYES;
   Key(VK_RETURN);
-  ASSERT_TRUE(FileChooserAnswered(chooser));
-  EXPECT_EQ(Close(), 1);
-  EXPECT_EQ(std::string(buffer), dir + "/one.s");
+  ExpectChosen(dir + "/one.s");
 }
 
 TEST_F(Chooser, RefusalsKeepTheChooserOpen) {
