@@ -32,7 +32,7 @@ struct ChooserEntry {
 // cannot be read; *entries is then left as it was.
 bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error);
 
-// Does a file name pass the filter? "*.s" ignores case, as file names did on the first target.
+// Does a file name pass the filter? "*.s" ignores case: a script named X.S is listed too.
 bool ChooserFilterPasses(std::string_view name, int filter);
 
 // The text drawn for a name's bytes: UTF-8 turned into code page 1251; bytes that are no UTF-8
