@@ -29,6 +29,8 @@ namespace {
 
 const char kRegistryEnv[] = "TORVIK_REGISTRY";
 const char kRegistryBesideProgram[] = "data/registry.reg";
+// Where an installed program's default file lies, relative to the program's folder.
+const char kRegistryInstalled[] = "../share/torvik/registry.reg";
 const char kRegistrySystemFile[] = "/etc/torvik/registry.reg";
 const char kHeaderRegedit4[] = "REGEDIT4";
 const char kHeaderVersion5[] = "Windows Registry Editor Version 5.00";
@@ -369,8 +371,10 @@ std::string DefaultRegistryPath() {
   if (n > 0) {
     std::string dir(exe, static_cast<size_t>(n));
     size_t slash = dir.rfind('/');
-    std::string beside = dir.substr(0, slash + 1) + kRegistryBesideProgram;
-    if (FileExists(beside)) return beside;
+    for (const char* relative : {kRegistryBesideProgram, kRegistryInstalled}) {
+      std::string path = dir.substr(0, slash + 1) + relative;
+      if (FileExists(path)) return path;
+    }
   }
   return kRegistrySystemFile;
 }

@@ -3,6 +3,7 @@
 // UTF-16LE or UTF-8 with a byte order mark; text is handed out in code page 1251).
 //
 // The file is the one named by TORVIK_REGISTRY, else data/registry.reg beside the program, else
+// ../share/torvik/registry.reg from the program's folder (an installed program), else
 // /etc/torvik/registry.reg; it is read at the first use (or by platRegistryLoad). A file that
 // cannot be parsed is logged once and reads as an empty registry; a missing file reads as an
 // empty registry without a log line (the caller reports the missing key).

@@ -9,12 +9,13 @@
 // Provides: display start and end, windows (create, destroy, placement, show/hide, enable,
 // title, decorations from the style bits, minimum size, transient owner), the message loop
 // (get, peek, wait, dispatch, quit), cross-thread send and post, timers, cursors, pointer
-// position and capture, moving a window through the window manager.
+// position and capture, moving a window through the window manager, the program icon.
 // Leaves out: child windows inside other windows (every toolkit window is top-level), menus,
 // scroll bars (the scroll-bar style bits only ask for a sizing frame), WM_ENTERSIZEMOVE and
 // WM_EXITSIZEMOVE (X reports no size/move loop).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "plat/messages.h"
@@ -72,6 +73,11 @@ void platUpdateSizeHints(PlatWnd hwnd);
 bool platScreenToClient(PlatWnd hwnd, int* x, int* y);
 bool platClientToScreen(PlatWnd hwnd, int* x, int* y);
 PlatWnd platGetActiveWindow();
+// The icon of every window of the program (_NET_WM_ICON), for the windows that exist and every
+// later one; kept over platClose. images: one or more images, each its width, its height and
+// width x height pixels, 0xAARRGGBB (alpha not premultiplied), top row first. count = 0 takes
+// the icon away.
+void platSetProgramIcon(const uint32_t* images, size_t count);
 uint32_t platWindowId(PlatWnd hwnd);  // the X window id (0 = none yet), for tests and tools
 
 // ---- Messages ------------------------------------------------------------------------------

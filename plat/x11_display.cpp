@@ -47,7 +47,7 @@ void InternAtoms(Display* dpy, X11Atoms& a) {
       {&a.netWmWindowTypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
       {&a.netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
       {&a.netWmMoveResize, "_NET_WM_MOVERESIZE"}, {&a.netActiveWindow, "_NET_ACTIVE_WINDOW"},
-      {&a.netFrameExtents, "_NET_FRAME_EXTENTS"},
+      {&a.netFrameExtents, "_NET_FRAME_EXTENTS"}, {&a.netWmIcon, "_NET_WM_ICON"},
       {&a.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
       {&a.motifWmHints, "_MOTIF_WM_HINTS"}, {&a.wmState, "WM_STATE"},
       {&a.clipboard, "CLIPBOARD"}, {&a.targets, "TARGETS"}, {&a.text, "TEXT"},

@@ -62,7 +62,7 @@ struct X11Atoms {
   Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmState,
       netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateHidden, netWmWindowType,
       netWmWindowTypeNormal, netWmWindowTypeDialog, netWmMoveResize, netActiveWindow,
-      netFrameExtents, netSupportingWmCheck, motifWmHints, wmState, clipboard, targets,
+      netFrameExtents, netWmIcon, netSupportingWmCheck, motifWmHints, wmState, clipboard, targets,
       text, platClipData, incr;
 };
 

@@ -1,13 +1,14 @@
 // x11_window.cpp - platform windows on X11: creation and destruction, placement, showing and
 // hiding, enabling, titles, decorations from the style bits, size hints, the transient owner,
-// cursors, the pointer position and capture.
+// cursors, the pointer position and capture, the program icon.
 //
 // Index: records and lookup | creation | destruction | placement | show, enable, title |
-//        pointer and cursors
+//        pointer and cursors | program icon
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "plat/cp1251.h"
 #include "plat/x11_internal.h"
@@ -83,6 +84,23 @@ void SetTitle(X11State& s, PlatWindow* w) {
   XChangeProperty(s.dpy, w->xwin, s.atoms.netWmName, s.atoms.utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
+}
+
+// The program icon as _NET_WM_ICON carries it: format-32 items travel as longs in Xlib. It
+// belongs to the process, not to a display session, so it outlives platClose.
+std::vector<unsigned long>& ProgramIcon() {
+  static std::vector<unsigned long> icon;
+  return icon;
+}
+
+void SetIcon(X11State& s, PlatWindow* w) {
+  const std::vector<unsigned long>& icon = ProgramIcon();
+  if (icon.empty()) {
+    XDeleteProperty(s.dpy, w->xwin, s.atoms.netWmIcon);
+    return;
+  }
+  XChangeProperty(s.dpy, w->xwin, s.atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
 }
 
 void SetNetWmState(X11State& s, PlatWindow* w, bool add, Atom a1, Atom a2) {
@@ -180,6 +198,7 @@ bool X11CreateXWindow(PlatWindow* w, XVisualInfo* vi) {
   SetDecorations(s, w);
   SetSizeHints(s, w);
   SetTitle(s, w);
+  if (!ProgramIcon().empty()) SetIcon(s, w);
   if (w->style & WS_MAXIMIZE)
     SetNetWmState(s, w, true, s.atoms.netWmStateMaximizedVert, s.atoms.netWmStateMaximizedHorz);
   if (w->cursor) XDefineCursor(s.dpy, xwin, static_cast<Cursor>(w->cursor));
@@ -537,3 +556,15 @@ bool platReleaseCapture() {
 }
 
 PlatWnd platGetCapture() { return X11().capture; }
+
+// ---- Program icon --------------------------------------------------------------------------
+
+void platSetProgramIcon(const uint32_t* images, size_t count) {
+  std::vector<unsigned long>& icon = ProgramIcon();
+  icon.assign(images, images + (images ? count : 0));
+  X11State& s = X11();
+  if (!s.dpy) return;
+  for (PlatWnd w : s.windows)
+    if (w->xwin) SetIcon(s, w);
+  XFlush(s.dpy);
+}

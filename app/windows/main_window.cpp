@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "Common/clib/common_lib.h"
 #include "app/can/receive.h"
@@ -21,6 +22,7 @@
 #include "app/core/startup.h"
 #include "app/send/script_file.h"
 #include "app/windows/file_chooser.h"
+#include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window.h"
 #include "app/windows/setup_window.h"
@@ -33,6 +35,7 @@
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/widget_dump.h"
+#include "plat/window.h"
 
 const char kMainWindowTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
 
@@ -302,6 +305,9 @@ int MainWindowBuild() {
   gMonitorApp.views[0].window = window;
   gMainHwnd.store(window->hwnd);
   gwWidgetDumpTarget(window->hwnd);
+  // The program's icon, on this window and on every window the program opens later.
+  const std::vector<uint32_t> icon = ProgramIconImages();
+  platSetProgramIcon(icon.data(), icon.size());
   window->onClose = MainWindowCloseQuery;
   window->onDestroy = MainWindowDestroyed;
   gwWindowSetBackground(window, PaintBackground, kBackgroundWord);

@@ -284,7 +284,7 @@ void ReceiveViewRefresh() {
   gwGLRowProjection(window, rows[0]->flags);
   for (int i = 0; i < kRvRows * kRvRowFields; ++i) rows[i]->drawEntry(rows[i]);
   glLoadIdentity();
-  platSwapBuffers(window->hdc);
+  gwGL.swapBuffers(window->hdc);
 }
 
 void ReceiveViewRelease() {

@@ -1,6 +1,6 @@
-// png_write.h - writes an RGB image as a PNG file with stored (uncompressed) deflate blocks,
-// so that no compression library is needed.
-// Leaves out: compression, alpha, palettes, interlacing.
+// png_write.h - writes an RGB or RGBA image as a PNG file with stored (uncompressed) deflate
+// blocks, so that no compression library is needed.
+// Leaves out: compression, palettes, interlacing.
 #pragma once
 
 #include <stdint.h>
@@ -35,13 +35,14 @@ inline void Chunk(std::vector<uint8_t>& file, const char* type, const std::vecto
   Put32(file, Crc(file.data() + start, file.size() - start));
 }
 
-// rgb: width * height * 3 bytes, top row first. false when the file cannot be written.
-inline bool WriteRgb(const char* path, int width, int height, const uint8_t* rgb) {
+// pixels: width * height * channels bytes (3: RGB, 4: RGBA), top row first. false when the
+// file cannot be written.
+inline bool Write(const char* path, int width, int height, const uint8_t* pixels, int channels) {
+  const size_t row = static_cast<size_t>(width) * channels;
   std::vector<uint8_t> raw;  // filter byte 0 before every row
   for (int y = 0; y < height; y++) {
     raw.push_back(0);
-    raw.insert(raw.end(), rgb + static_cast<size_t>(y) * width * 3,
-               rgb + static_cast<size_t>(y + 1) * width * 3);
+    raw.insert(raw.end(), pixels + y * row, pixels + (y + 1) * row);
   }
   std::vector<uint8_t> z = {0x78, 0x01};
   constexpr size_t kBlock = 65535;
@@ -67,7 +68,8 @@ inline bool WriteRgb(const char* path, int width, int height, const uint8_t* rgb
   std::vector<uint8_t> header;
   Put32(header, static_cast<uint32_t>(width));
   Put32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  const uint8_t colourType = channels == 4 ? 6 : 2;  // 8-bit RGBA or RGB
+  header.insert(header.end(), {8, colourType, 0, 0, 0});
   Chunk(file, "IHDR", header);
   Chunk(file, "IDAT", z);
   Chunk(file, "IEND", {});
@@ -77,6 +79,10 @@ inline bool WriteRgb(const char* path, int width, int height, const uint8_t* rgb
   }
   const bool ok = fwrite(file.data(), 1, file.size(), f) == file.size();
   return fclose(f) == 0 && ok;
+}
+
+inline bool WriteRgb(const char* path, int width, int height, const uint8_t* rgb) {
+  return Write(path, width, height, rgb, 3);
 }
 
 }  // namespace png

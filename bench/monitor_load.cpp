@@ -1,0 +1,283 @@
+// bench_monitor_load [--seconds S | --minutes M]: the monitor under a full bus.
+//
+// Runs the monitor in this process as the program does (MonitorMain with its start-up, port
+// attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
+// The GUI phase builds the real main window and clicks "Receive" and "[HEX]" (bits mode)
+// through the window procedure, as a user's clicks arrive; then the bus's generator sends
+// 21,277 frames/s (the most a 1 Mbit/s bus carries) for S seconds (default 30) while the
+// message loop runs. Printed: frames generated, the message number the view shows, frames
+// numbered by the receive thread, the card's overruns on port 1, the window thread's and the
+// receive thread's CPU share of one core, and the receive view's refreshes drawn per second
+// (swaps of the main window).
+// --minutes M: the same for M minutes while the send engine sends a looping list of 8 lines
+// (10 ms apart) on port 2; the port-1 count must then equal generated + sent. Also printed: the
+// resident memory (VmRSS) at the start and at the end, and once a minute the counts so far.
+// Needs an X server (DISPLAY). Prints figures; never fails on time.
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "ads841/ads841_test.h"
+#include "app/can/port.h"
+#include "app/core/monitor_app.h"
+#include "app/core/startup.h"
+#include "app/send/send_engine.h"
+#include "app/send/send_list.h"
+#include "app/windows/main_window.h"
+#include "app/windows/receive_view.h"
+#include "gw/glcontext.h"
+#include "gw/gw.h"
+#include "plat/window.h"
+
+namespace {
+
+constexpr uint32_t kRate = 21277;
+constexpr uintptr_t kTickTimer = 0x4C44;  // wakes the loop to look at the clock
+constexpr uint32_t kTickMs = 100;
+constexpr int kSendLines = 8;
+constexpr uint32_t kSendDelayMs = 10;
+
+struct Settings {
+  double seconds = 30;
+  bool withSender = false;
+  std::string bus;
+};
+Settings gSettings;
+int gResult = 1;  // the phase's verdict on its own set-up, not on any figure
+
+bool (*gPlatformSwap)(PlatDC dc) = nullptr;
+uint64_t gSwaps = 0;
+
+bool CountingSwap(PlatDC dc) {
+  ++gSwaps;
+  return gPlatformSwap(dc);
+}
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  return clock_gettime(clock, &t) == 0 ? (double)t.tv_sec + (double)t.tv_nsec / 1e9 : 0;
+}
+
+double ThreadCpuSeconds(std::thread& thread) {
+  clockid_t clock;
+  return pthread_getcpuclockid(thread.native_handle(), &clock) == 0 ? CpuSeconds(clock) : 0;
+}
+
+long RssKb() {
+  FILE* f = fopen("/proc/self/status", "r");
+  long kb = -1;
+  char line[256];
+  while (f && fgets(line, sizeof line, f))
+    if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+  if (f) fclose(f);
+  return kb;
+}
+
+void Pump() {
+  PlatMsg m;
+  while (platPeekMessage(&m, true))
+    if (m.message != WM_QUIT) platDispatchMessage(&m);
+}
+
+// Runs the message loop (receive notifications included) until the clock passes `until`.
+void RunUntil(double until) {
+  PlatMsg m;
+  while (Now() < until && platGetMessage(&m)) platDispatchMessage(&m);
+}
+
+// A click of the left button on the widget's centre, through the window procedure. Widgets
+// anchored right or bottom keep their position from that edge.
+void Click(gwWindow* w, const gwWgt* g) {
+  const float x = (g->flags & GW_ANCHOR_RIGHT) ? w->clientWidth - g->x - g->cellWidth : g->x;
+  const float y = (g->flags & GW_ANCHOR_BOTTOM) ? w->clientHeight - g->y - g->cellHeight : g->y;
+  const intptr_t at = PlatMakeLParam((int)(x + g->cellWidth / 2), (int)(y + g->cellHeight / 2));
+  platSendMessage(w->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  platSendMessage(w->hwnd, WM_LBUTTONUP, 0, at);
+  Pump();
+}
+
+// A send list of kSendLines lines, kSendDelayMs apart, sent again and again.
+bool StartSender(CanPort* port) {
+  SendList* list = &port->send;
+  for (int i = 0; i < kSendLines; ++i) {
+    if (!SendListInsert(list, -1, 0)) return false;
+    SendItem* item = list->tail;
+    item->id8 = 0x40;
+    item->id3 = static_cast<uint8_t>(i);
+    item->dlen = 8;
+    for (int k = 0; k < 8; ++k) item->data[k] = static_cast<uint8_t>(i * 16 + k);
+    item->delayMs.store(kSendDelayMs);
+    SendItemBuildFrame(item);
+  }
+  list->loop.store(1);
+  return SendStart(list, CanPortSendTarget(port)) == SEND_START_OK;
+}
+
+struct Counts {
+  uint64_t generated = 0, sent = 0, overruns = 0;
+  uint32_t numbered = 0;
+};
+
+Counts Take(CanPort* receiver, CanPort* sender) {
+  Counts c;
+  Ads841BusCounters bus{};
+  Ads841PortCounters rx{}, tx{};
+  ads841TestBusCounters(gSettings.bus.c_str(), &bus);
+  ads841TestPortCounters(static_cast<uint16_t>(receiver->cardPort), &rx);
+  if (sender->active) ads841TestPortCounters(static_cast<uint16_t>(sender->cardPort), &tx);
+  c.generated = bus.generated;
+  c.sent = tx.sent;
+  c.overruns = rx.overruns;
+  c.numbered = receiver->receive.counter;
+  return c;
+}
+
+int LoadPhase() {
+  gwApi* api = gwInit();
+  if (!api) {
+    fprintf(stderr, "no X display\n");
+    return 0;
+  }
+  if (!MainWindowBuild()) {
+    fprintf(stderr, "the main window was not built\n");
+    api->shutdown();
+    return 1;
+  }
+  gwWindow* main = gMonitorApp.views[0].window;
+  CanPort* receiver = &gMonitorApp.slots[0].port;
+  CanPort* sender = &gMonitorApp.slots[1].port;
+  gwWgt** slots = gMonitorApp.viewPanels[0].widgets;
+  for (double until = Now() + 5; Now() < until && !platIsWindowVisible(main->hwnd);) Pump();
+  Pump();
+  Click(main, slots[RV_SLOT_RECEIVE]);
+  Click(main, slots[RV_SLOT_DATA_MODE]);
+  const std::string mode = slots[RV_SLOT_DATA_MODE]->text ? slots[RV_SLOT_DATA_MODE]->text : "";
+  if (!receiver->active || !sender->active || !receiver->receive.threadActive.load() || mode != "[BITS]") {
+    fprintf(stderr, "ports 1 and 2 not open, or the clicks did not start receiving in bits mode (%d %d %d %s)\n",
+            receiver->active, sender->active, receiver->receive.threadActive.load(), mode.c_str());
+    api->shutdown();
+    return 1;
+  }
+  gPlatformSwap = gwGL.swapBuffers;
+  gwGL.swapBuffers = CountingSwap;
+  platSetTimer(main->hwnd, kTickTimer, kTickMs);
+
+  const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
+  const std::string description = "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) +
+                                  ";ids=0x100-0x1FF;data=counter;dlc=8";
+  const Counts c0 = Take(receiver, sender);
+  const long rss0 = RssKb();
+  if (ads841TestGeneratorStart(gSettings.bus.c_str(), description.c_str()) != 0 ||
+      (gSettings.withSender && !StartSender(sender))) {
+    fprintf(stderr, "the traffic did not start\n");
+    api->shutdown();
+    return 1;
+  }
+  const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
+  const uint64_t swaps0 = gSwaps;
+  if (gSettings.withSender) {
+    printf("%-8s %12s %12s %12s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB");
+    printf("%-8d %12s %12s %12s %10s %10ld\n", 0, "-", "-", "-", "-", rss0);
+    for (int minute = 1; minute * 60 <= gSettings.seconds; ++minute) {
+      RunUntil(t0 + minute * 60);
+      const Counts c = Take(receiver, sender);
+      printf("%-8d %12llu %12llu %12u %10llu %10ld\n", minute, (unsigned long long)(c.generated - c0.generated),
+             (unsigned long long)(c.sent - c0.sent), c.numbered, (unsigned long long)(c.overruns - c0.overruns), RssKb());
+      fflush(stdout);
+    }
+  }
+  RunUntil(t0 + gSettings.seconds);
+  const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
+  const uint64_t swaps1 = gSwaps;
+  // The generator stops after its count; the sender is stopped; then the last frames arrive.
+  if (gSettings.withSender) SendRequestStop(&sender->send, 1);
+  for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
+    RunUntil(Now() + 0.1);
+  RunUntil(Now() + 0.5);
+  ads841TestGeneratorStop(gSettings.bus.c_str());
+  const Counts c1 = Take(receiver, sender);
+  const long rss1 = RssKb();
+  gwGL.swapBuffers = gPlatformSwap;
+
+  const gwWgt* lastNumber = slots[RV_SLOT_ROWS + (kRvRows - 1) * kRvRowFields];
+  const double span = t1 - t0;
+  printf("run: %.1f s at %u frames/s%s\n", span, kRate,
+         gSettings.withSender ? ", with a looping send list on port 2" : "");
+  printf("frames generated        %llu\n", (unsigned long long)(c1.generated - c0.generated));
+  if (gSettings.withSender) printf("frames sent on port 2   %llu\n", (unsigned long long)(c1.sent - c0.sent));
+  printf("numbered on port 1      %u\n", c1.numbered);
+  printf("number shown in view    %s\n", lastNumber->text ? lastNumber->text : "(none)");
+  printf("not numbered            %lld (generated + sent - numbered)\n",
+         (long long)(c1.generated - c0.generated + c1.sent - c0.sent) - (long long)c1.numbered);
+  printf("overruns on port 1      %llu\n", (unsigned long long)(c1.overruns - c0.overruns));
+  printf("window thread cpu       %.1f %% of one core\n", 100.0 * (gui1 - gui0) / span);
+  printf("receive thread cpu      %.1f %% of one core\n", 100.0 * (rx1 - rx0) / span);
+  printf("refreshes drawn         %.1f per second (%llu swaps)\n", (double)(swaps1 - swaps0) / span,
+         (unsigned long long)(swaps1 - swaps0));
+  printf("VmRSS                   %ld kB at start, %ld kB at end\n", rss0, rss1);
+  if (FILE* f = fopen("/proc/loadavg", "r")) {
+    char load[64] = {};
+    if (fgets(load, sizeof load, f)) printf("load average            %s", load);
+    fclose(f);
+  }
+  gResult = 0;
+  platKillTimer(main->hwnd, kTickTimer);
+  api->windowClose(main);
+  Pump();
+  api->shutdown();
+  return 1;
+}
+
+const char* Registry(const std::string& bus) {
+  static std::string text;
+  text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n";
+  for (int port = 1; port <= 2; ++port) {
+    text += "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00" + std::to_string(port - 1) +
+            "]\n\"DeviceName\"=\"load port " + std::to_string(port) + "\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus +
+            "\"\n\"Port\"=dword:0000000" + std::to_string(port) + "\n\"HostID\"=dword:00000007\n\"Baud\"=dword:00000003\n";
+  }
+  return text.c_str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc && atof(argv[i + 1]) > 0) {
+      gSettings.seconds = atof(argv[++i]);
+    } else if (strcmp(argv[i], "--minutes") == 0 && i + 1 < argc && atof(argv[i + 1]) > 0) {
+      gSettings.seconds = 60 * atof(argv[++i]);
+      gSettings.withSender = true;
+    } else {
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M]\n");
+      return 2;
+    }
+  }
+  printf("command:");
+  for (int i = 0; i < argc; ++i) printf(" %s", argv[i]);
+  printf("\n");
+  // A start directory of its own for the log file, and a card (buses, device locks) no other
+  // run shares.
+  char dir[] = "/tmp/bench_monitor_load_XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
+  gSettings.bus = "load-" + std::to_string(getpid());
+  const std::string registry = std::string(dir) + "/registry.reg";
+  if (FILE* f = fopen(registry.c_str(), "w")) {
+    fputs(Registry(gSettings.bus), f);
+    fclose(f);
+  }
+  setenv("TORVIK_REGISTRY", registry.c_str(), 1);
+  setenv("TORVIK_CARD_DIR", (std::string(dir) + "/card").c_str(), 1);
+  setenv("TORVIK_MSGBOX", "stderr", 1);
+  const int rc = MonitorMain(LoadPhase);
+  printf("log file: %s/bench_monitor_load.log\n", dir);
+  return rc != 0 ? rc : gResult;
+}
