@@ -263,6 +263,8 @@ void OnRow(gwWgt* row, void*) {
   const int r = c ? RowOf(c, row) : -1;
   if (r < 0 || c->offset + r >= Count(c)) return;
   const int i = c->offset + r;
+  // The keys go to the list from now on.
+  if (gwFocusWidget() == c->field && !gwEditEnd(c->field)) return;
   Select(c, i);
   if (!gwPressIsDoubleClick()) return;
   const ChooserEntry& e = c->entries[static_cast<size_t>(i)];
@@ -481,6 +483,9 @@ FileChooser* FileChooserOpen(const FileChooserRequest& request, const char* star
   gwWgtSetText(c->folderText, ChooserShown(c->folder).c_str());
   ShowRows(c);
   gwWindowShow(c->window, c->title.c_str(), 0);
+  // Typing goes to the name field at once and replaces the start name.
+  if (gwWgt* previous = gwEditBegin(c->field); previous && previous != c->field) gwEditEnd(previous);
+  gwEditSelectAllAndShow(c->field);
   return c;
 }
 

@@ -125,8 +125,10 @@ TEST_F(Chooser, ShowsTheTitleTheFolderAndItsScriptsWithTheStartName) {
 }
 
 TEST_F(Chooser, TypedNameWithEnterIsChosenWithTheDefaultExtension) {
-  Open(CHOOSER_SAVE);
-  Enter("new");
+  Open(CHOOSER_SAVE, "start.s");
+  // The start name is selected in the field: what is typed replaces it.
+  Type("new");
+  Key(VK_RETURN);
   ExpectChosen(dir + "/new.s");
   EXPECT_TRUE(gBoxes.empty());
 }
@@ -214,6 +216,8 @@ TEST_F(Chooser, KeysAndWheelMoveThroughALongList) {
   Open(CHOOSER_OPEN);
   gwWgt* scroll = Find(18, "*");
   EXPECT_EQ(Text(scroll), "entries 1-14 of 25");
+  // The name field starts edited and keeps Home and End; a click in the list leaves it.
+  Click(Row(".."));
   Key(VK_END);
   EXPECT_EQ(Text(scroll), "entries 12-25 of 25");
   EXPECT_EQ(Text(Field()), "?.s");
