@@ -1,6 +1,6 @@
-// caption.cpp - placing a widget's caption inside it: margins, growing the widget to the text
-// line, sizing, widening or cutting by the caption mode (with "..." when asked), and the text
-// position by the alignment bits. Measured with the widget's font (gw/text_measure.h).
+// caption.cpp - placing a widget's caption inside it: margins, growing a captioned widget to
+// the text line, sizing, widening or cutting by the caption mode (with "..." when asked), and
+// the text position by the alignment bits. Measured with the widget's font (gw/text_measure.h).
 #include <math.h>
 
 #include <algorithm>
@@ -39,7 +39,10 @@ void gwWgtPlaceText(gwWgt* w) {
     lineHeight = (w->style & GW_WSTYLE_GLYPH_HEIGHT) ? gwTextGlyphHeight(f, text, &descent)
                                                      : gwTextInkHeight(f, text, &descent);
   }
-  if (w->height < lineHeight) {
+  // A widget without a caption (a separator, a strip, a background) keeps the height it was
+  // given; an editable one is going to get a caption and is sized for it.
+  const bool captioned = w->text || (w->style & GW_WSTYLE_EDITABLE);
+  if (captioned && w->height < lineHeight) {
     w->height = lineHeight;
     w->cellHeight = lineHeight + padY;
   }

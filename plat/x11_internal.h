@@ -134,6 +134,9 @@ bool X11Live(PlatWnd hwnd);        // GUI thread: is the record one of ours?
 void X11Wake();                    // wakes the loop from any thread
 // Queues a message made on the GUI thread (from an X event).
 void X11Queue(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Dispatches what is waiting for the program's windows, a posted quit excepted (GUI thread,
+// while a modal box is up).
+void X11DispatchWhileModal();
 // Creates the X window of a record with a visual (null = the screen's default).
 bool X11CreateXWindow(PlatWindow* w, XVisualInfo* visual);
 // Error trap around calls that may raise an X error (GLX, focus, foreign windows): the code

@@ -254,9 +254,15 @@ void Translate(X11State& s, XEvent& ev) {
       if (w->enabled) OnButton(ev.xbutton, w);
       break;
     case MotionNotify: {
-      // Only the latest of a run of motion events matters.
+      // Only the latest of a run of motion events matters. The run ends at any other event:
+      // a motion taken from beyond a release would reach the window before the release, as a
+      // drag to where the pointer went afterwards.
       XEvent next;
-      while (XCheckTypedWindowEvent(s.dpy, ev.xmotion.window, MotionNotify, &next)) ev = next;
+      while (XEventsQueued(s.dpy, QueuedAlready) > 0) {
+        XPeekEvent(s.dpy, &next);
+        if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window) break;
+        XNextEvent(s.dpy, &ev);
+      }
       s.pointerWindow = w;
       if (w->enabled)
         X11Queue(w, WM_MOUSEMOVE, MouseKeys(ev.xmotion.state),
@@ -355,6 +361,15 @@ void Wait(X11State& s) {
 
 void X11Queue(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   X11().local.push_back(PlatMsg{hwnd, message, wParam, lParam, platTickCount()});
+}
+
+void X11DispatchWhileModal() {
+  X11State& s = X11();
+  PlatMsg msg;
+  while (s.dpy && Fetch(s, &msg, false) && msg.message != WM_QUIT) {
+    Fetch(s, &msg, true);
+    platDispatchMessage(&msg);
+  }
 }
 
 // ---- Public loop calls ---------------------------------------------------------------------

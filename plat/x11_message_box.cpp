@@ -188,6 +188,9 @@ int RunDialog(Display* dpy, void* owner, const char* text, const char* caption, 
 
   // The box's own events are handled as they come; the wait serves the GUI thread's
   // cross-thread sends meanwhile, so that a worker sending to it is not held while the box is up.
+  // On the GUI thread the program's windows go on answering, as under the desktop's modal
+  // boxes: a close asked for while the box is up reaches the window's close query now, which
+  // can refuse it, instead of being carried out once the box is gone.
   struct Box {
     Dialog* d;
     Atom deleteWindow;
@@ -211,6 +214,7 @@ int RunDialog(Display* dpy, void* owner, const char* text, const char* caption, 
         b.answer = b.d->buttons.back().answer;
       }
     }
+    if (!b.answer && platIsGuiThread()) X11DispatchWhileModal();
     return b.answer != 0;
   };
   platWait(PlatWait{answered, &box, -1, ConnectionNumber(dpy), -1});

@@ -109,7 +109,9 @@ void Build(gwWindow* window, gwPanel* p) {
 
   d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, "Port:", kLabelStyle);
   gWgtAdd(window, nullptr, &d, 0);
-  slot[RV_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle);
+  // The theme's value-field kind leaves editing to the style: the port field is typed into.
+  slot[RV_SLOT_PORT] =
+      AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle | GW_WSTYLE_EDITABLE);
   gwWgtSetChange(slot[RV_SLOT_PORT], OnPortChange, nullptr);
   d = WidgetDesc(KIND_TEXT, 60 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
   slot[RV_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);

@@ -28,11 +28,16 @@ start() {  # start [device count]: a fresh monitor in a fresh start directory
   work=$(mktemp -d /tmp/torvik-e2e.XXXXXX)
   registry "${1:-2}" > "$work/registry.reg"
   cd "$work" || return 1
-  TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" TORVIK_MSGBOX=stderr \
-    "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
+  # The simulated card's devices are held per card directory: with one of its own, a monitor
+  # that runs meanwhile elsewhere (another test, a user) cannot hold this run's devices.
+  TORVIK_CARD_DIR="$work/card" TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" \
+    TORVIK_MSGBOX=stderr "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
   pid=$!
   win=""
-  if ! wait_for 'win=$(xdotool search --name "^Torvik PCL841" 2>/dev/null | head -1); [ -n "$win" ]'; then
+  # The probe answers once the main window is built and shown; before that a click or a dump
+  # would go nowhere.
+  if ! wait_for 'win=$(xdotool search --name "^Torvik PCL841" 2>/dev/null | head -1); [ -n "$win" ] &&
+                 dump && grep -q "^window \"$title\" shown" "$work/dump.txt"' 30; then
     echo "FAIL $case: no main window"; failures=$((failures + 1)); stop; return 1
   fi
 }
@@ -89,6 +94,9 @@ case_start() {
   check "exact window title" '[ "$(xdotool getwindowname $win)" = "$title" ]'
   check "status line reads Ready..." 'dumped "Ready\.\.\."'
   check "window line of the probe" 'grep -q "^window \"$title\" shown" "$work/dump.txt"'
+  # The button column's separators, 1 and 8 pixels high, plus their kind's padding of 2.
+  check "separators keep their heights" \
+    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 " ]' 1
   stop
 }
 
@@ -125,7 +133,7 @@ case_port() {
   stop
   start 1 || return
   dump; type_port 2
-  check "port 2 without a device" 'dumped "Can.t set port\.\.\."'
+  check "port 2 without a device" 'dumped "Can\`t set port\.\.\."'
   stop
 }
 
@@ -161,15 +169,20 @@ case_exit() {
   check "Alt+X ends the program" '! kill -0 $pid 2>/dev/null'
   wait "$pid"; code=$?
   check "exit code 0" '[ $code = 0 ]' 1
-  check "log complete, no error reported" 'grep -q "^OpenGL: " torvik.log && ! grep -q "^@ " torvik.log' 1
+  # A clean run's log ends with the last line of start-up: shutdown writes only failures.
+  check "log complete, ends with the OpenGL line" \
+    'grep -q "^Find \[2\] Can Devices End$" torvik.log && tail -1 torvik.log | grep -q "^OpenGL: "' 1
+  check "no error reported" '! grep -q "^@" torvik.log && ! grep -q "accepted of errors" stdout.txt' 1
   cd / && rm -rf "$work"
 }
 
 case_second() {
   start || return
-  "$bin" > /dev/null 2>&1; code=$?
-  check "second instance leaves with 0" '[ $code = 0 ]' 1
-  check "first instance unaffected" 'kill -0 $pid && dumped "Ready\.\.\."'
+  mkdir "$work/second"
+  (cd "$work/second" && timeout 20 "$bin" > /dev/null 2>&1); code=$?
+  check "second instance leaves at once with 0" '[ $code = 0 ]' 1
+  check "second instance writes no log" '[ ! -e "$work/second/torvik.log" ]' 1
+  check "first instance unaffected" 'kill -0 $pid && dumped "Ready\.\.\." && grep -q "^window \"$title\" shown" "$work/dump.txt"'
   stop
 }
 
@@ -224,6 +237,6 @@ case_open_save() {
 }
 
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second)
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]

@@ -142,6 +142,9 @@ struct Monitor {
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
+      // Devices are held per card directory: one of its own keeps a monitor that runs
+      // meanwhile elsewhere from holding this run's devices.
+      setenv("TORVIK_CARD_DIR", (dir + "/card").c_str(), 1);
       setenv("TORVIK_REGISTRY", registry.c_str(), 1);
       setenv("TORVIK_WIDGET_DUMP", dump.c_str(), 1);
       setenv("TORVIK_MSGBOX", "stderr", 1);

@@ -162,6 +162,26 @@ TEST_F(Widgets, CaptionModes) {
   EXPECT_LE(ink->height, tallest + 1);
 }
 
+// Only a caption needs the text line: separators, strips and backgrounds keep their height, in
+// the widget and in the layout; a captioned or editable widget grows to the line.
+TEST_F(Widgets, OnlyCaptionedWidgetsGrowToTheLineHeight) {
+  const float line = win->font->lineHeight;
+  ASSERT_GT(line, 8);
+  gwWgt* thin = Add(Desc(11, nullptr, 96, 1));
+  gwWgt* below = Add(Desc(11, nullptr, 96, 8));
+  gwWgt* labelled = Add(Desc(11, "Hi", 96, 1));
+  gwWgtDesc d = Desc(6, nullptr, 40, 1);
+  d.style = GW_WSTYLE_EDITABLE | GW_WSTYLE_ALIGN_LEFT;
+  gwWgt* field = Add(d);
+  EXPECT_EQ(thin->height, 1);
+  EXPECT_EQ(below->height, 8);
+  EXPECT_EQ(below->y, thin->y + thin->cellHeight + 2) << "laid out by the height it kept";
+  EXPECT_EQ(labelled->height, line);
+  EXPECT_EQ(field->height, line);
+  Show();
+  EXPECT_EQ(thin->height, 1) << "showing the window places the captions again";
+}
+
 TEST_F(Widgets, FrameSidesWidenCells) {
   gwWgt* plain = Add(Desc(37, nullptr, 30, 14));
   gwWgt* label = Add(Desc(3, nullptr, 30, 16));

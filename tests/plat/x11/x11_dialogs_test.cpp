@@ -5,16 +5,19 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "Common/clib/common_lib.h"
 #include "plat/message_box.h"
 #include "plat/window.h"
 #include "plat/window_close.h"
 #include "gtest/gtest.h"
+#include "x11_fixture.h"
 
 extern char** environ;
 
@@ -65,6 +68,42 @@ TEST(MessageBox, DialogAnswersByItsKeys) {
     EXPECT_EQ(answer.get(), c.answer) << c.key;
   }
   setenv("TORVIK_MSGBOX", "stderr", 1);
+}
+
+// While a box is up the program's other windows go on answering: a close asked for meanwhile
+// reaches the window now (its procedure here accepts it), not once the box is gone.
+using BoxOverWindow = x11test::WindowFixture;
+TEST_F(BoxOverWindow, CloseAskedForWhileTheBoxIsUpReachesTheWindowMeanwhile) {
+  unsetenv("TORVIK_MSGBOX");
+  const std::string caption = "torvik modal box " + std::to_string(getpid());
+  const Window target = platWindowId(hwnd);
+  std::atomic<bool> closedMeanwhile{false};
+  std::thread user([&] {
+    const std::string find = "xdotool search --sync --name '^" + caption + "$' >/dev/null";
+    if (std::system(find.c_str()) != 0) return;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = XInternAtom(outside, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(outside, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(outside, target, False, NoEventMask, &ev);
+    XFlush(outside);
+    // The window procedure passes the close on: the window goes while the box is still up.
+    const std::string gone = "xdotool search --name '^x11 test$' >/dev/null 2>&1";
+    for (int i = 0; i < 100 && !closedMeanwhile; ++i) {
+      closedMeanwhile = std::system(gone.c_str()) != 0;
+      if (!closedMeanwhile) usleep(50000);
+    }
+    std::system(("xdotool search --name '^" + caption + "$' keydown --window %@ Escape >/dev/null").c_str());
+  });
+  EXPECT_EQ(platMessageBox(nullptr, "Busy", caption.c_str(), MB_OKCANCEL), IDCANCEL);
+  user.join();
+  setenv("TORVIK_MSGBOX", "stderr", 1);
+  EXPECT_TRUE(closedMeanwhile);
+  EXPECT_TRUE(Seen(WM_CLOSE));
+  EXPECT_FALSE(platIsWindow(hwnd));
 }
 
 TEST(WindowClose, ClosesAnotherProcessWindowByExactTitle) {

@@ -51,6 +51,20 @@ struct Input : x11test::WindowFixture {
     XFlush(outside);
   }
 
+  void SendMotion(int x, int y, unsigned state) {
+    XEvent ev{};
+    ev.xmotion.type = MotionNotify;
+    ev.xmotion.display = outside;
+    ev.xmotion.window = platWindowId(hwnd);
+    ev.xmotion.root = DefaultRootWindow(outside);
+    ev.xmotion.time = ++time;
+    ev.xmotion.x = x;
+    ev.xmotion.y = y;
+    ev.xmotion.state = state;
+    ev.xmotion.same_screen = True;
+    XSendEvent(outside, ev.xmotion.window, False, PointerMotionMask, &ev);
+  }
+
   std::vector<PlatMsg> Keys() const {
     return Only({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
   }
@@ -210,6 +224,35 @@ TEST_F(Input, SecondPressCloseInTimeAndPlaceIsADoubleClick) {
     EXPECT_NE(msgs[k].wParam & (presses[k].button == 1 ? MK_LBUTTON : MK_RBUTTON), 0u);
   }
   EXPECT_EQ(Only({WM_LBUTTONUP, WM_RBUTTONUP}).size(), std::size(presses));
+}
+
+// Events that arrive together, as when the program is late: a run of motions collapses to its
+// last one, but no motion is taken from beyond a button event, so a drag ends where it was
+// released and the moves after the release come after it.
+TEST_F(Input, MotionsCollapseOnlyUpToTheNextButtonEvent) {
+  SendButton(1, true, 20000, 10, 50);
+  SendMotion(10, 40, Button1Mask);
+  SendMotion(10, 30, Button1Mask);
+  SendButton(1, false, 20100, 10, 30);
+  SendMotion(10, 5, 0);
+  SendMotion(12, 3, 0);
+  XSync(outside, False);
+  auto pointer = [&] { return Only({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}); };
+  auto last = [&] {
+    for (const PlatMsg& m : pointer())
+      if (m.message == WM_MOUSEMOVE && PlatHiWord(m.lParam) == 3) return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Seen(WM_LBUTTONUP) && last(); }));
+  const auto m = pointer();
+  ASSERT_EQ(m.size(), 4u);
+  EXPECT_EQ(m[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(m[1].message, WM_MOUSEMOVE);
+  EXPECT_EQ(PlatHiWord(m[1].lParam), 30) << "the last motion before the release";
+  EXPECT_NE(m[1].wParam & MK_LBUTTON, 0u);
+  EXPECT_EQ(m[2].message, WM_LBUTTONUP);
+  EXPECT_EQ(m[3].message, WM_MOUSEMOVE);
+  EXPECT_EQ(PlatLoWord(m[3].lParam), 12);
 }
 
 // Closing the display ends its session: nothing of it reaches the next one. A window made in
