@@ -107,8 +107,15 @@ void DrawNow(gwWindow* window) {
   platSwapBuffers(window->hdc);
 }
 
+// A message box over the chooser, which takes no input meanwhile.
 int Say(FileChooser* c, const std::string& text, unsigned type) {
-  return MonitorMessageBox(c->window ? c->window->hwnd : nullptr, text.c_str(), c->title.c_str(), type);
+  gwWindow* window = c->window;
+  PlatWnd hwnd = window ? window->hwnd : nullptr;
+  const bool enabled = hwnd && platIsWindowEnabled(hwnd);
+  if (enabled) platEnableWindow(hwnd, false);
+  const int answer = MonitorMessageBox(hwnd, text.c_str(), c->title.c_str(), type);
+  if (enabled && c->window == window && gwWindowValid(window)) platEnableWindow(hwnd, true);
+  return answer;
 }
 
 // ==== List ==================================================================================

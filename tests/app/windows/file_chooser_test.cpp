@@ -18,6 +18,7 @@
 namespace {
 
 std::vector<std::string> gBoxes;  // texts of the message boxes shown
+int gOwnerInput;                  // boxes whose owner took input meanwhile
 int gAnswer = IDYES;
 
 struct Chooser : gwtest::InputWindow {
@@ -40,8 +41,10 @@ struct Chooser : gwtest::InputWindow {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     gBoxes.clear();
     gAnswer = IDYES;
-    ClibSetSystemMessageBox([](void*, const char* text, const char*, unsigned) {
+    gOwnerInput = 0;
+    ClibSetSystemMessageBox([](void* owner, const char* text, const char*, unsigned) {
       gBoxes.push_back(text);
+      gOwnerInput += platIsWindowEnabled(static_cast<PlatWnd>(owner)) ? 1 : 0;
       return gAnswer;
     });
   }
@@ -208,6 +211,8 @@ TEST_F(Chooser, RefusalsKeepTheChooserOpen) {
     EXPECT_EQ(gBoxes[0], c.message);
     EXPECT_FALSE(FileChooserAnswered(chooser));
   }
+  EXPECT_EQ(gOwnerInput, 0) << "the chooser takes no input while a box is up";
+  EXPECT_TRUE(platIsWindowEnabled(w->hwnd));
   EXPECT_EQ(Cwd(), dir);
 }
 
