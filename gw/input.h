@@ -100,6 +100,9 @@ int gwPointerMove(PlatWnd hwnd, intptr_t lParam);
 int gwPointerWheel(PlatWnd hwnd, uintptr_t wParam);
 // The widget a double click hit, or null.
 gwWgt* gwPointerDoubleClick(gwWindow* window, intptr_t lParam);
+// Is the press being handled the second press of a double click? (Actions that open what a
+// first press selected ask this.)
+bool gwPressIsDoubleClick();
 // -1 when the widget was freed by its callback, else 0 or 1.
 int gwWgtPress(gwWindow* window, gwWgt* widget, int source);
 void gwWgtDragMove(gwWindow* window, gwWgt* widget);

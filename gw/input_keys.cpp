@@ -16,18 +16,21 @@ gwWgt* UsableFocus() {
   return f && GwUsable(f) && f->window && f->window->hwnd ? f : nullptr;
 }
 
+// A disabled window (one behind a modal window) takes no keys: its key releases never came.
+gwWindow* Enabled(gwWindow* w) { return w && w->hwnd && platIsWindowEnabled(w->hwnd) ? w : nullptr; }
+
 // The window under the pointer, else the receiving window.
 gwWindow* PointerOrReceiving(PlatWnd hwnd) {
   int x, y;
   gwWindow* w = nullptr;
-  if (gwInputSys.getCursorPos(&x, &y)) w = gwWindowFind(gwInputSys.windowFromPoint(x, y));
+  if (gwInputSys.getCursorPos(&x, &y)) w = Enabled(gwWindowFind(gwInputSys.windowFromPoint(x, y)));
   return w ? w : gwWindowFind(hwnd);
 }
 
 gwWindow* KeyWindow(PlatWnd hwnd, bool withFocus) {
   if (withFocus)
     if (gwWgt* f = UsableFocus()) return f->window;
-  if (gwWindow* k = gwWindowValid(gwTk.input.keyWindow); k && k->hwnd) return k;
+  if (gwWindow* k = Enabled(gwWindowValid(gwTk.input.keyWindow))) return k;
   return PointerOrReceiving(hwnd);
 }
 

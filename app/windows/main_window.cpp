@@ -2,11 +2,14 @@
 //
 //   Window          size, background, close and destroy rules, the 0x501 notification
 //   Button column   the buttons with their hot keys, the status line
-//   Actions         Send (sender window), LOG, REINIT, EXIT
+//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT
 //   Build           MainWindowBuild
 #include "app/windows/main_window.h"
 
 #include <GL/gl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,8 @@
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
+#include "app/send/script_file.h"
+#include "app/windows/file_chooser.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window.h"
@@ -154,6 +159,53 @@ void SenderToggle(gwWgt*, void*) {
   }
 }
 
+// The name buffer of the chooser starts with name, or empty.
+void StartName(const char* name) {
+  snprintf(gMonitorApp.pathBuffer, kChooserBufferSize, "%s", name ? name : "");
+}
+
+// name becomes a copy of the chosen name held in pathBuffer.
+void Remember(char** name) {
+  if (char* copy = strdup(gMonitorApp.pathBuffer)) {
+    free(*name);
+    *name = copy;
+  } else {
+    ReportError("Remember", CLIB_ERR_ALLOC);
+  }
+}
+
+// The list that Open... and Save As... work on: view 1's port's.
+SendList* ScriptList() {
+  MonitorView* view = &gMonitorApp.views[1];
+  return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
+}
+
+// ScriptRead and ScriptWrite report their own failures (the log); nothing more is shown here.
+void OpenScript(gwWgt*, void*) {
+  SendList* list = ScriptList();
+  if (!list) return;
+  StartName(gMonitorApp.lastOpenedScript);
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
+  const int result = ScriptRead(gMonitorApp.pathBuffer, list);
+  if (result != SCRIPT_READ_NOTHING) Remember(&gMonitorApp.lastOpenedScript);
+  if (result == SCRIPT_READ_PENDING) return;
+  gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
+  gwPanel* p = &gMonitorApp.viewPanels[1];
+  if (!sender || (sender->state & GW_STATE_NO_DRAW) || !p->desc || !p->desc->update) return;
+  p->desc->update(sender, p);
+  if (!gwGLMakeCurrent(sender)) return;
+  gwWindowDraw(sender);
+  platSwapBuffers(sender->hdc);
+}
+
+void SaveScript(gwWgt*, void*) {
+  SendList* list = ScriptList();
+  if (!list) return;
+  StartName(gMonitorApp.lastSavedScript ? gMonitorApp.lastSavedScript : gMonitorApp.lastOpenedScript);
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gMonitorApp.pathBuffer)) return;
+  if (ScriptWrite(gMonitorApp.pathBuffer, list)) Remember(&gMonitorApp.lastSavedScript);
+}
+
 void LogToggle(gwWgt*, void*) {
   if (!LogViewerToggle()) StatusSet(STATUS_CANT_OPEN, "log viewer", STATUS_QUEUE, MainStatus());
 }
@@ -181,8 +233,8 @@ struct ColumnItem {
 };
 
 const ColumnItem kColumn[] = {
-    {"Open...", kButtonHeight, nullptr, 0xC004F, false},
-    {"Save As...", kButtonHeight, nullptr, 0xC0053, false},
+    {"Open...", kButtonHeight, OpenScript, 0xC004F, false},
+    {"Save As...", kButtonHeight, SaveScript, 0xC0053, false},
     {nullptr, 1, nullptr, 0, false},
     {"Send   Ctrl+W", kButtonHeight, SenderToggle, 0xC0057, false},
     {nullptr, 8, nullptr, 0, false},

@@ -139,11 +139,6 @@ float Advance(gwWindow* window, const char* ch, float fallback) {
   return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
 }
 
-void EndLine(gwGroup* g) {
-  gwLineAlign(g, g->openLine, g->anchor);
-  gwLineEnd(g);
-}
-
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
   gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);

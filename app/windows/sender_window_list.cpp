@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/can/port.h"
+#include "app/windows/scroll_bar.h"
 #include "app/windows/sender_window_internal.h"
 #include "gw/glcontext.h"
 #include "gw/redraw.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kRowsShownMax = kSwRows;
 constexpr float kThumbMin = 10;
-constexpr float kTrackInset = 3;       // the track inside the scroll bar: its height - 6
 constexpr float kBarInset = 5;         // loop bars keep this far from their rows' edges
 constexpr float kScrollThreshold = 0.7f;  // of a line's share: less only moves the thumb
 constexpr int kBackgroundSpanMax = 7;  // a wider selection box covers the whole column
@@ -141,15 +141,7 @@ void SwDrawLoops(gwWgt* s) {
     glRectf(s->x, s->y + gSw.bars[i].top, s->x + s->width, s->y + gSw.bars[i].bottom);
 }
 
-void SwDrawScroll(gwWgt* s) {
-  if (s->window->picking) return gwWgtDrawPick(s);
-  gwDrawTrackV(s);
-  if (gSw.thumbHeight <= 0) return;
-  gwShadeSetBase(s->window, s->color);
-  gwShadeColor(s->window, 7);
-  const float top = s->y + kTrackInset + gSw.thumbPosition;
-  glRectf(s->x + 1, top, s->x + s->width - 1, top + gSw.thumbHeight);
-}
+void SwDrawScroll(gwWgt* s) { ScrollBarDraw(s, gSw.thumbPosition, gSw.thumbHeight); }
 
 // ==== Selection =============================================================================
 
@@ -223,7 +215,7 @@ int SwScrollPress(gwWgt*, void*) {
 
 void SwScrollDrag(gwWgt* strip, gwPoint* pointer) {
   if (gSw.totalLines <= kRowsShownMax || gSw.lineShare <= 0) return;
-  const float y = pointer->y - strip->y - kTrackInset;
+  const float y = pointer->y - strip->y - kScrollTrackInset;
   if (gSw.scrollPress) {
     gSw.scrollPress = false;
     // Grabbed on the thumb: it keeps its place under the pointer; elsewhere it centres there.

@@ -1,8 +1,10 @@
 // widget_desc.h - the descriptor the monitor's windows start every widget from: the kind, a
 // size, a colour word (kGwNoColor: the kind's), a caption and a style, the rest as a fresh
-// descriptor has it (anchor from the insertion state, no offsets, no callbacks).
+// descriptor has it (anchor from the insertion state, no offsets, no callbacks); and the end of
+// a line of widgets in a flowing group.
 #pragma once
 
+#include "gw/layout.h"
 #include "gw/widget.h"
 
 constexpr float kWidgetHeight = 16;  // height of the windows' widgets unless said
@@ -30,4 +32,10 @@ inline gwWgtDesc WidgetDesc(int kind, float width, float height, uint32_t color,
   d.text = text;
   d.style = style;
   return d;
+}
+
+// Ends the group's open line, aligned by the group's anchor.
+inline void EndLine(gwGroup* g) {
+  gwLineAlign(g, g->openLine, g->anchor);
+  gwLineEnd(g);
 }

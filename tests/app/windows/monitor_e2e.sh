@@ -2,11 +2,13 @@
 # monitor_e2e.sh TORVIK OUTDIR [CASE...]: starts the real monitor on the X display in $DISPLAY
 # and drives it with xdotool; captions, switch states and windows are read through the
 # widget-tree probe (TORVIK_WIDGET_DUMP, SIGUSR1). Every wait is for a condition, with a
-# deadline. Screenshots of the main window in hex and bits mode go to OUTDIR.
+# deadline. Screenshots of the main window in hex and bits mode and of the file chooser go to
+# OUTDIR.
 set -uo pipefail
 bin=$(realpath "$1"); out=$(realpath -m "$2"); shift 2
 mkdir -p "$out"
 title="Torvik PCL841  utility (Test only, v. 0.86a) "
+fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 failures=0
 
 # ---- Fixture --------------------------------------------------------------------------------
@@ -196,7 +198,57 @@ case_second() {
   stop
 }
 
+in_window() {  # in_window TITLE AWK-REGEX: the first probe line of that window's widgets matching
+  awk -v t="window \"$1\"" -v re="$2" \
+    'index($0, t) == 1 { on = 1; next } /^window / { on = 0 } on && $0 ~ re { print; exit }' "$work/dump.txt"
+}
+
+choose() {  # choose TITLE NAME: types NAME into the chooser's name field and presses Enter
+  local x y w h
+  chooser="$1"  # read by the conditions, which check evaluates
+  check "$chooser shown" 'dump && grep -q "^window \"$chooser\" shown" "$work/dump.txt"'
+  cwin=$(xdotool search --name "^$chooser\$" | head -1)
+  read -r _ _ _ x y w h _ <<< "$(in_window "$chooser" " kind 6 ")"
+  import -window "$cwin" "$out/${chooser// /_}.png"
+  xdotool mousemove --window "$cwin" $((x + w / 2)) $((y + h / 2)) click 1
+  xdotool key --delay 20 ctrl+a type --delay 20 "$2"
+  xdotool key Return
+  check "$chooser answered" '! xdotool search --name "^$chooser\$" > /dev/null'
+}
+
+# The sender window's begin delay, then its first row's ID8 and first two data bytes (its value
+# fields 2, 6, 10 and 11: port, begin delay, then the row's line, cycles, delay, ID8 ...).
+sender_row1() {
+  dump && awk 'index($0, "window \"SENDER\"") == 1 { on = 1; next } /^window / { on = 0 }
+    on && / kind 6 / { n++; gsub(/"/, "", $NF); if (n == 2 || n == 6 || n == 10 || n == 11) printf "%s ", $NF }' \
+    "$work/dump.txt"
+}
+
+case_open_save() {
+  start || return
+  ctl="$(dirname "$bin")/torvikctl"
+  mkdir -p "$work/scripts" && cp "$fixtures/script_sample.s" "$work/scripts/sample.s"
+  dump; click "Open\.\.\."
+  choose "Open script file" "scripts/sample.s"
+  # Saved before the sender window opens: that window covers the main window's buttons.
+  dump; click "Save As\.\.\."
+  choose "Save script file" "copy"
+  check "saved in the opened script's folder" '[ -s "$work/scripts/copy.s" ]'
+  check "the copy reads back as the original" \
+    '[ "$("$ctl" script fmt "$work/scripts/copy.s" 2>/dev/null)" = "$("$ctl" script fmt "$work/scripts/sample.s" 2>/dev/null)" ]'
+  click "Send   Ctrl\\+W"
+  check "the sender list shows the opened lines" '[ "$(sender_row1)" = "00:00:00:100 12 11 22 " ]'
+  # With the sender window up, a script opened next shows there at once (it sets no begin delay:
+  # the last one stays).
+  cp "$fixtures/script_loop.s" "$work/scripts/loop.s"
+  xdotool windowraise "$win"
+  dump; click "Open\.\.\."
+  choose "Open script file" "loop"
+  check "the shown sender window follows" '[ "$(sender_row1)" = "00:00:00:100 10 AA 00 " ]'
+  stop
+}
+
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second)
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]

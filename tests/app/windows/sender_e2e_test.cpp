@@ -452,14 +452,15 @@ TEST_F(SenderE2E, EditedListSavedAndReadBackAsShown) {
   for (const Widget& x : main.widgets)
     if (x.text == "Save As...") save = &x;
   ASSERT_NE(save, nullptr);
+  // The sender window lies over the main window's buttons: the main window comes up first.
+  ASSERT_TRUE(::Run("xdotool search --name '^Torvik PCL841' windowraise"));
   ASSERT_TRUE(Click(At(main, *save)));
   Window chooser;
-  const bool opened = m->Until([&](const Tree& t) {
+  ASSERT_TRUE(m->Until([&](const Tree& t) {
     for (const Window& w : t)
-      if (w.shown && w.title != "SENDER" && w.title.rfind("Torvik", 0) != 0) chooser = w;
+      if (w.shown && w.title == "Save script file") chooser = w;
     return !chooser.title.empty();
-  });
-  if (!opened) GTEST_SKIP() << "Save As opens no file chooser in this build";
+  })) << "the file chooser";
   const Widget* name = nullptr;
   for (const Widget& x : chooser.widgets)
     if (x.kind == 6 && (!name || x.y > name->y)) name = &x;

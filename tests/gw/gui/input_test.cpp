@@ -212,6 +212,28 @@ TEST_F(Counted, CloseKeyClosesTheKeyWindow) {
   EXPECT_EQ(asked, 1);
 }
 
+int gKeysBehind, gKeysModal;
+TEST_F(Counted, KeysPassADisabledKeyWindowBy) {
+  Show();
+  gwWindow* modal = gwWindowCreate(60, 60, 160, 100, w, nullptr, 0);
+  ASSERT_TRUE(modal && modal->hwnd);
+  gKeysBehind = gKeysModal = 0;
+  w->onKeyDown = [](gwWindow*, gwKeyEvent*) { return ++gKeysBehind; };
+  modal->onKeyDown = [](gwWindow*, gwKeyEvent*) { return ++gKeysModal; };
+  // Ctrl+O goes down in the window, which a modal window then disables: the releases never
+  // reach the program, and the next keys belong to the modal window.
+  FakeInput::Hold({VK_LCONTROL});
+  platSendMessage(w->hwnd, WM_KEYDOWN, 'O', 1);
+  ASSERT_EQ(gKeysBehind, 1);
+  platEnableWindow(w->hwnd, false);
+  FakeInput::Hold({});
+  platSendMessage(modal->hwnd, WM_KEYDOWN, 'X', 1);
+  EXPECT_EQ(gKeysModal, 1);
+  EXPECT_EQ(gKeysBehind, 1);
+  platEnableWindow(w->hwnd, true);
+  gwWindowFree(modal);
+}
+
 // ---- Callbacks that free their window ------------------------------------------------------
 
 void CloseOwnWindow(gwWgt* w, void*) {

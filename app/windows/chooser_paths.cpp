@@ -1,0 +1,111 @@
+// chooser_paths.cpp - the file chooser's listing and name resolution.
+#include "app/windows/chooser_paths.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "plat/cp1251.h"
+
+namespace {
+
+constexpr char kDefaultExtension[] = ".s";
+constexpr char kScriptSuffix[] = ".s";
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Folders first, then by name with case ignored, then by bytes.
+bool ShownBefore(const ChooserEntry& a, const ChooserEntry& b) {
+  if (a.folder != b.folder) return a.folder;
+  const int c = strcasecmp(a.name.c_str(), b.name.c_str());
+  return c != 0 ? c < 0 : a.name < b.name;
+}
+
+// Folds "." and "..", doubled and trailing slashes of an absolute path.
+std::string Fold(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+bool ChooserFilterPasses(std::string_view name, int filter) {
+  if (filter != CHOOSER_FILTER_SCRIPT) return true;
+  const size_t n = sizeof kScriptSuffix - 1;
+  return name.size() > n && strncasecmp(name.data() + name.size() - n, kScriptSuffix, n) == 0;
+}
+
+std::string ChooserShown(std::string_view bytes) { return Cp1251FromUtf8(bytes); }
+
+bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) {
+    *error = "Can`t read folder " + ChooserShown(directory) + ": " + strerror(errno);
+    return false;
+  }
+  std::vector<ChooserEntry> found;
+  int readError = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = readdir(dir);
+    if (!d) {
+      readError = errno;
+      break;
+    }
+    const std::string name = d->d_name;
+    if (name[0] == '.') continue;
+    struct stat st;
+    // A link that leads nowhere is listed as a file: it can still be chosen and replaced.
+    const bool folder = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    if (folder || ChooserFilterPasses(name, filter)) found.push_back(ChooserEntry{name, ChooserShown(name), folder});
+  }
+  closedir(dir);
+  if (readError) {
+    *error = "Can`t read folder " + ChooserShown(directory) + ": " + strerror(readError);
+    return false;
+  }
+  std::sort(found.begin(), found.end(), ShownBefore);
+  if (directory != "/") found.insert(found.begin(), ChooserEntry{"..", "..", true});
+  *entries = std::move(found);
+  return true;
+}
+
+std::string ChooserFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed) {
+  if (typed.empty()) return {CHOOSE_EMPTY, {}};
+  std::string path = Fold(typed[0] == '/' ? typed : directory + "/" + typed);
+  if (IsFolder(path)) return {CHOOSE_FOLDER, path};
+  const std::string folder = ChooserFolderOf(path);
+  if (typed.back() == '/' || !IsFolder(folder)) return {CHOOSE_NO_FOLDER, typed.back() == '/' ? path : folder};
+  const std::string base = path.substr(path.rfind('/') + 1);
+  struct stat st;
+  if (base.find('.') == std::string::npos && stat(path.c_str(), &st) != 0) path += kDefaultExtension;
+  if (path.size() > kChooserPathMax) return {CHOOSE_TOO_LONG, path};
+  return {CHOOSE_FILE, path};
+}

@@ -1,0 +1,62 @@
+// chooser_paths.h - what the file chooser knows of the file system, without any window: a
+// folder listed through a filter in the order the chooser shows it, a typed name resolved
+// against the listed folder (default extension, absolute and relative paths, folders), and the
+// code page 1251 text drawn for a name.
+//
+// Names are kept as the file system's bytes; only the shown text is converted, so that a name
+// the toolkit cannot draw can still be chosen.
+// Leaves out: hidden entries (names beginning with "."): they are not listed, but a typed name
+// reaches them.
+#pragma once
+
+#include <stddef.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Longest chosen name: the callers' name buffer holds 260 bytes with the terminator.
+constexpr size_t kChooserPathMax = 259;
+
+// The filters: "Script" (*.s) and "All" (*.*).
+enum : int { CHOOSER_FILTER_SCRIPT = 0, CHOOSER_FILTER_ALL = 1 };
+
+struct ChooserEntry {
+  std::string name;   // the entry's bytes as the file system has them
+  std::string shown;  // its code page 1251 text ('?' for what that cannot show)
+  bool folder;
+};
+
+// Lists directory: ".." first (not at the root), then the folders, then the files that pass
+// the filter, each group by name with case ignored. false with *error set when the folder
+// cannot be read; *entries is then left as it was.
+bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error);
+
+// Does a file name pass the filter? "*.s" ignores case: a script named X.S is listed too.
+bool ChooserFilterPasses(std::string_view name, int filter);
+
+// The text drawn for a name's bytes: UTF-8 turned into code page 1251; bytes that are no UTF-8
+// and characters the code page lacks become '?'.
+std::string ChooserShown(std::string_view bytes);
+
+// What a typed name stands for.
+enum : int {
+  CHOOSE_EMPTY = 0,   // nothing typed
+  CHOOSE_FILE,        // path: the full name of a file (existing or not) in an existing folder
+  CHOOSE_FOLDER,      // path: an existing folder to list
+  CHOOSE_NO_FOLDER,   // path: the folder part, which does not exist
+  CHOOSE_TOO_LONG,    // path: the full name, longer than kChooserPathMax
+};
+struct ChooserTarget {
+  int kind;
+  std::string path;
+};
+
+// Resolves typed bytes against directory (an absolute path): an absolute path stands alone, a
+// relative one is taken from directory; "." and ".." parts and doubled slashes are folded. A
+// file name without any "." gets the default extension ".s", unless a file of just that name
+// exists (one listed by the "All" filter is chosen as it is).
+ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed);
+
+// The folder part of an absolute path ("/" for a name at the root).
+std::string ChooserFolderOf(const std::string& path);
