@@ -198,6 +198,28 @@ case_second() {
   stop
 }
 
+case_close_refused() {  # a close asked for while the file chooser (a modal box) is up is refused
+  start || return
+  local close_request
+  close_request="$(dirname "$bin")/close_request"
+  dump; click "Open\.\.\."
+  check "chooser up" 'dump && grep -q "^window \"Open script file\" shown" "$work/dump.txt"'
+  "$close_request" "$win"
+  keys alt+x
+  # Two probe round trips after the request: the window thread has read it by then.
+  check "close and Alt+X refused meanwhile" 'dump && dump && kill -0 $pid && grep -q "^window \"$title\" shown" "$work/dump.txt"'
+  local x y w h cwin
+  cwin=$(xdotool search --name "^Open script file\$" | head -1)
+  read -r _ _ _ x y w h _ <<< "$(in_window "Open script file" '"Cancel"$')"
+  xdotool mousemove --window "$cwin" $((x + w / 2)) $((y + h / 2)) click 1
+  check "chooser gone" 'dump && ! grep -q "^window \"Open script file\"" "$work/dump.txt"'
+  "$close_request" "$win"
+  check "the same request ends the program once the box is gone" '! kill -0 $pid 2>/dev/null'
+  wait "$pid"; code=$?
+  check "exit code 0" '[ $code = 0 ]' 1
+  cd / && rm -rf "$work"
+}
+
 in_window() {  # in_window TITLE AWK-REGEX: the first probe line of that window's widgets matching
   awk -v t="window \"$1\"" -v re="$2" \
     'index($0, t) == 1 { on = 1; next } /^window / { on = 0 } on && $0 ~ re { print; exit }' "$work/dump.txt"
@@ -249,6 +271,6 @@ case_open_save() {
 }
 
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save)
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]
