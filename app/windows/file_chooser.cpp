@@ -27,6 +27,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/widget_desc.h"
+#include "app/windows/window_draw.h"
 #include "gw/edit.h"
 #include "gw/font.h"
 #include "gw/glcontext.h"
@@ -101,12 +102,6 @@ FileChooser* Of(gwWindow* window) {
   return window && gOpen && gOpen->window == window ? gOpen : nullptr;
 }
 
-void DrawNow(gwWindow* window) {
-  if (!gwWindowValid(window) || (window->state & GW_STATE_NO_DRAW) || !gwGLMakeCurrent(window)) return;
-  gwWindowDraw(window);
-  platSwapBuffers(window->hdc);
-}
-
 // A message box over the chooser, which takes no input meanwhile.
 int Say(FileChooser* c, const std::string& text, unsigned type) {
   gwWindow* window = c->window;
@@ -158,7 +153,7 @@ void ShowRows(FileChooser* c) {
   snprintf(caption, sizeof caption, "entries %d-%d of %d", Count(c) ? c->offset + 1 : 0,
            std::min(c->offset + kRows, Count(c)), Count(c));
   gwWgtSetText(c->scroll, caption);
-  DrawNow(c->window);
+  WindowDrawNow(c->window);
 }
 
 void ScrollTo(FileChooser* c, int offset) {
@@ -338,7 +333,7 @@ void OnFilter(gwWgt* widget, void*) {
   c->filter = filter;
   if (!Enter(c, c->folder)) c->filter = before;
   for (int f = 0; f < 2; ++f) c->filters[f]->pressed = f == c->filter;
-  DrawNow(c->window);
+  WindowDrawNow(c->window);
 }
 
 void OnOk(gwWgt* widget, void*) {

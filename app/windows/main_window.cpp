@@ -26,6 +26,7 @@
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window.h"
 #include "app/windows/setup_window.h"
+#include "app/windows/window_draw.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/font.h"
@@ -151,10 +152,7 @@ void SenderToggle(gwWgt*, void*) {
     platEnableWindow(sender->hwnd, true);
     gwPanel* p = &gMonitorApp.viewPanels[1];
     if (p->desc && p->desc->update) p->desc->update(sender, p);
-    if (!(sender->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(sender)) {
-      gwWindowDraw(sender);
-      platSwapBuffers(sender->hdc);
-    }
+    WindowDrawNow(sender);
     gwWindowShowHide(sender, 1);
   }
 }
@@ -193,9 +191,7 @@ void OpenScript(gwWgt*, void*) {
   gwPanel* p = &gMonitorApp.viewPanels[1];
   if (!sender || (sender->state & GW_STATE_NO_DRAW) || !p->desc || !p->desc->update) return;
   p->desc->update(sender, p);
-  if (!gwGLMakeCurrent(sender)) return;
-  gwWindowDraw(sender);
-  platSwapBuffers(sender->hdc);
+  WindowDrawNow(sender);
 }
 
 void SaveScript(gwWgt*, void*) {

@@ -15,6 +15,7 @@
 #include "app/can/port.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/sender_window_internal.h"
+#include "app/windows/window_draw.h"
 #include "gw/glcontext.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
@@ -34,12 +35,6 @@ using ListGuard = std::lock_guard<std::recursive_mutex>;
 
 bool Live(const SendItem* item) { return item->state.load() < SEND_ITEM_REMOVED; }
 
-// Draws the whole window now and shows it: pointer drags are not followed by a flush.
-void DrawNow(gwWindow* window) {
-  if (!gwWindowValid(window) || (window->state & GW_STATE_NO_DRAW) || !gwGLMakeCurrent(window)) return;
-  gwWindowDraw(window);
-  platSwapBuffers(window->hdc);
-}
 
 }  // namespace
 
@@ -175,7 +170,7 @@ void Click(gwWgt* strip, int row) {
     gSw.anchor = gSw.end = row;
     RowColor(row, kSwSelectedColor);
   }
-  DrawNow(strip->window);
+  WindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }
 
 }  // namespace
@@ -203,7 +198,7 @@ void SwSelectionDrag(gwWgt* strip, gwPoint* pointer) {
     if (was != now) RowColor(r, now ? kSwSelectedColor : kSwFieldColor);
   }
   gSw.end = row;
-  DrawNow(strip->window);
+  WindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }
 
 // ==== Scroll bar ============================================================================
@@ -244,5 +239,5 @@ void SwScrollDrag(gwWgt* strip, gwPoint* pointer) {
     SwLoopBarsCompute();
     SwScrollCaption();
   }
-  DrawNow(strip->window);
+  WindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }
