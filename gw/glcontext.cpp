@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
+#include "gw/draw_vertex.h"
 #include "gw/toolkit.h"
 #include "gw/window.h"
 
@@ -171,10 +172,10 @@ namespace {
 
 void SetFixedState() {
   glDisable(GL_DEPTH_TEST);
-  glShadeModel(GL_FLAT);
-  for (GLenum cap : {GL_FOG, GL_BLEND, GL_LIGHTING, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_CULL_FACE,
-                     GL_NORMALIZE, GL_ALPHA_TEST, GL_DITHER, GL_STENCIL_TEST})
+  for (GLenum cap : {GL_FOG, GL_BLEND, GL_LIGHTING, GL_TEXTURE_1D, GL_CULL_FACE, GL_NORMALIZE, GL_DITHER,
+                     GL_STENCIL_TEST})
     glDisable(cap);
+  gwDrawStateInit();
   glLineWidth(1.0f);
   for (GLenum hint : {GL_FOG_HINT, GL_PERSPECTIVE_CORRECTION_HINT, GL_LINE_SMOOTH_HINT,
                       GL_POINT_SMOOTH_HINT, GL_POLYGON_SMOOTH_HINT})

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "gw/draw_vertex.h"
 #include "gw/render.h"
 #include "gw/render_internal.h"
 
@@ -70,9 +71,7 @@ int ShadeIndex(uint32_t word) {
 }  // namespace
 
 void gwGLColorPacked(uint32_t rgb) {
-  const GLbyte c[3] = {static_cast<GLbyte>(rgb & 0x7F), static_cast<GLbyte>((rgb >> 8) & 0x7F),
-                       static_cast<GLbyte>((rgb >> 16) & 0x7F)};
-  glColor3bv(c);
+  gwDrawColorHalfBytes(rgb);
 }
 
 uint32_t gwPackedTo8Bit(uint32_t rgb) {

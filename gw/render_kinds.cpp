@@ -5,6 +5,7 @@
 // window routines.
 #include <GL/gl.h>
 
+#include "gw/draw_vertex.h"
 #include "gw/render.h"
 #include "gw/render_internal.h"
 #include "gw/text_draw.h"
@@ -75,7 +76,7 @@ void ButtonText(gwWgt* w, bool toggle) {
 // A box one pixel taller than the widget's, filled with a packed colour.
 void FillTaller(gwWgt* w, uint32_t rgb) {
   gwGLColorPacked(rgb);
-  glRectf(w->x, w->y, w->x + w->cellWidth, w->y + w->cellHeight + 1);
+  gwDrawRect(w->x, w->y, w->x + w->cellWidth, w->y + w->cellHeight + 1);
 }
 
 }  // namespace
@@ -86,20 +87,18 @@ void gwWgtDrawToggleBox(gwWgt* w) {
   if (Picking(w)) return gwWgtDrawPick(w);
   gwWindow* win = w->window;
   const float side = w->width, x = w->x, y = w->y;
-  glShadeModel(GL_SMOOTH);
   glBegin(GL_QUADS);
   gwGLColorPacked(win->scheme[5]);
-  glVertex2f(x, y);
-  glVertex2f(x + side, y);
+  gwDrawVertex(x, y);
+  gwDrawVertex(x + side, y);
   gwGLColorPacked(win->scheme[3]);
-  glVertex2f(x + side, y + side);
-  glVertex2f(x, y + side);
+  gwDrawVertex(x + side, y + side);
+  gwDrawVertex(x, y + side);
   glEnd();
-  glShadeModel(GL_FLAT);
   gwSchemeColor(win, w->hot ? 8 : 7);
   const float mid = static_cast<float>(static_cast<int>(side / 2));
-  if (w->pressed) glRectf(x + mid - 1, y + 2, x + mid + 1, y + side - 2);
-  else glRectf(x + 2, y + mid - 1, x + side - 2, y + mid + 1);
+  if (w->pressed) gwDrawRect(x + mid - 1, y + 2, x + mid + 1, y + side - 2);
+  else gwDrawRect(x + 2, y + mid - 1, x + side - 2, y + mid + 1);
 }
 
 void gwWgtDrawLabel(gwWgt* w) {
@@ -118,7 +117,7 @@ void gwWgtDrawColorLabel(gwWgt* w) {
   if (Picking(w)) return gwWgtDrawPick(w);
   if (!HasText(w)) return;
   gwSetColor(w->window, w->color2);
-  glRectf(w->x, w->y, w->x + w->cellWidth, w->y + w->cellHeight + 1);
+  gwDrawRect(w->x, w->y, w->x + w->cellWidth, w->y + w->cellHeight + 1);
   ColourText(w, w->textColor);
 }
 
@@ -216,7 +215,7 @@ void SelectionRect(const gwWgt* w, const gwEditState* e, int axes) {
   const float anchor = e->anchorOffset < 0 ? 0 : (e->anchorOffset > e->textWidth ? e->textWidth : e->anchorOffset);
   const float dir = (axes & kTextAxisXLeft) ? -1.f : 1.f;
   const float up = (axes & kTextAxisYDown) ? -1.f : 1.f;
-  glRectf(e->originX + dir * e->caretOffset, e->originY, e->originX + dir * anchor, e->originY + up * e->lineHeight);
+  gwDrawRect(e->originX + dir * e->caretOffset, e->originY, e->originX + dir * anchor, e->originY + up * e->lineHeight);
   (void)w;
 }
 
@@ -234,12 +233,12 @@ void gwWgtDrawValueField(gwWgt* w) {
   const bool selection = e && e->active && e->anchorOffset != e->caretOffset;
   const int axes = gwWgtAxes(w);
   if (selection) {
-    glColor3f(0.9f, 0, 0.51f);
+    gwDrawColorFloats(0.9f, 0, 0.51f);
     SelectionRect(w, e, axes);
   }
   ColourText(w, w->textColor);
   if (selection) {
-    glColor3f(0.9f, 0, 1);
+    gwDrawColorFloats(0.9f, 0, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
     SelectionRect(w, e, axes);
@@ -269,29 +268,34 @@ bool ThumbHot(const gwWgt* w) {
 }
 
 // The grip: one line loop of two lines in the thumb's screen frame; vertical lines for a
-// horizontal thumb, horizontal ones for a vertical thumb.
+// horizontal thumb, horizontal ones for a vertical thumb. Drawn as the loop's four lines, each
+// in the colour of the corner it ends at (the closing line ends at the first): the loop's
+// flat-shaded look under the smooth shading everything is drawn with.
 void Grip(gwWgt* w, bool horizontalThumb, int hot) {
   gwWindow* win = w->window;
   gwScreenBox frame(w->x, w->y, w->cellWidth, w->cellHeight, gwWgtAxes(w));
   gwShadeSetBase(win, w->color);
   const uint32_t* s = win->shades;
-  glBegin(GL_LINE_LOOP);
+  struct Corner {
+    float x, y;
+    uint32_t colour;
+  };
+  Corner loop[4];
   if (horizontalThumb) {
     const float m = frame.w / 2, t = frame.h / 4 + 1, b = t + frame.h / 2;
-    gwGLColorPacked(s[hot ? 2 : 1]);
-    glVertex2f(m - 1, t);
-    glVertex2f(m - 1, b);
-    gwGLColorPacked(s[hot ? 6 : 5]);
-    glVertex2f(m, t);
-    glVertex2f(m, b);
+    const uint32_t first = s[hot ? 2 : 1], second = s[hot ? 6 : 5];
+    loop[0] = {m - 1, t, first}, loop[1] = {m - 1, b, first}, loop[2] = {m, t, second}, loop[3] = {m, b, second};
   } else {
     const float m = frame.h / 2, l = frame.w / 4 + 1, r = l + frame.w / 2;
-    gwGLColorPacked(s[hot ? 6 : 5]);
-    glVertex2f(l, m - 1);
-    glVertex2f(r, m - 1);
-    gwGLColorPacked(s[hot ? 2 : 1]);
-    glVertex2f(l, m);
-    glVertex2f(r, m);
+    const uint32_t first = s[hot ? 6 : 5], second = s[hot ? 2 : 1];
+    loop[0] = {l, m - 1, first}, loop[1] = {r, m - 1, first}, loop[2] = {l, m, second}, loop[3] = {r, m, second};
+  }
+  glBegin(GL_LINES);
+  for (int i = 0; i < 4; i++) {
+    const Corner &from = loop[i], &to = loop[(i + 1) % 4];
+    gwGLColorPacked(to.colour);
+    gwDrawVertex(from.x, from.y);
+    gwDrawVertex(to.x, to.y);
   }
   glEnd();
 }
@@ -329,7 +333,7 @@ void gwDrawCaret(gwEditState* e) {
   const float up = (axes & kTextAxisYDown) ? -1.f : 1.f;
   const float x = e->originX + dir * (e->caretOffset - (selection ? 1 : 0));
   const float y = e->originY + up * e->caretYOffset;
-  if (selection) glColor3f(1, 1, 1);
-  else glColor3f(1, 1, 0.5f);
-  glRectf(x, y, x + dir, y + up * e->lineHeight);
+  if (selection) gwDrawColorFloats(1, 1, 1);
+  else gwDrawColorFloats(1, 1, 0.5f);
+  gwDrawRect(x, y, x + dir, y + up * e->lineHeight);
 }

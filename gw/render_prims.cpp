@@ -6,6 +6,7 @@
 // so rows whose axes run left or down need no cases of their own.
 #include <GL/gl.h>
 
+#include "gw/draw_vertex.h"
 #include "gw/render.h"
 #include "gw/render_internal.h"
 #include "gw/text_draw.h"
@@ -34,22 +35,20 @@ struct Rect {
   Rect Inset(float d) const { return {u0 + d, v0 + d, u1 - d, v1 - d}; }
 };
 
-void Fill(const Rect& r) { glRectf(r.u0, r.v0, r.u1, r.v1); }
+void Fill(const Rect& r) { gwDrawRect(r.u0, r.v0, r.u1, r.v1); }
 
 // A quad with its own colour at each corner (top-left, top-right, bottom-right, bottom-left).
 void Quad(const Rect& r, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
-  glShadeModel(GL_SMOOTH);
   glBegin(GL_QUADS);
   gwGLColorPacked(tl);
-  glVertex2f(r.u0, r.v0);
+  gwDrawVertex(r.u0, r.v0);
   gwGLColorPacked(tr);
-  glVertex2f(r.u1, r.v0);
+  gwDrawVertex(r.u1, r.v0);
   gwGLColorPacked(br);
-  glVertex2f(r.u1, r.v1);
+  gwDrawVertex(r.u1, r.v1);
   gwGLColorPacked(bl);
-  glVertex2f(r.u0, r.v1);
+  gwDrawVertex(r.u0, r.v1);
   glEnd();
-  glShadeModel(GL_FLAT);
 }
 
 Rect LeftEdge(const Rect& r) { return {r.u0, r.v0, r.u0 + 1, r.v1}; }
@@ -91,21 +90,21 @@ uint32_t FillColour(gwWindow* win, uint32_t fill, int pressed) {
 
 // ---- Picking form --------------------------------------------------------------------------
 
-void gwWgtDrawPick(gwWgt* w) { glRectf(w->x, w->y, w->x + w->cellWidth, w->y + w->cellHeight); }
+void gwWgtDrawPick(gwWgt* w) { gwDrawRect(w->x, w->y, w->x + w->cellWidth, w->y + w->cellHeight); }
 
 // ---- Bevels --------------------------------------------------------------------------------
 
 void gwDrawBevelFlat(gwWgt* w, uint32_t fill) {
   const Box b = ShadedBox(w);
   gwGLColorPacked(FillColour(w->window, fill, w->pressed));
-  glRectf(b.x, b.y, b.x + b.cw, b.y + b.ch);
+  gwDrawRect(b.x, b.y, b.x + b.cw, b.y + b.ch);
   // Corner marks on the widget box itself, pixel centres.
-  glColor3ub(255, 0, 0);
+  gwDrawColorBytes(255, 0, 0);
   glBegin(GL_POINTS);
-  glVertex2f(w->x + 0.5f, w->y + 0.5f);
-  glVertex2f(w->x + w->cellWidth - 0.5f, w->y + 0.5f);
-  glVertex2f(w->x + w->cellWidth - 0.5f, w->y + w->cellHeight - 0.5f);
-  glVertex2f(w->x + 0.5f, w->y + w->cellHeight - 0.5f);
+  gwDrawVertex(w->x + 0.5f, w->y + 0.5f);
+  gwDrawVertex(w->x + w->cellWidth - 0.5f, w->y + 0.5f);
+  gwDrawVertex(w->x + w->cellWidth - 0.5f, w->y + w->cellHeight - 0.5f);
+  gwDrawVertex(w->x + 0.5f, w->y + w->cellHeight - 0.5f);
   glEnd();
 }
 

@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "gw/draw_vertex.h"
+
 namespace {
 
 constexpr int kCodes = 256;
@@ -90,12 +92,15 @@ bool gwTextAtlasFinish(gwTextAtlas* atlas) {
     cellW = g.width > cellW ? g.width : cellW;
     cellH = g.height > cellH ? g.height : cellH;
   }
-  const int texW = PowerOfTwo(cellW * kGrid), texH = PowerOfTwo(cellH * kGrid);
+  // Column 0 is kept free of glyphs: its first texel is the opaque white that solid shapes
+  // sample (gw/draw_vertex.h), so they need no other texture while this one is bound.
+  const int texW = PowerOfTwo(cellW * kGrid + 1), texH = PowerOfTwo(cellH * kGrid);
   std::vector<uint32_t> image(static_cast<size_t>(texW) * texH, 0);
+  image[0] = 0xFFFFFFFFu;
   for (int code = 0; code < kCodes; code++) {
     Glyph& g = atlas->glyphs[code];
     if (!g.ink) continue;
-    const int x0 = (code % kGrid) * cellW, y0 = (code / kGrid) * cellH;
+    const int x0 = 1 + (code % kGrid) * cellW, y0 = (code / kGrid) * cellH;
     for (int r = 0; r < g.height; r++)
       for (int c = 0; c < g.width; c++)
         image[static_cast<size_t>(y0 + r) * texW + x0 + c] = g.alpha[static_cast<size_t>(r) * g.width + c] ? 0xFFFFFFFFu : 0x00FFFFFFu;
@@ -144,10 +149,8 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
         const float px = floorf(x + kPlaceEpsilon - g.xorig) + static_cast<float>(g.left);
         const float py = floorf(y + kPlaceEpsilon - g.yorig) + static_cast<float>(g.bottom);
         const float qx = px + static_cast<float>(g.width), qy = py + static_cast<float>(g.height);
-        // Two triangles a glyph: the renderer takes them as they are (quads it would convert).
-        const float tri[24] = {g.u0, g.v0, px, py, g.u1, g.v0, qx, py, g.u1, g.v1, qx, qy,
-                               g.u0, g.v0, px, py, g.u1, g.v1, qx, qy, g.u0, g.v1, px, qy};
-        v.insert(v.end(), tri, tri + 24);
+        const float quad[16] = {g.u0, g.v0, px, py, g.u1, g.v0, qx, py, g.u1, g.v1, qx, qy, g.u0, g.v1, px, qy};
+        v.insert(v.end(), quad, quad + 16);
       }
       x += g.advance;
     }
@@ -169,26 +172,24 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
   glLoadIdentity();
   GLint boundTexture, alphaFunc;
   GLfloat alphaRef;
+  // The atlas stays bound after the run: changing textures between draws is what costs most
+  // in a software renderer, and solid shapes draw from this texture's white texel as well.
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
   glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
   glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
   const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D), alphaTest = glIsEnabled(GL_ALPHA_TEST);
-  const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY), texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
-  glBindTexture(GL_TEXTURE_2D, atlas->texture);
+  if (static_cast<GLuint>(boundTexture) != atlas->texture) glBindTexture(GL_TEXTURE_2D, atlas->texture);
   if (!texturing) glEnable(GL_TEXTURE_2D);
   if (!alphaTest) glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.5f);
-  if (!vertexArray) glEnableClientState(GL_VERTEX_ARRAY);
-  if (!texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), v.data());
-  glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), v.data() + 2);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 4));
-  if (!texCoordArray) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (!vertexArray) glDisableClientState(GL_VERTEX_ARRAY);
+  // The toolkit's one vertex form, so text shares the pipeline of everything else drawn.
+  glBegin(GL_QUADS);
+  for (size_t i = 0; i < v.size(); i += 4) gwDrawTexVertex(v[i], v[i + 1], v[i + 2], v[i + 3]);
+  glEnd();
   glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);
   if (!alphaTest) glDisable(GL_ALPHA_TEST);
   if (!texturing) glDisable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+  gwDrawTexCoordWhite();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

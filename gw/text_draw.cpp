@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include "gw/draw_vertex.h"
 #include "gw/text_atlas.h"
 #include "gw/toolkit.h"
 
@@ -14,8 +15,7 @@ namespace {
 const GLubyte kEllipsis[] = {'.', '.', '.'};
 
 void SetColour(uint32_t rgb) {
-  glColor3ub(static_cast<GLubyte>(rgb), static_cast<GLubyte>(rgb >> 8),
-             static_cast<GLubyte>(rgb >> 16));
+  gwDrawColorBytes(static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16));
 }
 
 void CallText(const char* text, int count, int ellipsis) {
@@ -83,10 +83,12 @@ bool Drawable(const gwFont* font, const char* text, int count, int ellipsis) {
   return font != nullptr && font->listBase != 0 && text != nullptr && (count > 0 || ellipsis);
 }
 
-// Saves list base and modelview matrix around a run and starts from the row's frame.
+// Saves list base and modelview matrix around a run and starts from the row's frame. The
+// lists draw untextured: their bitmaps and outlines give no texture coordinates of their own.
 struct RunScope {
   explicit RunScope(const gwFont* font) {
-    glPushAttrib(GL_LIST_BIT);
+    glPushAttrib(GL_LIST_BIT | GL_ENABLE_BIT);
+    glDisable(GL_TEXTURE_2D);
     glListBase(font->listBase);
     glPushMatrix();
     glLoadIdentity();

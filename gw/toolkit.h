@@ -59,6 +59,14 @@ struct gwEditBuffer {
   xstr saved;
 };
 
+// The drawing colour of gw/draw_vertex.cpp, in the form it was given.
+struct gwDrawColour {
+  enum Form : uint8_t { HalfBytes, Bytes, Floats } form = Bytes;
+  int8_t b[3] = {};   // 0..127 channels
+  uint8_t ub[3] = {};
+  float f[3] = {};
+};
+
 // What the GL context code has logged once per session.
 struct gwGLLogged {
   bool info, generic, format;
@@ -94,6 +102,7 @@ struct gwToolkit {
   gwFontSource fontSource = kStockAnsiVar;  // default source of new windows' fonts
   int textPath = kTextPathAuto;             // how text is drawn (gwTextSetPath)
   gwGLLogged glLogged = {};
+  gwDrawColour drawColour;
   CalcContext calc = {};                    // the value fields' evaluator
 };
 

@@ -1,8 +1,7 @@
 // scroll_bar.cpp - drawing the windows' scroll bars.
 #include "app/windows/scroll_bar.h"
 
-#include <GL/gl.h>
-
+#include "gw/draw_vertex.h"
 #include "gw/render.h"
 
 void ScrollBarDraw(gwWgt* s, float thumbPosition, float thumbHeight) {
@@ -12,5 +11,5 @@ void ScrollBarDraw(gwWgt* s, float thumbPosition, float thumbHeight) {
   gwShadeSetBase(s->window, s->color);
   gwShadeColor(s->window, 7);
   const float top = s->y + kScrollTrackInset + thumbPosition;
-  glRectf(s->x + 1, top, s->x + s->width - 1, top + thumbHeight);
+  gwDrawRect(s->x + 1, top, s->x + s->width - 1, top + thumbHeight);
 }

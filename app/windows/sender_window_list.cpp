@@ -6,7 +6,6 @@
 //   Drawing       selection box, loop bars, track and thumb
 //   Selection     click, drag, colours of selected rows
 //   Scroll bar    press, thumb drag
-#include <GL/gl.h>
 #include <math.h>
 #include <stdio.h>
 
@@ -16,6 +15,7 @@
 #include "app/windows/scroll_bar.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/window_draw.h"
+#include "gw/draw_vertex.h"
 #include "gw/glcontext.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
@@ -125,15 +125,15 @@ void SwDrawSelection(gwWgt* s) {
   if (gSw.anchor < 0) return;
   float bottom = (hi + 1) * gSw.rowPitch - kSelectionBoxGap;
   if (bottom > s->height) bottom = s->height;
-  glColor3f(kSelectionBoxRgb[0], kSelectionBoxRgb[1], kSelectionBoxRgb[2]);
-  glRectf(s->x, s->y + lo * gSw.rowPitch, s->x + s->width, s->y + bottom);
+  gwDrawColorFloats(kSelectionBoxRgb[0], kSelectionBoxRgb[1], kSelectionBoxRgb[2]);
+  gwDrawRect(s->x, s->y + lo * gSw.rowPitch, s->x + s->width, s->y + bottom);
 }
 
 void SwDrawLoops(gwWgt* s) {
   if (s->window->picking) return gwWgtDrawPick(s);
   gwSetColor(s->window, s->color);
   for (int i = 0; i < gSw.barCount; ++i)
-    glRectf(s->x, s->y + gSw.bars[i].top, s->x + s->width, s->y + gSw.bars[i].bottom);
+    gwDrawRect(s->x, s->y + gSw.bars[i].top, s->x + s->width, s->y + gSw.bars[i].bottom);
 }
 
 void SwDrawScroll(gwWgt* s) { ScrollBarDraw(s, gSw.thumbPosition, gSw.thumbHeight); }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "gw/draw_vertex.h"
 #include "gw/font.h"
 #include "gw/gw.h"
 #include "gw/text_draw.h"
@@ -37,10 +38,10 @@ void Text(gwFont* font, const char* text, float x, float y) {
 
 void DrawPanel(gwFont* font, gwFont* labels, const char* name, int left) {
   const int top = kHeight - kMargin - 36;  // y of the grid's top edge (y runs up)
-  glColor3ub(255, 255, 255);
+  gwDrawColorBytes(255, 255, 255);
   Text(labels, name, static_cast<float>(left), static_cast<float>(top + 24));
   const int gridLeft = left + kLabel;
-  glColor3ub(70, 80, 96);
+  gwDrawColorBytes(70, 80, 96);
   glBegin(GL_LINES);
   for (int i = 0; i <= 16; i++) {
     glVertex2f(gridLeft + i * kCell + 0.5f, top - 16 * kCell + 0.5f);
@@ -50,14 +51,14 @@ void DrawPanel(gwFont* font, gwFont* labels, const char* name, int left) {
   }
   glEnd();
   char code[8];
-  glColor3ub(150, 170, 200);
+  gwDrawColorBytes(150, 170, 200);
   for (int i = 0; i < 16; i++) {
     snprintf(code, sizeof code, "%X0", i);
     Text(labels, code, static_cast<float>(left + 2), static_cast<float>(top - (i + 1) * kCell + 7));
     snprintf(code, sizeof code, "%X", i);
     Text(labels, code, static_cast<float>(gridLeft + i * kCell + 9), static_cast<float>(top + 6));
   }
-  glColor3ub(255, 255, 255);
+  gwDrawColorBytes(255, 255, 255);
   for (int c = 0; c < 256; c++) {
     const char ch = static_cast<char>(c);
     const float x = static_cast<float>(gridLeft + (c % 16) * kCell + 5);

@@ -122,11 +122,18 @@ TEST_F(GLContext, FailuresLeaveTheRecordWithoutPlatformWindow) {
 TEST_F(GLContext, FixedStateAndNoPaletteOnTrueColour) {
   gwWindow* w = Open();
   ASSERT_TRUE(w && gwGLMakeCurrent(w));
-  for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_TEXTURE_2D, GL_DITHER, GL_STENCIL_TEST})
+  for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_DITHER, GL_STENCIL_TEST})
     EXPECT_FALSE(glIsEnabled(cap)) << cap;
+  // The one drawing state: smooth shading, the alpha test, and texturing from an opaque white
+  // texel, so a solid colour comes out as given.
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
   GLint shade = 0;
   glGetIntegerv(GL_SHADE_MODEL, &shade);
-  EXPECT_EQ(shade, GL_FLAT);
+  EXPECT_EQ(shade, GL_SMOOTH);
+  GLuint texel = 0;
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  EXPECT_EQ(texel, 0xFFFFFFFFu);
   EXPECT_EQ(w->hPalette, 0u);
   EXPECT_EQ(platSendMessage(w->hwnd, WM_QUERYNEWPALETTE, 0, 0), 0);
 }

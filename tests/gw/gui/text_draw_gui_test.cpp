@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gw/draw_vertex.h"
 #include "gw/font.h"
 #include "gw/font_sys.h"
 #include "gw/gw.h"
@@ -161,7 +162,7 @@ TEST_F(TextDraw, GlyphsLandWhereTheirBitmapsSayInEveryAxisDirection) {
       SCOPED_TRACE(testing::Message() << p.name << ", font " << f);
       Begin(p);
       EXPECT_EQ(gwTextAxesFromProjection(), p.axes);
-      glColor3ub(0, 255, 0);
+      gwDrawColorBytes(0, 255, 0);
       gwTextDraw(fonts[f], texts[f], static_cast<int>(strlen(texts[f])), 0, box, p.axes);
       Image want(kW * kH, 0);
       int x, y;
@@ -175,7 +176,7 @@ TEST_F(TextDraw, GlyphsLandWhereTheirBitmapsSayInEveryAxisDirection) {
 TEST_F(TextDraw, EllipsisFollowsTheVisibleText) {
   const gwTextBox box{4, 4, 150, 20, 2, 5};
   Begin(kProjections[0]);
-  glColor3ub(0, 255, 0);
+  gwDrawColorBytes(0, 255, 0);
   gwTextDraw(fonts[1], "Abcdef", 3, 1, box, 0);
   Image want(kW * kH, 0);
   Expect(want, gwGlyphFontLarge, "Abc...", 6, 9, 2);
@@ -200,7 +201,7 @@ TEST_F(TextDraw, EngravedTextHasALightCopyOnePixelRightAndDown) {
 TEST_F(TextDraw, TextStartingLeftOfTheViewportStillDraws) {
   const gwTextBox box{-9, 10, 50, 20, 0, 4};
   Begin(kProjections[0]);
-  glColor3ub(0, 255, 0);
+  gwDrawColorBytes(0, 255, 0);
   gwTextDraw(fonts[1], "WWW", 3, 0, box, 0);
   Image want(kW * kH, 0);
   Expect(want, gwGlyphFontLarge, "WWW", -9, 14, 2);
@@ -210,7 +211,7 @@ TEST_F(TextDraw, TextStartingLeftOfTheViewportStillDraws) {
 
 TEST_F(TextDraw, NothingForAnEmptyRunOrAFontWithoutLists) {
   Begin(kProjections[0]);
-  glColor3ub(0, 255, 0);
+  gwDrawColorBytes(0, 255, 0);
   gwTextDraw(fonts[1], "abc", 0, 0, gwTextBox{10, 10, 50, 20, 0, 0}, 0);
   gwFont unbuilt{};
   gwTextDraw(&unbuilt, "abc", 3, 0, gwTextBox{10, 10, 50, 20, 0, 0}, 0);
@@ -231,7 +232,7 @@ TEST_F(TextDraw, OutlineGlyphsFillTheirMetricBoxes) {
   for (const Projection& p : kProjections) {
     SCOPED_TRACE(p.name);
     Begin(p);
-    glColor3ub(0, 255, 0);
+    gwDrawColorBytes(0, 255, 0);
     gwTextDraw(f, "LT", 2, 0, box, p.axes);
     const Image got = Read();
     int x, y;
@@ -275,7 +276,7 @@ TEST_F(TextDraw, FaceGlyphsSitOnTheBaseline) {
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->rasterShiftY != 0, core);
     Begin(kProjections[0]);
-    glColor3ub(0, 255, 0);
+    gwDrawColorBytes(0, 255, 0);
     gwTextDraw(f, "H", 1, 0, gwTextBox{30, 20, 50, 20, 0, 0}, 0);
     const Image got = Read();
     int lowest = kH, left = kW;
@@ -309,7 +310,7 @@ TEST_F(TextDraw, AtlasDrawsTheSamePixelsAsTheLists) {
         for (int path : {kTextPathLists, kTextPathAuto}) {
           gwTextSetPath(path);
           Begin(p);
-          glColor3ub(0, 255, 0);
+          gwDrawColorBytes(0, 255, 0);
           if (part % 2) gwTextDrawEngraved(fonts[f], run.data(), n, part % 3 == 0, box, p.axes, 0x0000FF, 0x00FF00);
           else gwTextDraw(fonts[f], run.data(), n, part % 3 == 0, box, p.axes);
           images[path] = Read();
@@ -318,6 +319,51 @@ TEST_F(TextDraw, AtlasDrawsTheSamePixelsAsTheLists) {
         EXPECT_EQ(Diff(images[kTextPathLists], images[kTextPathAuto]), "") << p.name << ", font " << f << ", run " << part;
       }
     }
+  }
+}
+
+// Solid shapes after text keep the atlas bound (a texture change between draws is the costly
+// part of a frame in a software renderer) and still come out in exactly their colour, drawn from
+// the atlas's white texel; the lists drawn after the atlas keep their pixels too.
+TEST_F(TextDraw, ShapesAfterTextKeepTheAtlasAndTheirColour) {
+  for (int f = 0; f < 2; f++) {
+    SCOPED_TRACE(testing::Message() << "font " << f);
+    Begin(kProjections[0]);
+    GLint before = 0, afterText = 0, afterShapes = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
+    gwDrawColorBytes(0, 255, 0);
+    gwTextDraw(fonts[f], "Hg", 2, 0, gwTextBox{4, 40, 60, 20, 0, 4}, 0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &afterText);
+    EXPECT_NE(afterText, before);  // the atlas
+    gwDrawColorBytes(255, 0, 0);
+    gwDrawRect(80, 10, 150, 30);
+    gwDrawColorHalfBytes(0x007F00);
+    glBegin(GL_LINES);
+    gwDrawVertex(80, 40.5f);
+    gwDrawVertex(150, 40.5f);
+    glEnd();
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &afterShapes);
+    EXPECT_EQ(afterShapes, afterText);
+    const Image img = Read();
+    int red = 0, green = 0, other = 0;
+    for (int y = 10; y < 30; y++)
+      for (int x = 80; x < 150; x++) red += img[y * kW + x] == 1;
+    for (int x = 80; x < 150; x++) green += img[40 * kW + x] == 2;
+    for (int v : img) other += v == -1;
+    EXPECT_EQ(red, 70 * 20);
+    EXPECT_EQ(green, 70);
+    EXPECT_EQ(other, 0);
+    // The display lists draw the same text after the atlas was bound.
+    Image atlas = img, lists;
+    gwTextSetPath(kTextPathLists);
+    Begin(kProjections[0]);
+    gwDrawColorBytes(0, 255, 0);
+    gwTextDraw(fonts[f], "Hg", 2, 0, gwTextBox{4, 40, 60, 20, 0, 4}, 0);
+    gwTextSetPath(kTextPathAuto);
+    lists = Read();
+    for (int y = 0; y < kH; y++)
+      for (int x = 80; x < kW; x++) atlas[y * kW + x] = 0;  // keep the text only
+    EXPECT_EQ(Diff(atlas, lists), "");
   }
 }
 

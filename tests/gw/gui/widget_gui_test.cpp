@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gw/draw_vertex.h"
 #include "gw/font.h"
 #include "gw/glcontext.h"
 #include "gw/layout.h"
@@ -306,7 +307,7 @@ TEST_F(Widgets, EveryKindOnlyFillsItsBoxWhenPicking) {
     gwGLRowProjection(win, w->flags);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glColor3ub(255, 255, 255);
+    gwDrawColorBytes(255, 255, 255);
     win->picking = 1;
     w->drawEntry(w);
     win->picking = 0;

@@ -1,0 +1,86 @@
+// draw_vertex.cpp - the one vertex form: the drawing colour in its given form, vertices with
+// colour and texture coordinate, rectangles, and the context's drawing state.
+#include "gw/draw_vertex.h"
+
+#include <GL/gl.h>
+
+#include "gw/toolkit.h"
+
+namespace {
+
+// A solid shape's texture coordinate: texel (0, 0) under nearest filtering whatever the size.
+constexpr float kWhiteU = 0, kWhiteV = 0;
+
+// The drawing colour as GL's current colour (four components, so every vertex has the same form).
+void SendColour() {
+  const gwDrawColour& c = gwTk.drawColour;
+  switch (c.form) {
+    case gwDrawColour::HalfBytes: glColor4b(c.b[0], c.b[1], c.b[2], 127); break;
+    case gwDrawColour::Bytes: glColor4ub(c.ub[0], c.ub[1], c.ub[2], 255); break;
+    case gwDrawColour::Floats: glColor4f(c.f[0], c.f[1], c.f[2], 1); break;
+  }
+}
+
+}  // namespace
+
+void gwDrawColorHalfBytes(uint32_t packed) {
+  gwDrawColour& c = gwTk.drawColour;
+  c.form = gwDrawColour::HalfBytes;
+  for (int i = 0; i < 3; i++) c.b[i] = static_cast<int8_t>((packed >> (8 * i)) & 0x7F);
+  SendColour();
+}
+
+void gwDrawColorBytes(uint8_t r, uint8_t g, uint8_t b) {
+  gwDrawColour& c = gwTk.drawColour;
+  c.form = gwDrawColour::Bytes;
+  c.ub[0] = r;
+  c.ub[1] = g;
+  c.ub[2] = b;
+  SendColour();
+}
+
+void gwDrawColorFloats(float r, float g, float b) {
+  gwDrawColour& c = gwTk.drawColour;
+  c.form = gwDrawColour::Floats;
+  c.f[0] = r;
+  c.f[1] = g;
+  c.f[2] = b;
+  SendColour();
+}
+
+void gwDrawTexVertex(float u, float v, float x, float y) {
+  SendColour();
+  glTexCoord2f(u, v);
+  glVertex2f(x, y);
+}
+
+void gwDrawVertex(float x, float y) { gwDrawTexVertex(kWhiteU, kWhiteV, x, y); }
+
+void gwDrawTexCoordWhite() { glTexCoord2f(kWhiteU, kWhiteV); }
+
+void gwDrawRect(float x0, float y0, float x1, float y1) {
+  glBegin(GL_QUADS);
+  gwDrawVertex(x0, y0);
+  gwDrawVertex(x1, y0);
+  gwDrawVertex(x1, y1);
+  gwDrawVertex(x0, y1);
+  glEnd();
+}
+
+void gwDrawStateInit() {
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  // The white texture takes the sampling of the text atlases, so both share one pipeline.
+  GLuint white = 0;
+  glGenTextures(1, &white);
+  glBindTexture(GL_TEXTURE_2D, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  const GLuint texel = 0xFFFFFFFFu;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  glEnable(GL_TEXTURE_2D);
+  gwDrawTexCoordWhite();
+}
