@@ -7,7 +7,7 @@
 
 #include "gw/widget.h"
 
-// Selects a packed 0x00BBGGRR colour of 0..127 channels (glColor3bv).
+// Makes a packed 0x00BBGGRR colour of 0..127 channels the drawing colour (gw/draw_vertex.h).
 void gwGLColorPacked(uint32_t rgb);
 // The same colour as 8-bit channels (what the framebuffer gets), 0x00BBGGRR.
 uint32_t gwPackedTo8Bit(uint32_t rgb);
