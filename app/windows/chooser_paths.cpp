@@ -22,10 +22,38 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Folders first, then by name with case ignored, then by bytes.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Names in the order people count: runs of digits by their value ("f2" before "f10", "f02"
+// beside "f2"), everything else byte by byte with case ignored. Negative, zero or positive.
+int CompareNames(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      while (i < a.size() && a[i] == '0') ++i;
+      while (j < b.size() && b[j] == '0') ++j;
+      size_t endA = i, endB = j;
+      while (endA < a.size() && IsDigit(a[endA])) ++endA;
+      while (endB < b.size() && IsDigit(b[endB])) ++endB;
+      // Without leading zeros the longer run is the larger number; equal lengths compare digitwise.
+      if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+      const int c = a.compare(i, endA - i, b, j, endB - j);
+      if (c != 0) return c;
+      i = endA, j = endB;
+      continue;
+    }
+    const int ca = AsciiLower(static_cast<unsigned char>(a[i])), cb = AsciiLower(static_cast<unsigned char>(b[j]));
+    if (ca != cb) return ca - cb;
+    ++i, ++j;
+  }
+  return (i < a.size()) - (j < b.size());
+}
+
+// Folders first, then by name as people count, then by bytes.
 bool ShownBefore(const ChooserEntry& a, const ChooserEntry& b) {
   if (a.folder != b.folder) return a.folder;
-  const int c = strcasecmp(a.name.c_str(), b.name.c_str());
+  const int c = CompareNames(a.name, b.name);
   return c != 0 ? c < 0 : a.name < b.name;
 }
 

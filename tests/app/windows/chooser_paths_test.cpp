@@ -70,6 +70,30 @@ TEST_F(ChooserTree, UnreadableFolderIsReportedAndTheListKept) {
   }
 }
 
+// Numbers in names count by value (a number longer than any integer type too); names that are
+// equal that way keep a fixed order by their bytes.
+TEST(ChooserList, NumbersInNamesSortByValue) {
+  char pattern[] = "/tmp/torvik_chooser_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  for (const char* file : {"f10.s", "f2.s", "F1.s", "f02.s", "f1a.s", "a.s", "f99999999999999999999999.s", "f100.s"}) {
+    FILE* f = fopen((dir + "/" + file).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+  }
+  for (const char* folder : {"d10", "d9"}) ASSERT_EQ(mkdir((dir + "/" + folder).c_str(), 0755), 0);
+  std::vector<ChooserEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ChooserList(dir, CHOOSER_FILTER_SCRIPT, &entries, &error)) << error;
+  std::vector<std::string> names;
+  for (const ChooserEntry& e : entries) names.push_back(e.name);
+  const std::vector<std::string> want = {"..",    "d9",    "d10",    "a.s",    "F1.s",
+                                         "f1a.s", "f02.s", "f2.s",   "f10.s",  "f100.s",
+                                         "f99999999999999999999999.s"};
+  EXPECT_EQ(names, want);
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST(ChooserList, RootHasNoParentEntry) {
   std::vector<ChooserEntry> entries;
   std::string error;
