@@ -21,32 +21,25 @@ void SendColour() {
   }
 }
 
+template <typename T>
+void SetColour(gwDrawColour::Form form, T (&channels)[3], T r, T g, T b) {
+  gwTk.drawColour.form = form;
+  channels[0] = r;
+  channels[1] = g;
+  channels[2] = b;
+  SendColour();
+}
+
 }  // namespace
 
 void gwDrawColorHalfBytes(uint32_t packed) {
-  gwDrawColour& c = gwTk.drawColour;
-  c.form = gwDrawColour::HalfBytes;
-  for (int i = 0; i < 3; i++) c.b[i] = static_cast<int8_t>((packed >> (8 * i)) & 0x7F);
-  SendColour();
+  SetColour(gwDrawColour::HalfBytes, gwTk.drawColour.b, static_cast<int8_t>(packed & 0x7F),
+            static_cast<int8_t>((packed >> 8) & 0x7F), static_cast<int8_t>((packed >> 16) & 0x7F));
 }
 
-void gwDrawColorBytes(uint8_t r, uint8_t g, uint8_t b) {
-  gwDrawColour& c = gwTk.drawColour;
-  c.form = gwDrawColour::Bytes;
-  c.ub[0] = r;
-  c.ub[1] = g;
-  c.ub[2] = b;
-  SendColour();
-}
+void gwDrawColorBytes(uint8_t r, uint8_t g, uint8_t b) { SetColour(gwDrawColour::Bytes, gwTk.drawColour.ub, r, g, b); }
 
-void gwDrawColorFloats(float r, float g, float b) {
-  gwDrawColour& c = gwTk.drawColour;
-  c.form = gwDrawColour::Floats;
-  c.f[0] = r;
-  c.f[1] = g;
-  c.f[2] = b;
-  SendColour();
-}
+void gwDrawColorFloats(float r, float g, float b) { SetColour(gwDrawColour::Floats, gwTk.drawColour.f, r, g, b); }
 
 void gwDrawTexVertex(float u, float v, float x, float y) {
   SendColour();
