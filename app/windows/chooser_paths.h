@@ -28,8 +28,8 @@ struct ChooserEntry {
 };
 
 // Lists directory: ".." first (not at the root), then the folders, then the files that pass
-// the filter, each group by name with case ignored. false with *error set when the folder
-// cannot be read; *entries is then left as it was.
+// the filter, each group by name with case ignored and numbers by their value ("f2" before
+// "f10"). false with *error set when the folder cannot be read; *entries is then left as it was.
 bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error);
 
 // Does a file name pass the filter? "*.s" ignores case: a script named X.S is listed too.

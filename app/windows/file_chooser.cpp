@@ -30,7 +30,6 @@
 #include "app/windows/window_draw.h"
 #include "gw/edit.h"
 #include "gw/font.h"
-#include "gw/glcontext.h"
 #include "gw/glyph_font.h"
 #include "gw/input.h"
 #include "gw/layout.h"

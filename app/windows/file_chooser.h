@@ -7,9 +7,9 @@
 // on a list entry puts a file's name into the field and hands the keys to the list; a double
 // click enters a folder or chooses a file. Enter is OK, Escape Cancel; Up, Down, Page Up, Page
 // Down, Home and End move through the list (while the name field is edited, it keeps Page Up,
-// Page Down, Home and End). OK resolves the field's text against the listed folder (chooser_paths.h): a folder
-// is entered, a file is chosen when the mode allows it. Like the desktop's own dialogs, a
-// choice makes the file's folder the current directory.
+// Page Down, Home and End). OK resolves the field's text against the listed folder
+// (chooser_paths.h): a folder is entered, a file is chosen when the mode allows it. Like the
+// desktop's own dialogs, a choice makes the file's folder the current directory.
 // GUI thread only; one chooser at a time.
 #pragma once
 

@@ -16,7 +16,6 @@
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/window_draw.h"
 #include "gw/draw_vertex.h"
-#include "gw/glcontext.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
 #include "gw/value_field.h"
@@ -34,7 +33,6 @@ const float kSelectionBoxRgb[3] = {0.398f, 0.398f, 0.577f};
 using ListGuard = std::lock_guard<std::recursive_mutex>;
 
 bool Live(const SendItem* item) { return item->state.load() < SEND_ITEM_REMOVED; }
-
 
 }  // namespace
 

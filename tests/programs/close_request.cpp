@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include "close_request.h"
+
 int main(int argc, char** argv) {
   char* end = nullptr;
   const unsigned long window = argc == 2 ? strtoul(argv[1], &end, 0) : 0;
@@ -18,14 +20,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "close_request: no display\n");
     return 2;
   }
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  SendCloseRequest(display, window);
   XSync(display, False);
   XCloseDisplay(display);
   return 0;

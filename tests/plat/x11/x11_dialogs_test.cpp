@@ -17,6 +17,7 @@
 #include "plat/window.h"
 #include "plat/window_close.h"
 #include "gtest/gtest.h"
+#include "tests/programs/close_request.h"  // after gtest: Xlib defines None and Bool
 #include "x11_fixture.h"
 
 extern char** environ;
@@ -81,14 +82,7 @@ TEST_F(BoxOverWindow, CloseAskedForWhileTheBoxIsUpReachesTheWindowMeanwhile) {
   std::thread user([&] {
     const std::string find = "xdotool search --sync --name '^" + caption + "$' >/dev/null";
     if (std::system(find.c_str()) != 0) return;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = target;
-    ev.xclient.message_type = XInternAtom(outside, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(outside, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(outside, target, False, NoEventMask, &ev);
+    SendCloseRequest(outside, target);
     XFlush(outside);
     // The window procedure passes the close on: the window goes while the box is still up.
     const std::string gone = "xdotool search --name '^x11 test$' >/dev/null 2>&1";
