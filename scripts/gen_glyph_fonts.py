@@ -6,6 +6,7 @@ usage: scripts/gen_glyph_fonts.py [--font FILE] [--out DIR]
 
 Needs python3, a C compiler, libfreetype-dev and fonts-dejavu-core. The glyphs are laid out for
 code page 1251: one glyph per byte value, 256 in all. Control codes become an open box, except
+3 and 4 (down and up triangles: the captions of the setup window's baud-rate step buttons) and
 30 and 31 (up and down triangles, which the small font reports as characters); the byte 0x98,
 which the code page leaves undefined, is a box too. The bitmap geometry (widths, row counts,
 baseline offsets, advance ranges) and the font-wide figures are fixed per font below; glyphs
@@ -45,7 +46,7 @@ FONTS = {
                     average_width=7, descent=3, glyph_height=14, top_blank=2,
                     internal_leading=3)),
 }
-TRIANGLES = {30: 0x25B2, 31: 0x25BC}
+TRIANGLES = {3: 0x25BC, 4: 0x25B2, 30: 0x25B2, 31: 0x25BC}
 
 
 def code_point(code):

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "gw/glyph_font.h"
 
@@ -102,6 +103,32 @@ TEST(GlyphFontTables, GlyphFigures) {
     EXPECT_EQ(minAdvance, f.minAdvance);
     EXPECT_EQ(maxAdvance, f.maxGlyphAdvance);
     EXPECT_EQ(empty, f.empty);
+  }
+}
+
+// Codes 3 and 4 are the setup window's baud-rate step captions: a triangle pointing down and
+// one pointing up (their widest ink row at the top and at the bottom), not the box of the other
+// control codes.
+TEST(GlyphFontTables, CodesThreeAndFourAreDownAndUpTriangles) {
+  auto inkWidths = [](const gwGlyph& g) {  // ink pixels per row, bottom row first
+    std::vector<int> counts;
+    const int stride = (g.width + 7) / 8;
+    for (int y = 0; y < g.height; y++) {
+      int n = 0;
+      for (int x = 0; x < g.width; x++) n += (g.bitmap[y * stride + x / 8] & (0x80 >> (x % 8))) != 0;
+      if (n) counts.push_back(n);
+    }
+    return counts;
+  };
+  for (const FontFigures& f : Figures()) {
+    SCOPED_TRACE(f.name);
+    const std::vector<int> down = inkWidths(f.font->glyphs[3]), up = inkWidths(f.font->glyphs[4]);
+    ASSERT_GE(down.size(), 3u);
+    ASSERT_GE(up.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(down.begin(), down.end())) << "widening upwards";
+    EXPECT_TRUE(std::is_sorted(up.rbegin(), up.rend())) << "widening downwards";
+    EXPECT_LT(down.front(), down.back());
+    EXPECT_GT(up.front(), up.back());
   }
 }
 
