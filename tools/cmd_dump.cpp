@@ -17,13 +17,11 @@
 #include <atomic>
 
 #include "Common/clib/common_lib.h"
-#include "ads841/ads841_ext.h"
-#include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/core/log_file.h"
-#include "tools/card_report.h"
 #include "tools/commands.h"
+#include "tools/ctl_port.h"
 #include "tools/stop_signals.h"
 
 constexpr long kDumpTickNs = 10 * 1000 * 1000;  // how often the main thread looks up
@@ -45,18 +43,10 @@ static int Usage() {
   return 2;
 }
 
-static bool ParseNumber(const char* text, double max, double* out) {
-  char* end = nullptr;
-  double v = strtod(text, &end);
-  if (!text[0] || *end || !(v >= 0) || v > max) return false;
-  *out = v;
-  return true;
-}
-
 static bool ParseOptions(int argc, char** argv, DumpOptions* o) {
   for (int i = 0; i < argc; i += 2) {
     double v;
-    if (i + 1 >= argc || !ParseNumber(argv[i + 1], 4e9, &v)) return false;
+    if (i + 1 >= argc || !CtlParseNumber(argv[i + 1], 4e9, &v)) return false;
     if (strcmp(argv[i], "--port") == 0 && v == (uint32_t)v && v <= 0xFFFF)
       o->port = (uint32_t)v;
     else if (strcmp(argv[i], "--count") == 0 && v == (uint64_t)v)
@@ -85,20 +75,6 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   st->received.fetch_add(1);
 }
 
-// The card's overrun count through the library's counters, when it has them.
-static bool CardOverruns(uint16_t port, uint64_t* overruns) {
-  Ads841PortCounters c{};
-  if (!Ads841ExtPortCounters(port, &c)) return false;
-  *overruns = c.overruns;
-  return true;
-}
-
-static int DeviceForPort(const CanDeviceList& list, uint32_t port) {
-  for (int i = 0; i < list.count; ++i)
-    if ((list.entries[i].portNumber & 0xFFFF) == port) return list.entries[i].deviceNumber;
-  return -1;
-}
-
 // Waits in ticks until the count is reached, the time is up or a stop signal arrives.
 static void WaitForEnd(const DumpOptions& o, const DumpState& st, const sigset_t& stopSignals) {
   timespec start;
@@ -121,23 +97,10 @@ int CtlRun_dump(int argc, char** argv) {
   const sigset_t stopSignals = StopSignalsBlock();
 
   ClibInit(LogFileOpen);
-  CanDeviceList list{};
-  __CanDeviceEnum(&list);
-  int device = DeviceForPort(list, o.port);
-  CanDeviceListClear(&list);
-  if (device < 0) {
-    fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", (unsigned)o.port, LogFileName());
-    CtlReportOpenFailures();
-    LogMessage(nullptr);
-    return 1;
-  }
-  CanPort* port = new CanPort{};
+  CanPort* port = CtlOpenCardPort(o.port);
   DumpState st{o.count, {0}, o.port};
   int rc = 1;
-  if (!CanPortInit(port, device)) {
-    fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", (unsigned)o.port, LogFileName());
-    CtlReportOpenFailures();
-  } else {
+  if (port) {
     CanReceiveSetObserver(port, PrintFrame, &st);
     if (!CanReceiveStart(port)) {
       fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)o.port,
@@ -146,16 +109,14 @@ int CtlRun_dump(int argc, char** argv) {
       WaitForEnd(o, st, stopSignals);
       CanReceiveStop(port);
       fflush(stdout);
-      uint64_t overruns = 0;
-      char lost[24] = "unknown";
-      if (CardOverruns((uint16_t)port->cardPort, &overruns)) snprintf(lost, sizeof(lost), "%llu", (unsigned long long)overruns);
+      char lost[24];
+      CtlCardOverruns(port, lost, sizeof(lost));
       fprintf(stderr, "received %llu lost %s numbered %u\n", (unsigned long long)st.received.load(), lost,
               (unsigned)port->receive.counter);
       rc = 0;
     }
   }
-  CanPortDestroy(port);
-  delete port;
+  CtlCloseCardPort(port);
   LogMessage(nullptr);
   return rc;
 }

@@ -9,6 +9,7 @@
 static const CtlCommand kCommands[] = {
     {"devices", "", CtlRun_devices},
     {"dump", "[--port N] [--count K] [--seconds S]", CtlRun_dump},
+    {"ids", "[--port N] [--seconds S] [--expect FILE] [--interval I]", CtlRun_ids},
     {"send", "FILE [--port N]", CtlRun_send},
     {"script", "check|fmt FILE", CtlRun_script},
     {"calc", "EXPR", CtlRun_calc},

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/can/id_stats.h"
 #include "app/send/send_list.h"
 
 struct gwWindow;
@@ -87,6 +88,9 @@ struct CanReceiveState {
   // Optional consumer of every message (set while receiving is stopped).
   CanMsgObserver observer;
   void* observerUser;
+  // Statistics of every identifier, fed by the thread; made by the first CanReceiveStart and
+  // cleared by each later one (expected periods that were set are kept).
+  std::unique_ptr<CanIdStats> stats;
 };
 
 // ---- Port ----------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "app/core/startup.h"
 #include "app/send/script_file.h"
 #include "app/windows/file_chooser.h"
+#include "app/windows/ids_window.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window.h"
@@ -70,10 +71,10 @@ constexpr uint32_t kButtonColorStrong = 0x0465607F;
 constexpr uint32_t kButtonColor2 = 0x0F1A1A1A;
 constexpr uint32_t kSeparatorColor = 0x045A625A;
 
-// Sender window placement.
-constexpr int kSenderBelowGap = 24;
-constexpr int kSenderLowest = 500;  // the window starts no lower than screen height - this
-constexpr int kSenderShiftLeft = 14;
+// Placement of the windows below the main window (sender, identifiers).
+constexpr int kOwnedBelowGap = 24;
+constexpr int kOwnedLowest = 500;  // the window starts no lower than screen height - this
+constexpr int kOwnedShiftLeft = 14;
 constexpr float kSenderPanelAt = 6;
 
 // The main window's platform window, read by the receive threads' notification.
@@ -117,12 +118,9 @@ void SenderWindowDestroyed(gwWindow*, void*) {
 
 void SenderWindowCreate() {
   gwWindow* main = gMonitorApp.views[0].window;
-  int width, height;
+  int width, height, x, y;
   ScreenFit(&width, &height);
-  int y = main->y + main->clientHeight + kSenderBelowGap;
-  y = std::min(y, gwScreenHeight() - kSenderLowest);
-  y = std::max(y, 0);  // a short screen: never above its top edge
-  const int x = std::max(main->x - kSenderShiftLeft, 0);
+  OwnedWindowPlace(&x, &y);
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* sender = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[1], kSenderStyle);
   if (!sender) {
@@ -241,6 +239,9 @@ const ColumnItem kColumn[] = {
     {nullptr, 1, nullptr, 0, false},
     {"EXIT      Alt+X", kButtonHeight, Exit, 0x300058, true},
     {nullptr, 1, nullptr, 0, false},
+    {nullptr, 8, nullptr, 0, false},
+    {"IDS    Ctrl+I", kButtonHeight, IdsWindowToggle, 0xC0049, false},
+    {nullptr, 1, nullptr, 0, false},
 };
 
 int BuildColumn(gwWindow* window) {
@@ -284,6 +285,13 @@ int HideInsteadOfClose(gwWindow* window, void*) {
   gwWindowShowHide(window, 0);
   platEnableWindow(window->hwnd, false);
   return 0;
+}
+
+void OwnedWindowPlace(int* x, int* y) {
+  gwWindow* main = gMonitorApp.views[0].window;
+  *y = std::min(main->y + main->clientHeight + kOwnedBelowGap, gwScreenHeight() - kOwnedLowest);
+  *y = std::max(*y, 0);  // a short screen: never above its top edge
+  *x = std::max(main->x - kOwnedShiftLeft, 0);
 }
 
 void MainWindowBackgroundSet(gwWindow* window) { gwWindowSetBackground(window, PaintBackground, kBackgroundWord); }
