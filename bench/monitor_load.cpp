@@ -1,4 +1,4 @@
-// bench_monitor_load [--seconds S | --minutes M]: the monitor under a full bus.
+// bench_monitor_load [--seconds S | --minutes M] [--ids]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -12,6 +12,9 @@
 // --minutes M: the same for M minutes while the send engine sends a looping list of 8 lines
 // (10 ms apart) on port 2; the port-1 count must then equal generated + sent. Also printed: the
 // resident memory (VmRSS) at the start and at the end, and once a minute the counts so far.
+// --ids: the identifiers window is shown as well and the generator spreads its frames over all
+// 2,048 identifiers; also printed: the identifiers the window lists and its refreshes per
+// second.
 // Needs an X server (DISPLAY). Prints figures; never fails on time.
 #include <pthread.h>
 #include <stdio.h>
@@ -29,6 +32,7 @@
 #include "app/core/startup.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
+#include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/receive_view.h"
 #include "gw/glcontext.h"
@@ -46,6 +50,7 @@ constexpr uint32_t kSendDelayMs = 10;
 struct Settings {
   double seconds = 30;
   bool withSender = false;
+  bool ids = false;  // the identifiers window shown, frames over all identifiers
   std::string bus;
 };
 Settings gSettings;
@@ -166,13 +171,22 @@ int LoadPhase() {
     api->shutdown();
     return 1;
   }
+  if (gSettings.ids) {
+    IdsWindowToggle(nullptr, nullptr);
+    Pump();
+    if (!IdsWindow()) {
+      fprintf(stderr, "the identifiers window did not open\n");
+      api->shutdown();
+      return 1;
+    }
+  }
   gPlatformSwap = gwGL.swapBuffers;
   gwGL.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
   const std::string description = "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) +
-                                  ";ids=0x100-0x1FF;data=counter;dlc=8";
+                                  (gSettings.ids ? ";ids=0x000-0x7FF" : ";ids=0x100-0x1FF") + ";data=counter;dlc=8";
   const Counts c0 = Take(receiver, sender);
   const long rss0 = RssKb();
   if (ads841TestGeneratorStart(gSettings.bus.c_str(), description.c_str()) != 0 ||
@@ -182,7 +196,7 @@ int LoadPhase() {
     return 1;
   }
   const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps0 = gSwaps;
+  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes;
   if (gSettings.withSender) {
     printf("%-8s %12s %12s %12s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB");
     printf("%-8d %12s %12s %12s %10s %10ld\n", 0, "-", "-", "-", "-", rss0);
@@ -196,7 +210,7 @@ int LoadPhase() {
   }
   RunUntil(t0 + gSettings.seconds);
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps1 = gSwaps;
+  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
   if (gSettings.withSender) SendRequestStop(&sender->send, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
@@ -222,6 +236,10 @@ int LoadPhase() {
   printf("receive thread cpu      %.1f %% of one core\n", 100.0 * (rx1 - rx0) / span);
   printf("refreshes drawn         %.1f per second (%llu swaps)\n", (double)(swaps1 - swaps0) / span,
          (unsigned long long)(swaps1 - swaps0));
+  if (gSettings.ids) {
+    printf("identifiers listed      %d\n", IdsViewState().identifiers);
+    printf("identifiers refreshes   %.1f per second\n", (double)(idsRefreshes1 - idsRefreshes0) / span);
+  }
   printf("VmRSS                   %ld kB at start, %ld kB at end\n", rss0, rss1);
   if (FILE* f = fopen("/proc/loadavg", "r")) {
     char load[64] = {};
@@ -256,8 +274,10 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--minutes") == 0 && i + 1 < argc && atof(argv[i + 1]) > 0) {
       gSettings.seconds = 60 * atof(argv[++i]);
       gSettings.withSender = true;
+    } else if (strcmp(argv[i], "--ids") == 0) {
+      gSettings.ids = true;
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M] [--ids]\n");
       return 2;
     }
   }

@@ -51,6 +51,15 @@ static void Supervise(IdStat* s, uint64_t intervalUs) {
   }
 }
 
+// Counts the frames while learning: the skipped ones, then the intervals to average.
+static void Learn(IdStat* s, uint64_t tUs) {
+  uint32_t n = s->learnFrames++;
+  if (n == kIdLearnSkip) s->learnStartUs = tUs;
+  if (n != kIdLearnSkip + kIdLearnIntervals) return;
+  uint64_t learned = (tUs - s->learnStartUs) / kIdLearnIntervals;
+  s->expectedUs = learned < 1 ? 1 : learned > kIdExpectedMaxUs ? kIdExpectedMaxUs : (uint32_t)learned;
+}
+
 static void MarkChanges(IdStat* s, const uint8_t* data, int bytes, uint64_t tUs) {
   for (int i = 0; i < 8; ++i) {
     uint8_t now = i < bytes ? data[i] : 0;
@@ -75,14 +84,10 @@ void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const
     s->windowNext = (uint8_t)((s->windowNext + 1) % kIdJitterWindow);
     if (s->windowCount < kIdJitterWindow) ++s->windowCount;
     Supervise(s, interval);
-    if (!s->expectedUs && ++s->learnIntervals == kIdLearnIntervals) {
-      uint64_t learned = (tUs - s->learnStartUs) / kIdLearnIntervals;
-      s->expectedUs = learned < 1 ? 1 : learned > kIdExpectedMaxUs ? kIdExpectedMaxUs : (uint32_t)learned;
-    }
   } else {
     s->firstUs = tUs;
-    s->learnStartUs = tUs;
   }
+  if (!s->expectedUs) Learn(s, tUs);
   MarkChanges(s, data, bytes, tUs);
   s->dlc = dlc & 0x0F;
   s->rtr = rtr ? 1 : 0;
@@ -106,9 +111,8 @@ void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs) {
   IdStat& s = table->ids[id & (kIdCount - 1)];
   s.expectedSet = expectedUs != 0;
   s.expectedUs = expectedUs;
-  // Learning again starts from the latest frame.
-  s.learnStartUs = s.lastUs;
-  s.learnIntervals = 0;
+  // Learning again starts from the next frame, which the intervals count from.
+  s.learnFrames = kIdLearnSkip;
   s.state = kIdOk;
 }
 

@@ -6,8 +6,9 @@
 // torvikctl ids) copy the whole table under the lock (CanIdStatsCopy) and compute their figures
 // from the copy (IdStatsFigures, IdStatsLoad), so the lock is held only for the copy.
 //
-// Supervision: an identifier's expected period is learned from its first kIdLearnIntervals
-// intervals unless one was set (typed in, or read from an expectations file). A frame that comes
+// Supervision: an identifier's expected period is learned as the mean of kIdLearnIntervals
+// intervals after its first kIdLearnSkip frames (which may come in a burst: a backlog the card
+// held before receiving started, a sender catching up) unless one was set (typed in, or read from an expectations file). A frame that comes
 // more than 1.5 expected periods after the one before counts as late, one that comes less than
 // half a period after it as early; either state holds until a frame comes in time. An identifier
 // silent for 3 expected periods is missing until its next frame; the frame that ends the silence
@@ -28,7 +29,8 @@
 
 constexpr int kIdCount = 2048;
 constexpr int kIdJitterWindow = 16;   // intervals the jitter looks back over
-constexpr int kIdLearnIntervals = 8;  // intervals averaged into a learned expected period
+constexpr int kIdLearnSkip = 8;        // frames left out before learning (a start-up backlog)
+constexpr int kIdLearnIntervals = 16;  // intervals averaged into a learned expected period
 constexpr uint64_t kIdChangeHoldUs = 1000000;  // how long a changed byte stays marked
 constexpr uint32_t kIdExpectedMaxUs = 3600u * 1000000u;  // longest expected period (1 h)
 
@@ -52,7 +54,7 @@ struct IdStat {
   uint64_t changedUs[8];   // when each byte last changed outside the notch (0: never)
   uint32_t expectedUs;     // expected period; 0 while it is being learned
   uint64_t learnStartUs;   // learning: the frame the intervals count from
-  uint32_t learnIntervals; // learning: intervals seen since then
+  uint32_t learnFrames;    // learning: frames seen since learning (re)started
   uint8_t expectedSet;     // 1 when expectedUs was set rather than learned
   uint8_t state;           // kIdOk, kIdLate or kIdEarly: the verdict on the latest frame
   uint32_t late, early, missing;  // missing: silences that have ended

@@ -157,7 +157,7 @@ const FieldDef kCells[IDS_CELL_DATA + 1] = {
     {7, 0, 2, "", 0, 8, kRowStyle},
     {8, 0, 2, "00", GW_VALUE_HEX, kDataCellHexLength, kDataStyle},
 };
-const char* const kColumnLabels[] = {"ID", "L", "Count", "Rate/s", "Period ms", "Jitter ms", "Expect ms", "State"};
+const char* const kColumnLabels[IDS_CELL_DATA] = {"ID", "L", "Count", "Rate/s", "Period ms", "Jitter ms", "Expect ms", "State"};
 
 void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
   for (int c = 0; c < kIdsCells; ++c) {
@@ -191,11 +191,15 @@ void Build(gwWindow* window, gwPanel* p) {
   slot[IDS_SLOT_CLEAR] = Add(window, KIND_BUTTON, 60, kButtonColor, "Clear", kSwitchStyle, OnClear);
   slot[IDS_SLOT_LOAD] = Add(window, KIND_BUTTON, 70, kButtonColor, "Load...", kSwitchStyle, OnLoad);
   slot[IDS_SLOT_SAVE] = Add(window, KIND_BUTTON, 70, kButtonColor, "Save...", kSwitchStyle, OnSave);
+  // Ctrl+I hides the window from the window itself too.
+  slot[IDS_SLOT_HIDE] = Add(window, KIND_BUTTON, 100, kButtonColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
+  if (slot[IDS_SLOT_HIDE]) gwWgtAddHotKey(slot[IDS_SLOT_HIDE], kIdsHotKey, GW_HOTKEY_PRESS);
   EndLine(g);
 
   Add(window, KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
-  for (const char* label : kColumnLabels) Add(window, KIND_LABEL, -1, kLabelColor, label, kLabelStyle);
+  // Each label as wide as its column, so that it stands over it.
+  for (int c = 0; c < IDS_CELL_DATA; ++c) Add(window, KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
   slot[IDS_SLOT_DATA_MODE] = Add(window, KIND_SWITCH, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
   EndLine(g);
 

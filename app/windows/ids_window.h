@@ -11,7 +11,8 @@
 // changed so far, "Clear" starts the statistics afresh (typed expected periods stay), "Load..."
 // and "Save..." read and write the expected periods (app/can/id_expect_file.h).
 //
-// The main window's "IDS    Ctrl+I" button shows and hides the window. GUI thread only.
+// The main window's "IDS    Ctrl+I" button shows and hides the window; its own "Hide   Ctrl+I"
+// button hides it. GUI thread only.
 #pragma once
 
 #include <stdint.h>
@@ -20,6 +21,7 @@
 
 constexpr int kIdsRows = 24;
 constexpr uint32_t kIdsRefreshMs = 90;
+constexpr uint32_t kIdsHotKey = 0xC0049;  // Ctrl+I
 
 // Cells of a row, left to right.
 enum : int {
@@ -42,6 +44,7 @@ enum : int {
   IDS_SLOT_CLEAR,
   IDS_SLOT_LOAD,
   IDS_SLOT_SAVE,
+  IDS_SLOT_HIDE,
   IDS_SLOT_DATA_MODE,
   IDS_SLOT_SCROLL,
   IDS_SLOT_STATUS,

@@ -240,7 +240,7 @@ const ColumnItem kColumn[] = {
     {"EXIT      Alt+X", kButtonHeight, Exit, 0x300058, true},
     {nullptr, 1, nullptr, 0, false},
     {nullptr, 8, nullptr, 0, false},
-    {"IDS    Ctrl+I", kButtonHeight, IdsWindowToggle, 0xC0049, false},
+    {"IDS    Ctrl+I", kButtonHeight, IdsWindowToggle, kIdsHotKey, false},
     {nullptr, 1, nullptr, 0, false},
 };
 

@@ -31,7 +31,7 @@ struct StatsFixture {
   IdFigures At(uint16_t id, uint64_t now) { return IdStatsFigures(table.ids[id], now); }
 };
 
-// Ten frames 10 ms apart teach the period; then one interval of each kind.
+// A start-up burst, then frames 10 ms apart teach the period; then one interval of each kind.
 TEST(IdStats, SupervisionVerdicts) {
   struct Case {
     const char* what;
@@ -50,7 +50,9 @@ TEST(IdStats, SupervisionVerdicts) {
     SCOPED_TRACE(c.what);
     StatsFixture f;
     uint64_t t = kT0;
-    for (int i = 0; i <= kIdLearnIntervals; ++i, t += 10'000) f.Frame(0x321, t);
+    for (int i = 0; i < kIdLearnSkip; ++i) f.Frame(0x321, t + i);
+    for (int i = 0; i <= kIdLearnIntervals; ++i, t += 10'000) f.Frame(0x321, t + 1'000);
+    t += 1'000;
     EXPECT_EQ(f.table.ids[0x321].expectedUs, 10'000u);
     t = t - 10'000 + c.intervalUs;
     f.Frame(0x321, t);
@@ -70,7 +72,7 @@ TEST(IdStats, SupervisionVerdicts) {
 TEST(IdStats, MissingAfterThreeSilentPeriods) {
   StatsFixture f;
   uint64_t t = kT0;
-  for (int i = 0; i < 20; ++i, t += 20'000) f.Frame(0x7FF, t);
+  for (int i = 0; i < 30; ++i, t += 20'000) f.Frame(0x7FF, t);
   uint64_t last = t - 20'000;
   EXPECT_EQ(f.At(0x7FF, last + 60'000).state, kIdOk);
   IdFigures gone = f.At(0x7FF, last + 60'001);
@@ -269,8 +271,8 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
 }
 
 TEST_F(IdStatsBusTest, SourceThatStopsGoesMissing) {
-  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=50;ids=0x222;count=15"), 0);
-  ASSERT_TRUE(WaitFor([&] { return Frames() == 15; }, 5000));
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=50;ids=0x222;count=30"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Frames() == 30; }, 5000));
   EXPECT_EQ(StateNow(0x222), kIdOk);
   uint64_t stopped = platMicroseconds();
   ASSERT_TRUE(WaitFor([&] { return StateNow(0x222) == kIdMissing; }, 2000));
@@ -282,12 +284,12 @@ TEST_F(IdStatsBusTest, SourceThatStopsGoesMissing) {
 
 // Learned at 40 ms, then sent every 16.7 ms: below half the period.
 TEST_F(IdStatsBusTest, FasterThanHalfThePeriodIsEarly) {
-  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=25;ids=0x333;count=12"), 0);
-  ASSERT_TRUE(WaitFor([&] { return Frames() == 12; }, 5000));
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=25;ids=0x333;count=26"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Frames() == 26; }, 5000));
   EXPECT_NEAR(Snapshot()->ids[0x333].expectedUs, 40'000, 2'000);
   ads841TestGeneratorStop(kBus);
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=60;ids=0x333;count=5"), 0);
-  ASSERT_TRUE(WaitFor([&] { return Frames() == 17; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return Frames() == 31; }, 5000));
   EXPECT_EQ(StateNow(0x333), kIdEarly);
   EXPECT_GE(Snapshot()->ids[0x333].early, 3u);
 }
@@ -300,12 +302,12 @@ TEST_F(IdStatsBusTest, JitterInsideTheToleranceStaysOk) {
   uint8_t image[kCanMsgSize] = {};
   image[0] = (uint8_t)(0x444 >> 3);
   image[1] = (uint8_t)(((0x444 & 7) << 5) | 1);
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 36; ++i) {
     image[2] = (uint8_t)i;
     ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + wander(rng)));
   }
-  ASSERT_TRUE(WaitFor([&] { return Frames() == 30; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return Frames() == 36; }, 2000));
   const IdStat& st = Snapshot()->ids[0x444];
   EXPECT_EQ(st.late + st.early, 0u);
   EXPECT_EQ(StateNow(0x444), kIdOk);

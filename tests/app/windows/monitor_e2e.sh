@@ -13,14 +13,14 @@ failures=0
 
 # ---- Fixture --------------------------------------------------------------------------------
 
-registry() {  # registry $1=device count: ports 1..n on one bus; port 2 sends 0xA5 bytes
+registry() {  # registry $1=device count: ports 1..n on one bus; port 2 sends 0xA5 bytes (or $generator)
   echo 'REGEDIT4'
   echo '[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\ADSDAQ]'
   for ((i = 1; i <= $1; i++)); do
     printf '[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00%d]\n' $((i - 1))
     printf '"DeviceName"="port %d"\n"Backend"="sim"\n"Bus"="e2e%s"\n"Port"=dword:0000000%d\n' "$i" "$$" "$i"
     printf '"HostID"=dword:00000007\n"Baud"=dword:00000003\n'
-    [ "$i" = 2 ] && echo '"Generator"="rate=200;ids=0x123;data=A5A5A5A5A5A5A5A5;dlc=8"'
+    [ "$i" = 2 ] && echo "\"Generator\"=\"${generator:-rate=200;ids=0x123;data=A5A5A5A5A5A5A5A5;dlc=8}\""
   done
 }
 
@@ -96,7 +96,7 @@ case_start() {
   check "window line of the probe" 'grep -q "^window \"$title\" shown" "$work/dump.txt"'
   # The button column's separators, 1 and 8 pixels high, plus their kind's padding of 2.
   check "separators keep their heights" \
-    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 " ]' 1
+    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 10 3 " ]' 1
   stop
 }
 
@@ -270,7 +270,67 @@ case_open_save() {
   stop
 }
 
+# ---- Identifiers window ---------------------------------------------------------------------
+
+ids_title="IDENTIFIERS"
+
+ids_dump() {  # the probe lines of the identifiers window's widgets, from a fresh dump
+  dump && awk -v t="window \"$ids_title\"" 'index($0, t) == 1 {on = 1; next} /^window /{on = 0} on' "$work/dump.txt"
+}
+
+ids_rows() {  # "ID RATE" of each shown row: the value fields, 16 to a row
+  ids_dump | awk '/^  [0-9]+ kind 6 .* visible /{gsub(/"/, "", $NF); c[n++] = $NF}
+                  END {for (i = 0; i + 15 < n; i += 16) print c[i], c[i + 3]}'
+}
+
+ids_cell() {  # ids_cell ROW CELL: "x y w h" of that cell in the window
+  ids_dump | awk -v k=$(( $1 * 16 + $2 )) '/^  [0-9]+ kind 6 /{if (n++ == k) {print $4, $5, $6, $7; exit}}'
+}
+
+ids_click() {  # ids_click CAPTION-REGEX: a real click on a widget of the identifiers window
+  local x y w h
+  read -r _ _ _ x y w h _ <<< "$(ids_dump | grep -m1 -E "^  [0-9]+ kind .* \"$1\"\$")"
+  [ -n "$h" ] && xdotool mousemove --window "$ids_win" $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+ids_pixel() {  # ids_pixel ROW CELL: the colour in the middle of a cell, from a screenshot
+  local x y w h
+  read -r x y w h <<< "$(ids_cell "$1" "$2")"
+  import -window "$ids_win" "$work/ids.png" 2>/dev/null &&
+    convert "$work/ids.png" -format "%[pixel:p{$((x + 2)),$((y + h / 2))}]" info:
+}
+
+case_ids() {
+  generator="rate=400;ids=0x100-0x103;data=counter;dlc=1" start || return
+  dump; click "Receive"
+  keys ctrl+i
+  check "Ctrl+I shows the identifiers window" 'dump && grep -q "^window \"$ids_title\" shown" "$work/dump.txt"'
+  ids_win=$(xdotool search --name "^$ids_title\$" | head -1)
+  check "one row per identifier of the generator, in order" '[ "$(ids_rows | cut -d" " -f1 | tr "\n" " ")" = "100 101 102 103 " ]'
+  check "each at 100 frames/s" '[ "$(ids_rows | awk '"'"'$2 >= 99 && $2 <= 101'"'"' | wc -l)" = 4 ]'
+  # The counter byte changes with every frame: highlighted, unlike the identifier beside it.
+  check "the changing byte is highlighted" 'a=$(ids_pixel 0 8); b=$(ids_pixel 0 0); [ -n "$a" ] && [ "$a" != "$b" ]'
+  cp "$work/ids.png" "$out/ids_window.png"
+  # Each identifier sees the counter in steps of 4: after the notch no bit of it is new.
+  ids_click "Notch"
+  check "Notch: the byte's changes no longer show" 'a=$(ids_pixel 0 8); b=$(ids_pixel 0 0); [ "$a" = "$b" ]'
+  sleep 1.2
+  check "and stay hidden" '[ "$(ids_pixel 0 8)" = "$(ids_pixel 0 0)" ]' 1
+  before=$(ids_dump | awk '/^  [0-9]+ kind 6 /{if (n++ == 2) {gsub(/"/, "", $NF); print $NF; exit}}')
+  ids_click "Clear"
+  check "Clear: the counts start again" \
+    'n=$(ids_dump | awk '"'"'/^  [0-9]+ kind 6 /{if (n++ == 2) {gsub(/"/, "", $NF); print $NF; exit}}'"'"'); [ -n "$n" ] && [ "$n" -lt "$before" ]'
+  xdotool mousemove --window "$ids_win" 300 300 windowfocus --sync "$ids_win" 2>/dev/null
+  xdotool key ctrl+i
+  check "Ctrl+I in the window hides it" 'dump && grep -q "^window \"$ids_title\" hidden" "$work/dump.txt"'
+  keys ctrl+i
+  check "Ctrl+I in the main window shows it again" 'dump && grep -q "^window \"$ids_title\" shown" "$work/dump.txt"'
+  keys ctrl+i
+  check "and hides it" 'dump && grep -q "^window \"$ids_title\" hidden" "$work/dump.txt"'
+  stop
+}
+
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused)
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused ids)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]
