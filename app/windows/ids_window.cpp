@@ -132,10 +132,6 @@ int OnScrollPress(gwWgt* strip, void* userData);
 void OnScrollDrag(gwWgt* strip, gwPoint* pointer);
 void DrawScroll(gwWgt* strip);
 
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
-
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
   gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
@@ -177,7 +173,7 @@ void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
   gIds.status = MonitorStatus{STATUS_NONE, nullptr};
 

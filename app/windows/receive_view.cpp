@@ -60,11 +60,6 @@ gwPanel* Panel() { return &gMonitorApp.viewPanels[0]; }
 
 gwWgt** Rows(gwPanel* p) { return p->widgets ? p->widgets + RV_SLOT_ROWS : nullptr; }
 
-// Advance of one character in the window's font (fallback when the window has none).
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
-
 void EndRow(gwGroup* g) {
   gwLineAlign(g, g->openLine, g->anchor);
   gwLineEnd(g);
@@ -100,7 +95,7 @@ gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
 
   gwWgtDesc d = WidgetDesc(KIND_BACKGROUND, 10, 10, kGwNoColor, nullptr, 0);

@@ -135,10 +135,6 @@ void OnAdd(gwWgt* widget, void* view);
 void OnDelete(gwWgt* widget, void* view);
 void OnDataMode(gwWgt* widget, void* view);
 
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
-
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
   gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
@@ -216,7 +212,7 @@ void MakeInteractive(gwWgt* strip, uint32_t flags) {
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
   gSw = SwState{};
   gStatus = MonitorStatus{STATUS_NONE, nullptr};

@@ -85,11 +85,6 @@ void OnMaskNibble(gwWgt* widget, void* userData);
 void OnCodeHex(gwWgt* widget, void* userData);
 void OnMaskHex(gwWgt* widget, void* userData);
 
-// Advance of one character in the window's font (fallback when the window has none).
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
-
 void EndRow(gwGroup* g) {
   gwLineAlign(g, g->openLine, g->anchor);
   gwLineEnd(g);
@@ -124,7 +119,7 @@ gwWgt* AddArrow(gwWindow* window, gwPanel* p, const char* caption) {
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   const float nibbleWidth = kNibbleDigits * w + 2;
   const float hexWidth = 2 * W + w + 2;
   gwWgt** slot = p->widgets;

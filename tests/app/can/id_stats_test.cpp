@@ -221,15 +221,6 @@ class IdStatsBusTest : public CanTest {
     return &copy;
   }
   uint64_t Frames() { return Snapshot()->frames; }
-  template <typename Cond>
-  bool WaitFor(Cond cond, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
   IdState StateNow(uint16_t id) {
     IdStatsTable* s = Snapshot();
     return IdStatsFigures(s->ids[id], IdStatsNow(*s, platMicroseconds())).state;
