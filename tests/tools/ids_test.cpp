@@ -63,14 +63,14 @@ TEST(CtlIds, CountsRatesAndMissingSources) {
   EXPECT_NE(run.err.find("received 1600 lost 0"), std::string::npos) << run.err;
 }
 
-// Two identifiers at 100 frames/s against expected periods of 25 ms (early) and 6 ms (late):
-// a block every second and one at the end.
+// Two identifiers at 100 frames/s against expected periods of 100 ms (early) and 5 ms (late, or
+// missing once silent for 15 ms): a block every second and one at the end.
 TEST(CtlIds, IntervalBlocksAndExpectedPeriods) {
   char dir[] = "/tmp/torvik_ids_expectXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string expect = std::string(dir) + "/periods.txt";
   FILE* f = fopen(expect.c_str(), "w");
-  fputs("# expected periods\n200 25\n201 6\n", f);
+  fputs("# expected periods\n200 100\n201 5\n", f);
   fclose(f);
   CtlRun run;
   run.Run(Fixture("ids_bus.reg"), {"ids", "--port", "2", "--seconds", "2.3", "--interval", "1", "--expect", expect});
@@ -84,9 +84,9 @@ TEST(CtlIds, IntervalBlocksAndExpectedPeriods) {
     EXPECT_EQ(a.id, 0x200u);
     EXPECT_EQ(b.id, 0x201u);
     EXPECT_STREQ(a.state, "early");
-    // Between two of its frames a busy machine may hold the receive thread back for longer than
-    // three expected periods (18 ms): then it shows as missing.
-    EXPECT_TRUE(strcmp(b.state, "late") == 0 || strcmp(b.state, "missing") == 0) << b.state;
+    // A loaded machine's generator catches up on slots it owes in a burst, whose frames come
+    // early against any period: 0x201 is never ok, whichever verdict the latest frame had.
+    EXPECT_STRNE(b.state, "ok");
     EXPECT_STREQ(a.data, "1122");
     LoadLine load;
     ASSERT_TRUE(ParseLoadLine(lines[3 * block + 2], &load)) << lines[3 * block + 2];

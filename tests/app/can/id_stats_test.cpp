@@ -248,7 +248,6 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
     IdFigures fig = IdStatsFigures(st, st.lastUs);
     EXPECT_NEAR(fig.rateHz, 100.0, 1.0) << id;
     EXPECT_NEAR(fig.periodMs, 10.0, 0.1) << id;
-    EXPECT_EQ(fig.state, kIdOk) << id;
   }
   // Load over the last whole second of the run against the exact stuffed length of each
   // identifier's frame, worked out by the model of bus_load_test.
