@@ -115,6 +115,48 @@ inline bool SessionWait(const std::function<bool()>& fn, int deadlineMs = 20000)
   }
 }
 
+// A display of its own with the given screen size, for cases that need another screen than the
+// shared test display: Xvfb picks a free number; DISPLAY names it while the record lives, so
+// the monitor and xdotool started meanwhile use it.
+struct PrivateDisplay {
+  pid_t pid = -1;
+  std::string saved;
+
+  bool Start(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      const std::string fd = std::to_string(fds[1]);
+      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = read(fds[0], number, sizeof(number) - 1);  // written once the server is up
+    close(fds[0]);
+    if (pid < 0 || n <= 0) return false;
+    if (const char* d = getenv("DISPLAY")) saved = d;
+    setenv("DISPLAY", (":" + std::to_string(atoi(number))).c_str(), 1);
+    return true;
+  }
+
+  ~PrivateDisplay() {
+    if (pid <= 0) return;
+    if (saved.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", saved.c_str(), 1);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
 struct MonitorSession {
   std::string dir;
   std::string registry;  // path of the registry file the monitor reads
