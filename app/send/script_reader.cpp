@@ -11,6 +11,8 @@
 // followed by more text is read like the split form: the decoded data length tells how many
 // data bytes follow (the writer never produces such a line, but it is the natural reading of
 // the raw alternative the file's comment block offers).
+#include <errno.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -448,17 +450,34 @@ void ApplyKeys(SendList* list, const ScriptKeys& keys) {
 
 }  // namespace
 
+namespace {
+thread_local char tFailure[256];
+}
+
+const char* ScriptFailure() { return tFailure; }
+
+void ScriptFailureSet(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(tFailure, sizeof tFailure, format, args);
+  va_end(args);
+}
+
 int ScriptReadStream(FILE* file, const char* path, SendList* list) {
   std::unique_ptr<char[]> line(new (std::nothrow) char[kScriptLineMax + 1]);
-  if (!line) return SCRIPT_READ_NOTHING;
+  if (!line) {
+    ScriptFailureSet("%s", strerror(ENOMEM));
+    return SCRIPT_READ_NOTHING;
+  }
   ScriptReader r{};
   r.file = file;
   r.path = path;
   r.line = line.get();
 
   bool data = false;
+  LineRead got = LINE_OK;
   for (;;) {
-    LineRead got = NextLine(&r);
+    got = NextLine(&r);
     if (got != LINE_OK) break;
     if (SettingsLine(&r)) {
       data = true;
@@ -466,7 +485,13 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     }
   }
   if (!data) {
-    if (!r.keys.seen) return SCRIPT_READ_NOTHING;
+    if (!r.keys.seen) {
+      if (got == LINE_BAD_CHARACTER)
+        ScriptFailureSet("no text file (a control or non-ASCII byte in line %d)", r.lineNo + 1);
+      else
+        ScriptFailureSet("no script settings or lines in it");
+      return SCRIPT_READ_NOTHING;
+    }
     SendRequestStop(list, SEND_STOP);
     int result = SendListRunActive(list) ? SCRIPT_READ_PENDING : SCRIPT_READ_INSTALLED;
     ApplyKeys(list, r.keys);
@@ -478,6 +503,7 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     if (got == LINE_END_OF_FILE) break;
     if (got == LINE_BAD_CHARACTER) {
       SendListFreeItems(&r.list);
+      ScriptFailureSet("no text file (a control or non-ASCII byte in line %d)", r.lineNo + 1);
       return SCRIPT_READ_NOTHING;
     }
     DataLine(&r);
@@ -507,7 +533,10 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
 int ScriptRead(const char* path, SendList* list) {
   if (!path || !*path) return SCRIPT_READ_NOTHING;
   FILE* file = fopen(path, "r");
-  if (!file) return SCRIPT_READ_NOTHING;
+  if (!file) {
+    ScriptFailureSet("%s", strerror(errno));
+    return SCRIPT_READ_NOTHING;
+  }
   int result = ScriptReadStream(file, path, list);
   fclose(file);
   return result;
