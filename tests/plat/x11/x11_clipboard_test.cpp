@@ -194,6 +194,7 @@ std::string ReadAsOtherClient(bool* incremental) {
         if (ev.xproperty.atom != prop || ev.xproperty.state != PropertyNewValue) continue;
         std::string piece;
         take(&type, &piece);
+        if (type == None) continue;  // the notice of the size announcement, taken already
         if (piece.empty()) break;
         out += piece;
       }
