@@ -254,7 +254,9 @@ TEST_F(SetupFixture, OnASmallScreenTheWindowStaysOnItAndShowsTheCurrentPortWhenS
   Expect(0, {{CARD_PORT, "1"}}, "Ready...", "slot 0 on port 1");
 
   // Hidden, then the main window moves view 0 to card port 3: no slot has it, so slot 0's port
-  // is opened there. Shown again, the window shows that port.
+  // is opened there. Shown again, the window shows that port. On this screen the setup window
+  // lies over the main window's buttons: the main window comes up first.
+  SessionShell("xdotool search --name '^Torvik PCL841' windowraise");
   PressMain("SETUP");
   ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
     const DumpWindow* s = DumpFind(d, kSetupTitle);
@@ -264,6 +266,16 @@ TEST_F(SetupFixture, OnASmallScreenTheWindowStaysOnItAndShowsTheCurrentPortWhenS
   const DumpWidget* label = ByCaption(main, "Port:");
   ASSERT_NE(label, nullptr);
   MonitorSession::Enter(main, *(label + 1), "3");
+  ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
+    const DumpWindow* m = DumpFind(d, kMainTitle);
+    const DumpWidget* l = m ? ByCaption(*m, "Port:") : nullptr;
+    return l && (l + 1)->caption == "3" && ByCaption(*m, "third  [Device 2, Host ID: 7]");
+  })) << "view 0 on card port 3: " << [&] {
+    std::string all;
+    for (const DumpWidget& g : monitor.Window(kMainTitle).widgets)
+      if (!g.caption.empty()) all += "[" + g.caption + " " + std::to_string(g.x) + "," + std::to_string(g.y) + "]";
+    return all;
+  }();
   PressMain("SETUP");
   Expect(0, {{CARD_PORT, "3"}, {DEVICE, "third  [Device 2, Host ID: 7]"}}, "Ready...", "slot 0 after the port change");
 }
