@@ -4,9 +4,10 @@
 //   2. The thread
 //   3. The port's calls
 //
-// The thread and the queries read the socket under the receiver's lock, one batch at a time, so
-// the order of frames is the socket's and a read error (a link that went down) reaches the
-// first query after it, whoever read it. The thread waits for the socket without the lock.
+// The thread reads the socket under the receiver's lock, one batch at a time, and so does a
+// query that finds the queue empty, so the order of frames is the socket's and a read error (a
+// link that went down) reaches the first query after it, whoever read it. The thread waits for
+// the socket without the lock.
 #include "ads841/socketcan_receive.h"
 
 #include <errno.h>
@@ -161,7 +162,7 @@ void SocketReceiverClear(SocketReceiver* r) {
 
 int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   std::lock_guard<std::mutex> guard(r->lock);
-  ReadBatch(*r, true);
+  if (r->count == 0) ReadBatch(*r, true);  // a system call only when the thread has left nothing
   *ready = 0;
   if (int rc = r->pendingError) {
     r->pendingError = 0;

@@ -45,8 +45,8 @@ int SocketReceiverStart(SocketReceiver* r, int fd);
 void SocketReceiverStop(SocketReceiver* r);
 // Drops everything received so far, in the queue and in the socket (CANReset).
 void SocketReceiverClear(SocketReceiver* r);
-// The oldest queued frame (*ready := 1), after whatever the socket holds now has been read; a
-// failed read (link down) is reported once, before the frames.
+// The oldest queued frame (*ready := 1); with the queue empty, after what the socket holds now
+// has been read. A failed read (link down) is reported once, before the frames.
 int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, uint8_t* msg, uint64_t* timeUs);
 // Fills delivered, queued and overruns (the frames lost to the full queue and those the kernel
 // dropped: the larger of the last SO_RXQ_OVFL and kernelDropsNow, the socket's count now).
