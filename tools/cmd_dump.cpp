@@ -17,6 +17,7 @@
 #include <atomic>
 
 #include "Common/clib/common_lib.h"
+#include "ads841/ads841_ext.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/core/log_file.h"
@@ -74,6 +75,14 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   st->received.fetch_add(1);
 }
 
+// The frames the card could not carry, by kind, when the bus had any.
+static void ReportSkipped(uint16_t port) {
+  Ads841SkippedFrames s{};
+  if (!Ads841ExtSkippedFrames(port, &s) || s.extended + s.error + s.fd == 0) return;
+  fprintf(stderr, "skipped 29-bit %llu error %llu fd %llu (frames the card cannot carry)\n",
+          (unsigned long long)s.extended, (unsigned long long)s.error, (unsigned long long)s.fd);
+}
+
 // Waits in ticks until the count is reached, the time is up or a stop signal arrives.
 static void WaitForEnd(const DumpOptions& o, const DumpState& st, const sigset_t& stopSignals) {
   timespec start;
@@ -112,6 +121,7 @@ int CtlRun_dump(int argc, char** argv) {
       CtlCardOverruns(port, lost, sizeof(lost));
       fprintf(stderr, "received %llu lost %s numbered %u\n", (unsigned long long)st.received.load(), lost,
               (unsigned)port->receive.counter);
+      ReportSkipped((uint16_t)port->cardPort);
       rc = 0;
     }
   }

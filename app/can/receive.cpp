@@ -72,6 +72,10 @@ static void ResetStats(CanReceiveState& rx) {
   IdStatsReset(&rx.stats->table, true);
 }
 
+bool CanReceiveRunning(CanPort* port) {
+  return port->receive.threadActive.load() && !port->receive.stop.load();
+}
+
 void CanReceiveReset(CanPort* port) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::mutex> query(rx.queryLock);
