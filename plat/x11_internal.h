@@ -121,6 +121,7 @@ struct X11State {
   Atom clipWanted = 0;                // x11_clipboard.cpp: the target of the request in progress
   bool clipAnswered = false;          // x11_clipboard.cpp: the owner's SelectionNotify for it arrived
   XSelectionEvent clipAnswer{};
+  bool clipPiece = false;             // x11_clipboard.cpp: a piece of an incremental answer arrived
 
   // Error trap (x11_display.cpp); Xlib calls the handler on whichever thread met the error.
   std::atomic<int> trapDepth{0};
