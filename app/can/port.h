@@ -57,6 +57,7 @@ struct CanMsgRecord {
   uint8_t rtr;
   uint8_t dlen;  // 0..8
   uint8_t data[kCanDataMax];  // bytes from dlen on are 0
+  uint64_t timeUs;
 };
 
 struct CanPort;

@@ -130,6 +130,9 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->dlen = rx.dlen < kCanDataMax ? rx.dlen : kCanDataMax;
   memset(e->data, 0, sizeof(e->data));
   memcpy(e->data, rx.image + 2, e->dlen);
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  e->timeUs = uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
 // Each round takes every message the card has ready, in order; the main window hears of them
