@@ -182,7 +182,8 @@ int CtlRun_dump(int argc, char** argv) {
     fprintf(stderr, "torvikctl: %s: %s\n", o.output, rec->error);
   } else {
     if (!rec) CanReceiveSetObserver(port, PrintFrame, &st);
-    if (!CanReceiveStart(port)) {
+    const bool receiving = CanReceiveStart(port) != 0;
+    if (!receiving) {
       fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)o.port,
               LogFileName());
     } else {
@@ -198,11 +199,11 @@ int CtlRun_dump(int argc, char** argv) {
       received = result.written;
       if (result.error[0]) fprintf(stderr, "torvikctl: %s: %s\n", o.output, result.error);
       if (result.dropped)
-        fprintf(stderr, "torvikctl: %s: %llu frames dropped (the disk did not keep up)\n", o.output,
-                (unsigned long long)result.dropped);
+        fprintf(stderr, "torvikctl: %s: %llu frames dropped%s\n", o.output, (unsigned long long)result.dropped,
+                result.error[0] ? "" : " (the disk did not keep up)");
       if (!result.ok) rc = 1;
     }
-    if (port->receive.counter || rc == 0) {
+    if (receiving) {
       uint64_t overruns = 0;
       char lost[24] = "unknown";
       if (CardOverruns((uint16_t)port->cardPort, &overruns)) snprintf(lost, sizeof(lost), "%llu", (unsigned long long)overruns);
