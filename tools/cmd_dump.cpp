@@ -104,13 +104,7 @@ static bool ParseOptions(int argc, char** argv, DumpOptions* o) {
 static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   DumpState* st = (DumpState*)user;
   if (st->limit && st->received.load() >= st->limit) return;
-  TraceFrame f{};
-  f.timeUs = msg->timeUs;
-  f.id = uint16_t(msg->id8 * 8 + msg->id3);
-  f.port = uint16_t(st->cardPort);
-  f.rtr = msg->rtr;
-  f.dlen = msg->dlen;
-  memcpy(f.data, msg->data, sizeof f.data);
+  const TraceFrame f = TraceFrameOfMsg(*msg, uint16_t(st->cardPort));
   char text[kTraceLineRoom];
   fwrite(text, 1, TraceLineFormat(st->style, f, text, sizeof text), stdout);
   st->received.fetch_add(1);

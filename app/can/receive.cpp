@@ -34,7 +34,7 @@ static bool StartThreadDefault(CanPort* port) {
   }
 }
 
-CanReceiveCalls gCanReceiveCalls = {StartThreadDefault};
+CanReceiveCalls gCanReceiveCalls = {StartThreadDefault, Ads841ExtQueryMsgTimed};
 
 CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook) { return gNotifyHook.exchange(hook); }
 
@@ -48,8 +48,9 @@ void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user) {
 // Thread control
 // =============================================================================================
 
-// The numbering and the times of a new run; caller holds queryLock.
+// The numbering and the times of a new run, and the card's timed query; caller holds queryLock.
 static void ResetRun(CanReceiveState& rx) {
+  rx.queryTimed = gCanReceiveCalls.lookupQueryTimed();
   {
     std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
     memset(rx.ring, 0, sizeof(rx.ring));
@@ -69,6 +70,7 @@ void CanReceiveReset(CanPort* port) {
   rx.queryPort = 0;
   rx.id8 = rx.id3 = rx.rtr = rx.dlen = 0;
   memset(rx.image, 0, sizeof(rx.image));
+  rx.timeUs = 0;
   rx.observer = nullptr;
   rx.observerUser = nullptr;
 }
@@ -130,9 +132,7 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->dlen = rx.dlen < kCanDataMax ? rx.dlen : kCanDataMax;
   memset(e->data, 0, sizeof(e->data));
   memcpy(e->data, rx.image + 2, e->dlen);
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  e->timeUs = uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+  e->timeUs = rx.timeUs;
 }
 
 // Each round takes every message the card has ready, in order; the main window hears of them
@@ -175,11 +175,20 @@ int CanReceiveThread(CanPort* port) {
 // Poll and ring (the thread holds queryLock)
 // =============================================================================================
 
+// The bus time comes from the card's timed query, else from the wall clock now; a time before
+// the previous message's (a clock set back) becomes that message's time.
 int CanReceivePoll(CanPort* port) {
   CanReceiveState& rx = port->receive;
   uint8_t ready = 0;
   uint8_t image[kCanMsgSize] = {};
-  if (GuardedCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
+  uint64_t timeUs = 0;
+  int rc = GuardedCall([&] {
+    return rx.queryTimed ? rx.queryTimed(rx.queryPort, &ready, image, &timeUs)
+                         : CANQueryMsg(rx.queryPort, &ready, image);
+  });
+  if (rc != 0 || !ready) return 0;
+  if (!rx.queryTimed) timeUs = platWallMicroseconds();
+  rx.timeUs = timeUs > rx.timeUs ? timeUs : rx.timeUs;
   memcpy(rx.image, image, sizeof(image));
   uint32_t t = platTimeGetTime();
   // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.

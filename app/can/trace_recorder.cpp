@@ -47,15 +47,7 @@ void RecordReceived(CanPort* port, const CanMsgRecord* msg, void* user) {
   TraceRecorder* rec = static_cast<TraceRecorder*>(user);
   // Only this thread pushes to rx: its head counts the frames taken.
   if (rec->maxFrames && rec->rx.head.load(std::memory_order_relaxed) >= rec->maxFrames) return;
-  TraceFrame f{};
-  f.timeUs = msg->timeUs;
-  f.id = uint16_t(msg->id8 * 8 + msg->id3);
-  f.port = uint16_t(port->cardPort);
-  f.dir = TRACE_RX;
-  f.rtr = msg->rtr;
-  f.dlen = msg->dlen;
-  if (!msg->rtr) memcpy(f.data, msg->data, sizeof f.data);
-  TraceRecorderTake(rec, f, false);
+  TraceRecorderTake(rec, TraceFrameOfMsg(*msg, uint16_t(port->cardPort)), false);
 }
 
 // The recorder that takes sent frames, and the send threads inside the hook: a stop clears the
@@ -137,6 +129,18 @@ void ClearQueue(RecorderQueue* q) {
 }
 
 }  // namespace
+
+TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort) {
+  TraceFrame f{};
+  f.timeUs = msg.timeUs;
+  f.id = uint16_t(msg.id8 * 8 + msg.id3);
+  f.port = cardPort;
+  f.dir = TRACE_RX;
+  f.rtr = msg.rtr;
+  f.dlen = msg.dlen;
+  if (!msg.rtr) memcpy(f.data, msg.data, sizeof f.data);
+  return f;
+}
 
 void TraceRecorderTake(TraceRecorder* rec, const TraceFrame& frame, bool sent) {
   Push(rec, sent ? &rec->tx : &rec->rx, frame);

@@ -22,6 +22,7 @@
 
 #include "app/send/trace_format.h"
 
+struct CanMsgRecord;
 struct CanPort;
 struct SendList;
 
@@ -75,6 +76,9 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
 // Ends the recording: no frame is taken afterwards, the queues are written out and the file
 // closed. Does nothing but fill result when the recorder is not running.
 void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result);
+
+// A received message as a trace frame (direction Rx) of that card port.
+TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort);
 
 // Test and benchmark entry: pushes a frame as the receive side does.
 void TraceRecorderTake(TraceRecorder* rec, const TraceFrame& frame, bool sent);
