@@ -87,12 +87,12 @@ bool WriteNext(TraceRecorder* rec) {
   RecorderQueue* from = !b || (a && a->timeUs <= b->timeUs) ? &rec->rx : &rec->tx;
   const TraceFrame frame = from == &rec->rx ? *a : *b;
   Pop(from);
-  TraceWriterAdd(rec->file, frame);
+  TraceWriterAdd(&rec->file, frame);
   return true;
 }
 
 void Fail(TraceRecorder* rec) {
-  snprintf(rec->error, sizeof rec->error, "%s", TraceWriterErrorText(rec->file));
+  snprintf(rec->error, sizeof rec->error, "%s", TraceWriterErrorText(&rec->file));
   rec->failed.store(1);
 }
 
@@ -101,20 +101,20 @@ void WriterThread(TraceRecorder* rec) {
   for (;;) {
     const bool stopping = rec->stop.load() != 0;
     int taken = 0;
-    while (!rec->file->error && WriteNext(rec)) ++taken;
-    if (rec->file->error) break;
+    while (!rec->file.error && WriteNext(rec)) ++taken;
+    if (rec->file.error) break;
     const uint64_t now = platMicroseconds();
-    if (taken == 0 && rec->file->used && now - lastFlush >= kRecorderFlushMs * 1000u) {
-      TraceWriterFlush(rec->file);
+    if (taken == 0 && rec->file.used && now - lastFlush >= kRecorderFlushMs * 1000u) {
+      TraceWriterFlush(&rec->file);
       lastFlush = now;
     }
-    rec->written.store(rec->file->framesWritten);
-    if (rec->file->error) break;
+    rec->written.store(rec->file.framesWritten);
+    if (rec->file.error) break;
     if (stopping) return;
     if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRecorderIdleMs));
   }
   Fail(rec);
-  rec->written.store(rec->file->framesWritten);
+  rec->written.store(rec->file.framesWritten);
   // Frames still arriving are no longer written: they are counted as dropped until the stop.
   while (!rec->stop.load()) {
     while (Peek(&rec->rx)) Pop(&rec->rx), rec->dropped.fetch_add(1);
@@ -163,21 +163,16 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
   rec->port = port;
   rec->txList = o.txList;
   rec->maxFrames = o.maxFrames;
-  if (!rec->file) rec->file = new (std::nothrow) TraceWriter;
-  if (!rec->file) {
-    snprintf(rec->error, sizeof rec->error, "out of memory");
+  if (!TraceWriterOpen(&rec->file, o.path, o.format)) {
+    snprintf(rec->error, sizeof rec->error, "%s", TraceWriterErrorText(&rec->file));
     return 0;
   }
-  if (!TraceWriterOpen(rec->file, o.path, o.format)) {
-    snprintf(rec->error, sizeof rec->error, "%s", TraceWriterErrorText(rec->file));
-    return 0;
-  }
-  if (o.interfaceName && *o.interfaceName) TraceStyleNamePort(&rec->file->style, uint16_t(port->cardPort), o.interfaceName);
+  if (o.interfaceName && *o.interfaceName) TraceStyleNamePort(&rec->file.style, uint16_t(port->cardPort), o.interfaceName);
   if (o.txList) {
     TraceRecorder* none = nullptr;
     if (!gSentRecorder.compare_exchange_strong(none, rec)) {
       snprintf(rec->error, sizeof rec->error, "another recording takes the sent frames");
-      TraceWriterClose(rec->file);
+      TraceWriterClose(&rec->file);
       return 0;
     }
     SendSetSentHook(RecordSent);
@@ -187,7 +182,7 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
   } catch (...) {
     if (o.txList) gSentRecorder.store(nullptr);
     snprintf(rec->error, sizeof rec->error, "no writer thread");
-    TraceWriterClose(rec->file);
+    TraceWriterClose(&rec->file);
     return 0;
   }
   rec->running.store(1);
@@ -206,8 +201,8 @@ void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result) {
     rec->stop.store(1);
     rec->writer.join();
     const bool failedBefore = rec->failed.load() != 0;
-    if (!TraceWriterClose(rec->file) && !failedBefore) Fail(rec);
-    rec->written.store(rec->file->framesWritten);
+    if (!TraceWriterClose(&rec->file) && !failedBefore) Fail(rec);
+    rec->written.store(rec->file.framesWritten);
   }
   result->written = rec->written.load();
   result->dropped = rec->dropped.load();

@@ -50,7 +50,7 @@ struct TraceRecorder {
   SendList* txList;
   uint64_t maxFrames;
   std::thread writer;
-  TraceWriter* file;
+  TraceWriter file;
   char error[kRecorderErrorMax];  // why the writing ended, set with failed
 };
 
