@@ -2,7 +2,7 @@
 //
 //   Window          size, background, close and destroy rules, the 0x501 notification
 //   Button column   the buttons with their hot keys, the status line
-//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT
+//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT (REC: record_control)
 //   Build           MainWindowBuild
 #include "app/windows/main_window.h"
 
@@ -21,9 +21,12 @@
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
 #include "app/send/script_file.h"
+#include "app/send/trace_format.h"
+#include "app/send/trace_list.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
+#include "app/windows/record_control.h"
 #include "app/windows/sender_window.h"
 #include "app/windows/setup_window.h"
 #include "app/windows/status_line.h"
@@ -95,6 +98,7 @@ void NotifyMainWindow() {
 int MainWindowCloseQuery(gwWindow*, void*) { return gMonitorApp.messageBoxOpen ? 0 : 1; }
 
 void MainWindowDestroyed(gwWindow*, void*) {
+  RecordEnd();
   gMainHwnd.store(nullptr);
   gwWidgetDumpTarget(nullptr);
   CanReceiveSetNotifyHook(nullptr);
@@ -177,14 +181,18 @@ SendList* ScriptList() {
   return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
 }
 
-// ScriptRead and ScriptWrite report their own failures (the log); nothing more is shown here.
+// ScriptRead, TraceReadList and ScriptWrite report their own failures (the log); nothing more is
+// shown here.
 void OpenScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastOpenedScript);
   if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
-  const int result = ScriptRead(gMonitorApp.pathBuffer, list);
-  if (result != SCRIPT_READ_NOTHING) Remember(&gMonitorApp.lastOpenedScript);
+  // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
+  const bool trace = TraceFormatOfPath(gMonitorApp.pathBuffer) != TRACE_FORMAT_NONE;
+  const int result = trace ? TraceReadList(gMonitorApp.pathBuffer, list) : ScriptRead(gMonitorApp.pathBuffer, list);
+  // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
+  if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
   gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
   gwPanel* p = &gMonitorApp.viewPanels[1];
@@ -241,6 +249,7 @@ const ColumnItem kColumn[] = {
     {nullptr, 1, nullptr, 0, false},
     {"EXIT      Alt+X", kButtonHeight, Exit, 0x300058, true},
     {nullptr, 1, nullptr, 0, false},
+    {kRecordCaption, kButtonHeight, RecordToggle, kRecordHotKey, false},
 };
 
 int BuildColumn(gwWindow* window) {
