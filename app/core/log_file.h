@@ -8,6 +8,13 @@
 
 FILE* LogFileOpen();        // the common library's sink opener; null when it cannot be created
 const char* LogFileName();  // never null
+// A log that cannot be opened or written: said once on standard error ("Can`t write the log
+// file <name>: <reason>"), and kept for the window that shows it. The hook goes in before the
+// first line is logged. notify (null: none) is called on the failing thread once the text
+// waits, and at once when it already does; LogFileFailureTake gives it once (else null).
+void LogFileFailureHookInstall();
+void LogFileFailureNotify(void (*notify)());
+const char* LogFileFailureTake();
 // Closes the viewer window that shows the log; null when one was closed or the base name
 // cannot be had, else the base name (no viewer open).
 const char* LogViewerClose();

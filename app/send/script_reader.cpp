@@ -11,9 +11,13 @@
 // followed by more text is read like the split form: the decoded data length tells how many
 // data bytes follow (the writer never produces such a line, but it is the natural reading of
 // the raw alternative the file's comment block offers).
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -505,9 +509,32 @@ int ScriptInstallList(SendList* list, SendChain* chain) {
   return SCRIPT_READ_INSTALLED;
 }
 
+namespace {
+
+// Opens a regular file for reading; null otherwise. The open does not block: a FIFO opened
+// for reading waits for a writer, and a device may wait for its hardware, so both would hang
+// the caller (the window thread, or torvikctl deaf to its signals). Such files are refused
+// (logged); blocking reads come back once the file is known to be regular.
+FILE* OpenRegular(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    LogMessage("Read file: \"%s\" is not a regular file, nothing read", path);
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "r") : nullptr;
+  if (!file) close(fd);
+  return file;
+}
+
+}  // namespace
+
 int ScriptRead(const char* path, SendList* list) {
   if (!path || !*path) return SCRIPT_READ_NOTHING;
-  FILE* file = fopen(path, "r");
+  FILE* file = OpenRegular(path);
   if (!file) return SCRIPT_READ_NOTHING;
   int result = ScriptReadStream(file, path, list);
   fclose(file);

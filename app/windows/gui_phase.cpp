@@ -2,14 +2,17 @@
 #include "app/windows/gui_phase.h"
 
 #include "Common/clib/common_lib.h"
+#include "app/windows/close_signals.h"
 #include "app/windows/main_window.h"
 #include "gw/gw.h"
 #include "gw/widget_dump.h"
 
 int MonitorGuiPhase() {
   gwWidgetDumpStart();
+  CloseSignalsStart();
   gwApi* api = gwInit();
   if (!api) {
+    CloseSignalsStop();
     gwWidgetDumpStop();
     return 0;
   }
@@ -22,6 +25,7 @@ int MonitorGuiPhase() {
   } catch (...) {
     ReportError("_tWinMain", CLIB_ERR_EXCEPTION);
   }
+  CloseSignalsStop();
   gwWidgetDumpStop();
   return 1;
 }

@@ -23,6 +23,7 @@
 #include "app/send/script_file.h"
 #include "app/send/trace_format.h"
 #include "app/send/trace_list.h"
+#include "app/windows/close_signals.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
@@ -97,10 +98,28 @@ void NotifyMainWindow() {
 
 int MainWindowCloseQuery(gwWindow*, void*) { return gMonitorApp.messageBoxOpen ? 0 : 1; }
 
+// A failed log is shown in the status line once (the text was on standard error already).
+void LogFailureShow() {
+  if (const char* text = LogFileFailureTake()) StatusSet(STATUS_DETAIL_ONLY, text, STATUS_NOW, MainStatus());
+}
+
+// The log failed on some thread: the refresh message brings it to the window thread.
+void LogFailureNotify() {
+  if (PlatWnd hwnd = gMainHwnd.load()) platPostMessage(hwnd, GW_MSG_REFRESH, 0, 0);
+}
+
+// The refresh message: the log's failure, if one waits, then the receive view's rows.
+void MainWindowRefresh() {
+  LogFailureShow();
+  ReceiveViewRefresh();
+}
+
 void MainWindowDestroyed(gwWindow*, void*) {
   RecordEnd();
+  LogFileFailureNotify(nullptr);
   gMainHwnd.store(nullptr);
   gwWidgetDumpTarget(nullptr);
+  CloseSignalsTarget(nullptr);
   CanReceiveSetNotifyHook(nullptr);
   gMonitorApp.views[0].window = nullptr;
   gMonitorApp.mainStatus.line = nullptr;
@@ -309,6 +328,7 @@ int MainWindowBuild() {
   gMonitorApp.views[0].window = window;
   gMainHwnd.store(window->hwnd);
   gwWidgetDumpTarget(window->hwnd);
+  CloseSignalsTarget(window->hwnd);
   // The program's icon, on this window and on every window the program opens later.
   const std::vector<uint32_t> icon = ProgramIconImages();
   platSetProgramIcon(icon.data(), icon.size());
@@ -324,6 +344,8 @@ int MainWindowBuild() {
   if (!gwPanelCreate(window, &request))
     MonitorMessageBox(window->hwnd, "Cannot init wgt", "ERROR", MB_ICONERROR);
   CanReceiveSetNotifyHook(NotifyMainWindow);
+  gwSetRefreshHook(MainWindowRefresh);
   gwWindowShow(window, kMainWindowTitle, 0);
+  LogFileFailureNotify(LogFailureNotify);
   return 1;
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+
+#include <future>
 
 #include <fstream>
 #include <sstream>
@@ -287,6 +290,31 @@ TEST_F(ScriptFixture, UnreadablePaths) {
   EXPECT_EQ(ScriptWrite(nullptr, &port.send), 0);
   EXPECT_EQ(ScriptWrite("", &port.send), 0);
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// Files that are not regular are refused at once with a log line, the list untouched: a FIFO
+// without a writer must not block the reader, a device or a folder must not be read.
+TEST_F(ScriptFixture, OnlyRegularFilesAreRead) {
+  Read("DATA\nU (1A 5 0 1) (01) 00:00:00:010\n");
+  const std::vector<std::string> before = Items();
+  ASSERT_EQ(before.size(), 1u);
+  const std::string fifo = dir.File("fifo.s");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fifo, std::string("/dev/zero"), dir.File("")}) {
+    SCOPED_TRACE(target);
+    log.Restart();
+    auto read = std::async(std::launch::async, [&] { return ScriptRead(target.c_str(), &port.send); });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // The reader hangs in open(): a writer releases it, so that the test can end.
+      close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "ScriptRead blocked";
+    }
+    EXPECT_EQ(read.get(), SCRIPT_READ_NOTHING);
+    EXPECT_EQ(Items(), before);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Read file: \"" + target + "\" is not a regular file, nothing read");
+  }
 }
 
 // ---- Writer ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@ bin=$(realpath "$1"); out=$(realpath -m "$2"); shift 2
 mkdir -p "$out"
 title="Torvik PCL841  utility (Test only, v. 0.86a) "
 fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
+scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
 failures=0
 
 # ---- Fixture --------------------------------------------------------------------------------
@@ -31,7 +32,7 @@ start() {  # start [device count]: a fresh monitor in a fresh start directory
   # The simulated card's devices are held per card directory: with one of its own, a monitor
   # that runs meanwhile elsewhere (another test, a user) cannot hold this run's devices.
   TORVIK_CARD_DIR="$work/card" TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" \
-    TORVIK_MSGBOX=stderr "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
+    TORVIK_MSGBOX=stderr env --default-signal=INT,TERM,HUP "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
   pid=$!
   win=""
   # The probe answers once the main window is built and shown; before that a click or a dump
@@ -220,6 +221,83 @@ case_close_refused() {  # a close asked for while the file chooser (a modal box)
   cd / && rm -rf "$work"
 }
 
+case_signals() {  # SIGTERM, SIGINT and SIGHUP close the program as EXIT does
+  local sig code viewer="torvik.log - Notepad"
+  for sig in TERM INT HUP; do
+    start || return
+    keys ctrl+l
+    check "SIG$sig: the log viewer is up" 'xdotool search --name "^$viewer\$" > /dev/null'
+    kill -s "$sig" "$pid"
+    check "SIG$sig ends the program" '! kill -0 $pid 2>/dev/null'
+    wait "$pid"; code=$?
+    check "SIG$sig: exit code 0, as after EXIT" '[ $code = 0 ]' 1
+    check "SIG$sig: logged by name" "grep -q '^Signal SIG$sig (.*): the main window is closed as by EXIT\$' torvik.log" 1
+    check "SIG$sig: the log viewer is closed" '! xdotool search --name "^$viewer\$" > /dev/null'
+    check "SIG$sig: no error reported" '! grep -q "^@" torvik.log && ! grep -q "accepted of errors" stdout.txt' 1
+    cd / && rm -rf "$work"
+  done
+}
+
+case_display_lost() {  # the X server goes away under the monitor: logged, ports closed, exit 1
+  local n=$(( ($$ % 300) + 1300 )) saved=$DISPLAY code
+  "$scripts/xvfb-start" "$n" || { echo "FAIL $case: no Xvfb :$n"; failures=$((failures + 1)); return; }
+  export DISPLAY=":$n"
+  if start; then
+    kill "$(cat "/tmp/torvik-xvfb-$n.pid")"
+    check "the program ends" '! kill -0 $pid 2>/dev/null'
+    wait "$pid"; code=$?
+    check "exit code 1" '[ $code = 1 ]' 1
+    check "the loss is logged with the display's name" \
+      "grep -q '^Display :$n lost: the X server went away; the ports are closed and the program ends\$' torvik.log" 1
+    check "the ports were closed, the log's last line" \
+      'tail -1 torvik.log | grep -q "^Ports closed after the display was lost: exit 1$"' 1
+    check "no abort message" '! grep -q "terminate called" stdout.txt' 1
+    cd / && rm -rf "$work"
+  fi
+  "$scripts/xvfb-stop" "$n"
+  export DISPLAY=$saved
+}
+
+case_no_display() {  # without an X server: the box's text, then the display and the reason
+  local dir code display
+  dir=$(mktemp -d /tmp/torvik-e2e.XXXXXX)
+  for display in "" ":1999"; do
+    (cd "$dir" && DISPLAY=$display TORVIK_MSGBOX=stderr TORVIK_CARD_DIR="$dir/card" \
+       timeout 20 "$bin" > "$dir/out.txt" 2>&1 < /dev/null); code=$?
+    check "DISPLAY='$display': exit code 1" '[ $code = 1 ]' 1
+    check "DISPLAY='$display': the box's text" 'grep -q "RegisterClass() failed:  Can\`t register window class\." "$dir/out.txt"' 1
+    if [ -z "$display" ]; then
+      check "no DISPLAY: said so" 'grep -q "^Can\`t open the display: DISPLAY is not set$" "$dir/out.txt"' 1
+    else
+      check "DISPLAY=$display: named with the reason" 'grep -q "^Can\`t open display \":1999\": ." "$dir/out.txt"' 1
+    fi
+  done
+  rm -rf "$dir"
+}
+
+case_log_unwritable() {  # a log that cannot be made or written: said once, on stderr and in the status line
+  local target
+  for target in folder full; do
+    work=$(mktemp -d /tmp/torvik-e2e.XXXXXX)
+    mkdir -p "$work/start"
+    if [ $target = folder ]; then mkdir "$work/start/torvik.log"; reason="Is a directory"
+    else ln -s /dev/full "$work/start/torvik.log"; reason="No space left on device"; fi
+    local saved=$work
+    work="$work/start"
+    cd "$work" && registry 2 > "$work/registry.reg" && cd / || return
+    # start() makes its own directory; this case starts the monitor in the prepared one.
+    (cd "$work" && TORVIK_CARD_DIR="$work/card" TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" \
+       TORVIK_MSGBOX=stderr exec env --default-signal=INT,TERM,HUP "$bin" > "$saved/stdout.txt" 2>&1 < /dev/null) &
+    pid=$!
+    check "$target: main window" 'win=$(xdotool search --name "^Torvik PCL841" 2>/dev/null | head -1); [ -n "$win" ] && dump' 30
+    check "$target: status line says so" "dump && grep -q 'Can\`t write the log file torvik.log: $reason\.\.\.\"\$' \"\$work/dump.txt\""
+    kill "$pid"; wait "$pid"
+    check "$target: once on standard error" \
+      "[ \"\$(grep -c '^Can\`t write the log file torvik.log: $reason\$' \"$saved/stdout.txt\")\" = 1 ]" 1
+    cd / && rm -rf "$saved"
+  done
+}
+
 in_window() {  # in_window TITLE AWK-REGEX: the first probe line of that window's widgets matching
   awk -v t="window \"$1\"" -v re="$2" \
     'index($0, t) == 1 { on = 1; next } /^window / { on = 0 } on && $0 ~ re { print; exit }' "$work/dump.txt"
@@ -315,6 +393,7 @@ case_record() {
 }
 
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused record)
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused signals
+                                  display_lost no_display log_unwritable record)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]

@@ -2,6 +2,8 @@
 // pressing with each flag combination, toggles, moving the window from an empty spot, hot keys,
 // auto-repeat driven by timer ticks, wheel, slider thumbs, and callbacks that free their
 // window.
+#include <malloc.h>
+
 #include <algorithm>
 #include <set>
 
@@ -52,6 +54,27 @@ TEST_F(Counted, OverlappingWidgetsHitTheLaterRowFirst) {
   EXPECT_EQ(gwPickHits(w, x, y, serials, 8), 1);
   over->enabled = 0;
   EXPECT_EQ(gwPick(w, x, y), nullptr);
+}
+
+// Picks between whole-window redraws, as clicks and the hover poll make them, leave the heap
+// as it was: the pick pass's vertices must not stay with the GL library.
+TEST_F(Counted, PicksBetweenRedrawsKeepTheHeapFlat) {
+  for (int i = 0; i < 24; ++i) Add(Desc(37, "a button with a caption"), nullptr, 0);
+  Show();
+  ASSERT_TRUE(gwGLMakeCurrent(w));
+  uint32_t serials[8];
+  auto cycles = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      gwPickHits(w, 20 + i % 200, 20 + i % 100, serials, 8);
+      gwWindowDraw(w);
+      gwGL.swapBuffers(w->hdc);
+    }
+  };
+  cycles(50);  // the renderer's buffers and caches have their working size by then
+  const size_t before = mallinfo2().uordblks;
+  cycles(400);
+  const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(before);
+  EXPECT_LT(grown, 512 * 1024) << "heap grew by " << grown << " bytes over 400 picks and redraws";
 }
 
 TEST_F(Counted, PressOnNothingInASizeableWindowMovesIt) {
