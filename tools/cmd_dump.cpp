@@ -118,6 +118,14 @@ static bool CardOverruns(uint16_t port, uint64_t* overruns) {
   return true;
 }
 
+// The frames the card could not carry, by kind, when the bus had any.
+static void ReportSkipped(uint16_t port) {
+  Ads841SkippedFrames s{};
+  if (!Ads841ExtSkippedFrames(port, &s) || s.extended + s.error + s.fd == 0) return;
+  fprintf(stderr, "skipped 29-bit %llu error %llu fd %llu (frames the card cannot carry)\n",
+          (unsigned long long)s.extended, (unsigned long long)s.error, (unsigned long long)s.fd);
+}
+
 static int DeviceForPort(const CanDeviceList& list, uint32_t port) {
   for (int i = 0; i < list.count; ++i)
     if ((list.entries[i].portNumber & 0xFFFF) == port) return list.entries[i].deviceNumber;
@@ -203,6 +211,7 @@ int CtlRun_dump(int argc, char** argv) {
       if (CardOverruns((uint16_t)port->cardPort, &overruns)) snprintf(lost, sizeof(lost), "%llu", (unsigned long long)overruns);
       fprintf(stderr, "received %llu lost %s numbered %u\n", (unsigned long long)received, lost,
               (unsigned)port->receive.counter);
+      ReportSkipped((uint16_t)port->cardPort);
     }
   }
   CanPortDestroy(port);

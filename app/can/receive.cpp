@@ -62,6 +62,10 @@ static void ResetRun(CanReceiveState& rx) {
   rx.elapsed = 0;
 }
 
+bool CanReceiveRunning(CanPort* port) {
+  return port->receive.threadActive.load() && !port->receive.stop.load();
+}
+
 void CanReceiveReset(CanPort* port) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::mutex> query(rx.queryLock);

@@ -43,6 +43,12 @@ int ScriptWrite(const char* path, SendList* list);
 // in files). Holds the list lock during the walk. 1 = everything written.
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd);
 
+// Why the last ScriptRead or ScriptWrite of this thread that failed did so: the system's
+// reason, or what was wrong with the file ("" before any failure). The callers show it.
+const char* ScriptFailure();
+// Records a failure reason for ScriptFailure (printf format).
+void ScriptFailureSet(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The file system calls of the writer, replaceable by tests; 0 = done unless said.
 struct ScriptFileCalls {
   size_t (*write)(const void* data, size_t size, FILE* file);  // bytes written

@@ -13,6 +13,7 @@
 // the raw alternative the file's comment block offers).
 #include <errno.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -452,17 +453,34 @@ void ApplyKeys(SendList* list, const ScriptKeys& keys) {
 
 }  // namespace
 
+namespace {
+thread_local char tFailure[256];
+}
+
+const char* ScriptFailure() { return tFailure; }
+
+void ScriptFailureSet(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(tFailure, sizeof tFailure, format, args);
+  va_end(args);
+}
+
 int ScriptReadStream(FILE* file, const char* path, SendList* list) {
   std::unique_ptr<char[]> line(new (std::nothrow) char[kScriptLineMax + 1]);
-  if (!line) return SCRIPT_READ_NOTHING;
+  if (!line) {
+    ScriptFailureSet("%s", strerror(ENOMEM));
+    return SCRIPT_READ_NOTHING;
+  }
   ScriptReader r{};
   r.file = file;
   r.path = path;
   r.line = line.get();
 
   bool data = false;
+  LineRead got = LINE_OK;
   for (;;) {
-    LineRead got = NextLine(&r);
+    got = NextLine(&r);
     if (got != LINE_OK) break;
     if (SettingsLine(&r)) {
       data = true;
@@ -470,7 +488,13 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     }
   }
   if (!data) {
-    if (!r.keys.seen) return SCRIPT_READ_NOTHING;
+    if (!r.keys.seen) {
+      if (got == LINE_BAD_CHARACTER)
+        ScriptFailureSet("no text file (a control or non-ASCII byte in line %d)", r.lineNo + 1);
+      else
+        ScriptFailureSet("no script settings or lines in it");
+      return SCRIPT_READ_NOTHING;
+    }
     SendRequestStop(list, SEND_STOP);
     int result = SendListRunActive(list) ? SCRIPT_READ_PENDING : SCRIPT_READ_INSTALLED;
     ApplyKeys(list, r.keys);
@@ -482,6 +506,7 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     if (got == LINE_END_OF_FILE) break;
     if (got == LINE_BAD_CHARACTER) {
       SendListFreeItems(&r.list);
+      ScriptFailureSet("no text file (a control or non-ASCII byte in line %d)", r.lineNo + 1);
       return SCRIPT_READ_NOTHING;
     }
     DataLine(&r);
@@ -517,16 +542,23 @@ namespace {
 // (logged); blocking reads come back once the file is known to be regular.
 FILE* OpenRegular(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    ScriptFailureSet("%s", strerror(errno));
+    return nullptr;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     LogMessage("Read file: \"%s\" is not a regular file, nothing read", path);
+    ScriptFailureSet("no regular file");
     close(fd);
     errno = EINVAL;
     return nullptr;
   }
   FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "r") : nullptr;
-  if (!file) close(fd);
+  if (!file) {
+    ScriptFailureSet("%s", strerror(errno));
+    close(fd);
+  }
   return file;
 }
 

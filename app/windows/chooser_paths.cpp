@@ -135,7 +135,8 @@ ChooserTarget ChooserResolve(const std::string& directory, const std::string& ty
   if (typed.back() == '/' || !IsFolder(folder)) return {CHOOSE_NO_FOLDER, typed.back() == '/' ? path : folder};
   const std::string base = path.substr(path.rfind('/') + 1);
   struct stat st;
-  if (base.find('.') == std::string::npos && stat(path.c_str(), &st) != 0) path += defaultExtension;
+  // Any entry of that name, also a link that leads nowhere or to itself, is taken as it is.
+  if (base.find('.') == std::string::npos && lstat(path.c_str(), &st) != 0) path += defaultExtension;
   if (path.size() > kChooserPathMax) return {CHOOSE_TOO_LONG, path};
   return {CHOOSE_FILE, path};
 }

@@ -9,14 +9,16 @@
 // reaches them.
 #pragma once
 
+#include <limits.h>
 #include <stddef.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Longest chosen name: the callers' name buffer holds 260 bytes with the terminator.
-constexpr size_t kChooserPathMax = 259;
+// Longest chosen name: the system's longest path. Each part of it may have as many bytes as
+// the file system takes; where it takes fewer, the open or save that follows says so.
+constexpr size_t kChooserPathMax = PATH_MAX - 1;
 
 // The filters: "Script" (*.s), "All" (*.*), and for traces "Log" (*.log) and "ASC" (*.asc).
 enum : int { CHOOSER_FILTER_SCRIPT = 0, CHOOSER_FILTER_ALL = 1, CHOOSER_FILTER_LOG = 2, CHOOSER_FILTER_ASC = 3 };

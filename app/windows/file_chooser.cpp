@@ -199,6 +199,7 @@ bool Enter(FileChooser* c, const std::string& folder) {
 
 // ==== Answer ================================================================================
 
+// errno tells why not.
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -228,13 +229,17 @@ void Accept(FileChooser* c) {
       Say(c, shown + "\nThe folder does not exist.\nCheck the name and try again.", MB_OK | MB_ICONWARNING);
       return;
     case CHOOSE_TOO_LONG:
-      Say(c, shown + "\nThe name is too long: a file name has at most 259 characters.", MB_OK | MB_ICONWARNING);
+      Say(c, shown + "\nThe name is too long: a path has at most " + std::to_string(kChooserPathMax) + " characters.", MB_OK | MB_ICONWARNING);
       return;
     default:
       break;
   }
   if (c->request.mode == CHOOSER_OPEN && !Exists(target.path)) {
-    Say(c, shown + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONWARNING);
+    // A name that is there but cannot be followed (a loop of links, a path too long) says so.
+    if (errno == ENOENT)
+      Say(c, shown + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONWARNING);
+    else
+      Say(c, shown + "\n" + strerror(errno) + ".", MB_OK | MB_ICONWARNING);
     return;
   }
   if (c->request.mode == CHOOSER_SAVE && ReadOnly(target.path)) {

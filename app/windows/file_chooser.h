@@ -15,12 +15,13 @@
 
 #include <stddef.h>
 
+#include "app/windows/chooser_paths.h"
 #include "gw/window.h"
 
 enum : int { CHOOSER_OPEN = 0, CHOOSER_SAVE = 1 };
 
 // Size of the callers' name buffer, terminator included.
-constexpr size_t kChooserBufferSize = 260;
+constexpr size_t kChooserBufferSize = kChooserPathMax + 1;
 
 constexpr int kChooserFiltersMax = 3;
 

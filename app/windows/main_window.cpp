@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "Common/clib/common_lib.h"
@@ -159,7 +160,7 @@ void SenderWindowCreate() {
   gwPanelRequest request = {&gMonitorApp.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
                             kSenderPanelAt, kSenderPanelAt};
   if (!gwPanelCreate(sender, &request))
-    StatusSet(STATUS_CANT_SET, "can`t create sender window", STATUS_QUEUE, MainStatus());
+    StatusSet(STATUS_CANT_SET, "can`t init sender wgt", STATUS_QUEUE, MainStatus());
   gwWindowShow(sender, "SENDER", 0);
 }
 
@@ -179,14 +180,18 @@ void SenderToggle(gwWgt*, void*) {
   }
 }
 
+// The name the chooser starts with and returns: as long as the system's paths, which the
+// program's text buffers are not.
+char gScriptName[kChooserBufferSize];
+
 // The name buffer of the chooser starts with name, or empty.
 void StartName(const char* name) {
-  snprintf(gMonitorApp.pathBuffer, kChooserBufferSize, "%s", name ? name : "");
+  snprintf(gScriptName, kChooserBufferSize, "%s", name ? name : "");
 }
 
-// name becomes a copy of the chosen name held in pathBuffer.
+// name becomes a copy of the chosen name held in gScriptName.
 void Remember(char** name) {
-  if (char* copy = strdup(gMonitorApp.pathBuffer)) {
+  if (char* copy = strdup(gScriptName)) {
     free(*name);
     *name = copy;
   } else {
@@ -200,16 +205,29 @@ SendList* ScriptList() {
   return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
 }
 
-// ScriptRead, TraceReadList and ScriptWrite report their own failures (the log); nothing more is
-// shown here.
+// ScriptRead and ScriptWrite log their failures; the main status line shows them at once,
+// naming the file and the reason (each failure, also the same one twice in a row).
+// A long name is cut, so that the reason after it still fits the line.
+void ShowScriptFailure(const char* verb, const char* path) {
+  constexpr size_t kNameShown = 64;
+  MonitorStatus* status = MainStatus();
+  const char* slash = strrchr(path, '/');
+  std::string name = slash ? slash + 1 : path;
+  if (name.size() > kNameShown) name = name.substr(0, kNameShown - 3) + "...";
+  const std::string text = std::string(verb) + " " + name + ": " + ScriptFailure();
+  StatusSet(STATUS_DETAIL_ONLY, text.c_str(), STATUS_QUEUE, status);
+  if (status->line) gwWgtSetColor(status->line, kStatusFailColor);
+}
+
 void OpenScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastOpenedScript);
-  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gScriptName)) return;
   // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
-  const bool trace = TraceFormatOfPath(gMonitorApp.pathBuffer) != TRACE_FORMAT_NONE;
-  const int result = trace ? TraceReadList(gMonitorApp.pathBuffer, list) : ScriptRead(gMonitorApp.pathBuffer, list);
+  const bool trace = TraceFormatOfPath(gScriptName) != TRACE_FORMAT_NONE;
+  const int result = trace ? TraceReadList(gScriptName, list) : ScriptRead(gScriptName, list);
+  if (result == SCRIPT_READ_NOTHING) ShowScriptFailure("Can`t open", gScriptName);
   // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
   if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
@@ -224,8 +242,11 @@ void SaveScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastSavedScript ? gMonitorApp.lastSavedScript : gMonitorApp.lastOpenedScript);
-  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gMonitorApp.pathBuffer)) return;
-  if (ScriptWrite(gMonitorApp.pathBuffer, list)) Remember(&gMonitorApp.lastSavedScript);
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gScriptName)) return;
+  if (ScriptWrite(gScriptName, list))
+    Remember(&gMonitorApp.lastSavedScript);
+  else
+    ShowScriptFailure("Can`t save", gScriptName);
 }
 
 void LogToggle(gwWgt*, void*) {
@@ -236,6 +257,7 @@ void Reinit(gwWgt*, void*) {
   CanDevicesInit();
   SetupWindowRefresh();
   StatusRefresh(MainStatus());
+  ReceiveSwitchSync("devices re-initialised");
 }
 
 void Exit(gwWgt*, void*) {

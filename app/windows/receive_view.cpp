@@ -110,9 +110,7 @@ void Build(gwWindow* window, gwPanel* p) {
 
   d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, "Port:", kLabelStyle);
   gWgtAdd(window, nullptr, &d, 0);
-  // The theme's value-field kind leaves editing to the style: the port field is typed into.
-  slot[RV_SLOT_PORT] =
-      AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle | GW_WSTYLE_EDITABLE);
+  slot[RV_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle);
   gwWgtSetChange(slot[RV_SLOT_PORT], OnPortChange, nullptr);
   d = WidgetDesc(KIND_TEXT, 60 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
   slot[RV_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);
@@ -238,6 +236,7 @@ void OnPortChange(gwWgt* widget, void*) {
     StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, MainStatus());
   }
   ReceiveViewUpdate(widget->window, Panel());
+  ReceiveSwitchSync("port changed");
 }
 
 }  // namespace
@@ -289,6 +288,24 @@ void ReceiveViewRefresh() {
   for (int i = 0; i < kRvRows * kRvRowFields; ++i) rows[i]->drawEntry(rows[i]);
   glLoadIdentity();
   gwGL.swapBuffers(window->hdc);
+}
+
+void ReceiveSwitchSync(const char* reason) {
+  gwPanel* p = Panel();
+  MonitorView* v = View0();
+  if (!p->widgets || !v) return;
+  gwWgt* receive = gwWgtValid(p->widgets[RV_SLOT_RECEIVE]);
+  if (!receive || !receive->pressed || (v->port && CanReceiveRunning(v->port))) return;
+  receive->pressed = 0;
+  gwWgtInvalidate(receive, GW_OP_REFRESH);
+  LogMessage("Receive off: %s", reason);
+  MonitorStatus* status = MainStatus();
+  gwWgt* line = gwWgtValid(status->line);
+  if (!line) return;
+  status->statusLevel = STATUS_DETAIL_ONLY;  // the next status replaces the line, whatever its code
+  snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%s  Receive off: %s", line->text ? line->text : "", reason);
+  gwWgtSetText(line, gMonitorApp.formatBuffer);
+  gwWgtInvalidate(line, GW_OP_REFRESH);
 }
 
 void ReceiveViewRelease() {

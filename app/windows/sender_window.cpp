@@ -18,6 +18,7 @@
 #include "app/can/port.h"
 #include "app/core/port_attach.h"
 #include "app/send/send_engine.h"
+#include "app/windows/receive_view.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
@@ -153,8 +154,7 @@ gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* 
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style,
                 gwWgtActionFn onChange) {
-  // The theme's value-field kind leaves editing to the style.
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kSwFieldColor, text, style | GW_WSTYLE_EDITABLE);
+  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kSwFieldColor, text, style);
   d.color2 = kSecondColor;
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
@@ -436,6 +436,7 @@ void OnPortChange(gwWgt* widget, void*) {
   else
     SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
   SenderPanelUpdate(widget->window, SwPanel());
+  ReceiveSwitchSync("port changed in the sender window");
 }
 
 // ==== List edits ============================================================================

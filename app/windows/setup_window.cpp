@@ -14,6 +14,7 @@
 #include "app/can/port.h"
 #include "app/core/monitor_app.h"
 #include "app/windows/main_window.h"
+#include "app/windows/receive_view.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/font.h"
@@ -44,10 +45,9 @@ constexpr uint32_t kArrowColor = 0x04625A5A;
 constexpr uint32_t kLabelStyle = 0x440C4;
 constexpr uint32_t kEntryStyle = 0x40040C1;
 constexpr uint32_t kCardPortStyle = 0x50040C1;
+// Nothing applies an output-control entry, so its field shows the value without taking one.
+constexpr uint32_t kOutCtlStyle = kCardPortStyle;
 constexpr uint32_t kArrowStyle = 0x483C0;
-// What the value-field kind adds to every field's style: editable, caption clipped. Given here
-// as well, since the kind table of the toolkit does not add it yet.
-constexpr uint32_t kFieldKindStyle = GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;
 constexpr float kArrowWidth = 10;
 constexpr float kArrowHeight = 12;
 constexpr float kBaudTextWidth = 84;
@@ -102,7 +102,7 @@ void AddLabel(gwWindow* window, const char* text) {
 
 gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uint32_t style, int format,
                 int maxLength, gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style | kFieldKindStyle);
+  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
   if (!f) return nullptr;
@@ -149,7 +149,7 @@ void Build(gwWindow* window, gwPanel* p) {
   slot[SETUP_SLOT_BAUD] = gWgtAdd(window, nullptr, &d, 0);
   AddLabel(window, "OutCtl:");
   slot[SETUP_SLOT_OUT_CTRL] =
-      AddField(window, p, kByteDigits * w + 2, "00000000", kEntryStyle, GW_VALUE_BITS, kByteDigits, nullptr);
+      AddField(window, p, kByteDigits * w + 2, "00000000", kOutCtlStyle, GW_VALUE_BITS, kByteDigits, nullptr);
   AddLabel(window, "Acp code:");
   slot[SETUP_SLOT_CODE_HIGH] =
       AddField(window, p, nibbleWidth, "0000", kEntryStyle, GW_VALUE_BITS, kNibbleDigits, OnCodeNibble);
@@ -206,6 +206,7 @@ void Update(gwWindow* window, gwPanel* p) {
 void Report(gwWgt* widget, gwPanel* p, int code, const char* detail) {
   StatusSet(code, detail, STATUS_NOW, SetupStatus());
   Update(widget->window, p);
+  ReceiveSwitchSync("card setup changed");
 }
 
 void ReportResult(gwWgt* widget, gwPanel* p, int ok, const char* failure) {
@@ -299,6 +300,19 @@ void OnMaskHex(gwWgt* widget, void* userData) { AcpHex(widget, static_cast<gwPan
 
 // ---- Window ------------------------------------------------------------------------------------
 
+// The status line is made before the window is sized to its panels; once it is, the line
+// takes the width the window has, so that no status text is cut short of it.
+void StatusLineFit(gwWindow* window) {
+  gwWgt* line = gwWgtValid(gMonitorApp.setupStatus.line);
+  if (!line) return;
+  const float width = (float)window->clientWidth - kStatusWidthLess;
+  if (width <= line->width) return;
+  line->cellWidth += width - line->width;
+  line->width = width;
+  gwWgtPlaceText(line);
+  gwWgtInvalidate(line, GW_OP_REFRESH);
+}
+
 bool Drawable(gwWindow* window) { return !(window->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(window); }
 
 void SetupWindowDestroyed(gwWindow*, void*) {
@@ -316,8 +330,10 @@ void SetupWindowCreate() {
   if (!main) return;
   const int width = std::min(gwScreenWidth() - kScreenMargin, kWindowMax);
   const int height = std::min(gwScreenHeight(), kWindowMax);
-  int y = main->y + main->clientHeight / 2;
-  if (y + height > gwScreenHeight() - kLowest) y = gwScreenHeight() - kLowest - height;
+  // As the sender window: the top at most kLowest above the screen's bottom edge, and never
+  // above its top edge on a short screen.
+  int y = std::min(main->y + main->clientHeight / 2, gwScreenHeight() - kLowest);
+  y = std::max(y, 0);
   const int x = std::max(main->x - kShiftLeft, 0);
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp, kSetupStyle);
@@ -355,6 +371,7 @@ void SetupWindowCreate() {
     StatusSet(STATUS_CANT_SET, "can`t init setup wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
   }
   gwWindowShow(window, "SETUP CARD", 0);
+  StatusLineFit(window);
 }
 
 }  // namespace
@@ -364,10 +381,12 @@ const gwPanelDesc kSetupPanelDesc = {Build, Update, SETUP_SLOTS, "Setup card"};
 void SetupWindowRefresh() {
   gwWindow* window = gwWindowValid(gMonitorApp.setupWindow);
   if (!window) return;
+  // A hidden window takes the settings as well: it shows them when it is shown again.
   for (PortSlot& slot : gMonitorApp.slots) {
     gwPanel* p = &slot.setupPanel;
-    if (!p->widgets || !gwWindowValid(p->window) || !Drawable(p->window)) continue;
+    if (!p->widgets || !gwWindowValid(p->window)) continue;
     Update(p->window, p);
+    if (!Drawable(p->window)) continue;
     gwWindowDraw(p->window);
     platSwapBuffers(p->window->hdc);
   }

@@ -1,8 +1,10 @@
 // Script files: the reader's grammar and messages, the settings section, installation, and the
 // writer's layout, round trips, backup and failure handling.
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -622,3 +624,47 @@ TEST_F(WriterFixture, NoTemporaryFileMeansNoWrite) {
 }
 
 }  // namespace
+
+// ---- Reasons -------------------------------------------------------------------------------
+
+// A failed read or save says why: the system's reason, or what is wrong with the file.
+TEST_F(WriterFixture, FailuresSayWhy) {
+  ASSERT_EQ(symlink("loop.s", dir.File("loop.s").c_str()), 0);
+  ASSERT_EQ(symlink("missing/x.s", dir.File("dangling.s").c_str()), 0);
+  WriteAll(dir.File("kept.s"), "first");
+  ASSERT_EQ(mkdir(dir.File("kept.s.bak").c_str(), 0700), 0);
+  WriteAll(dir.File("nul.s"), std::string("; notes\n\0\n", 10));
+  WriteAll(dir.File("empty.s"), "");
+  ASSERT_EQ(mkdir(dir.File("folder.s").c_str(), 0700), 0);
+  const ScriptFileCalls saved = gScriptFileCalls;
+  const struct {
+    const char* what;
+    bool save;
+    const char* name;
+    bool diskFull;
+    std::string reason;
+  } cases[] = {
+      {"save over a loop of links", true, "loop.s", false, strerror(ELOOP)},
+      {"save through a link into no folder", true, "dangling.s", false, strerror(ENOENT)},
+      {"save where the backup is a folder", true, "kept.s", false, strerror(EISDIR)},
+      {"save onto a folder", true, "folder.s", false, "no regular file"},
+      {"save onto a full disk", true, "new.s", true, strerror(ENOSPC)},
+      {"open a missing file", false, "none.s", false, strerror(ENOENT)},
+      {"open a file with a NUL byte", false, "nul.s", false, "no text file (a control or non-ASCII byte in line 2)"},
+      {"open an empty file", false, "empty.s", false, "no script settings or lines in it"},
+  };
+  for (const auto& c : cases) {
+    ScriptFailureSet("%s", "");
+    if (c.diskFull)
+      gScriptFileCalls.write = [](const void*, size_t, FILE*) -> size_t {
+        errno = ENOSPC;
+        return 0;
+      };
+    const std::string name = dir.File(c.name);
+    const int result = c.save ? ScriptWrite(name.c_str(), &port.send) : ScriptRead(name.c_str(), &port.send);
+    gScriptFileCalls = saved;
+    EXPECT_EQ(result, 0) << c.what;
+    EXPECT_EQ(std::string(ScriptFailure()), c.reason) << c.what;
+  }
+  EXPECT_EQ(ReadAll(dir.File("kept.s")), "first");
+}

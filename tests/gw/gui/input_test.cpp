@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "input_fixture.h"
 
@@ -219,6 +220,47 @@ TEST_F(Counted, HotKeysPressOnReleaseAndHandOver) {
   send->enabled = 0;
   Key('W', {VK_LCONTROL});
   EXPECT_EQ(gActions, 2) << "a disabled target takes the key and nothing happens";
+}
+
+// A hot key leaves a widget as a click on it does, whichever of the press flags it has: pressed
+// only when it toggles, with the same number of actions.
+TEST_F(Counted, HotKeyLeavesEachKindOfButtonAsAClickDoes) {
+  struct Case {
+    const char* what;
+    uint32_t flags;  // of GW_FLAG_ACTION_ON_PRESS | GW_FLAG_ACTION_ON_RELEASE | GW_FLAG_STICKY
+    bool action;
+  } const cases[] = {
+      {"on press", GW_FLAG_ACTION_ON_PRESS, true},
+      {"on press, no action", GW_FLAG_ACTION_ON_PRESS, false},
+      {"on release", GW_FLAG_ACTION_ON_RELEASE, true},
+      {"neither", 0, true},
+      {"neither, no action", 0, false},
+      {"switch", GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY, true},
+  };
+  constexpr uint32_t kPressFlags = GW_FLAG_ACTION_ON_PRESS | GW_FLAG_ACTION_ON_RELEASE | GW_FLAG_STICKY;
+  std::vector<gwWgt*> buttons;
+  for (const Case& c : cases) {
+    gwWgtDesc d = Desc(37, c.what);
+    d.onAction = c.action ? CountAction : nullptr;
+    gwWgt* b = Add(d);
+    b->flags = (b->flags & ~kPressFlags) | c.flags;
+    // Ctrl+A, Ctrl+B, ...
+    ASSERT_EQ(gwWgtAddHotKey(b, 0xC0041 + (uint32_t)buttons.size(), GW_HOTKEY_PRESS), 1);
+    buttons.push_back(b);
+  }
+  Show();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    gwWgt* b = buttons[i];
+    gActions = 0;
+    Click(b);
+    const int clickPressed = b->pressed, clickActions = gActions;
+    b->pressed = 0;
+    gActions = 0;
+    Key('A' + (uint32_t)i, {VK_LCONTROL});
+    EXPECT_EQ(b->pressed, clickPressed) << cases[i].what;
+    EXPECT_EQ(gActions, clickActions) << cases[i].what;
+    b->pressed = 0;
+  }
 }
 
 TEST_F(Counted, CloseKeyClosesTheKeyWindow) {
