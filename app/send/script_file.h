@@ -13,6 +13,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+struct SendChain;
 struct SendList;
 
 // ScriptRead results.
@@ -28,6 +29,11 @@ constexpr int kScriptMaxLines = 268435456;
 int ScriptRead(const char* path, SendList* list);
 // As ScriptRead, from an open stream; path names the file in the messages.
 int ScriptReadStream(FILE* file, const char* path, SendList* list);
+
+// Installs a list read from a file: asks a run to stop and waits for it; the chain then
+// replaces the port's list (SCRIPT_READ_INSTALLED), or waits as the pending list while the run
+// is still active (SCRIPT_READ_PENDING). The list takes the chain's lines.
+int ScriptInstallList(SendList* list, SendChain* chain);
 
 // 1 written; 0 failed (reported), with the target and its backup as they were. A target that
 // exists but is no regular file (a directory, a device) is refused. The new file keeps the old

@@ -513,24 +513,25 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     if (r.outOfMemory) break;
   }
 
-  SendRequestStop(list, SEND_STOP);
-  int result;
-  {
-    std::lock_guard<std::recursive_mutex> guard(list->lock);
-    SendChain pending{list->pendingHead, list->pendingTail};
-    SendListFreeItems(&pending);
-    list->pendingHead = list->pendingTail = nullptr;
-    if (SendListRunActive(list)) {
-      list->pendingHead = r.list.head;
-      list->pendingTail = r.list.tail;
-      result = SCRIPT_READ_PENDING;
-    } else {
-      SendListReplace(list, &r.list);
-      result = SCRIPT_READ_INSTALLED;
-    }
-  }
+  const int result = ScriptInstallList(list, &r.list);
   ApplyKeys(list, r.keys);
   return result;
+}
+
+int ScriptInstallList(SendList* list, SendChain* chain) {
+  SendRequestStop(list, SEND_STOP);
+  std::lock_guard<std::recursive_mutex> guard(list->lock);
+  SendChain pending{list->pendingHead, list->pendingTail};
+  SendListFreeItems(&pending);
+  list->pendingHead = list->pendingTail = nullptr;
+  if (SendListRunActive(list)) {
+    list->pendingHead = chain->head;
+    list->pendingTail = chain->tail;
+    *chain = SendChain{nullptr, nullptr};
+    return SCRIPT_READ_PENDING;
+  }
+  SendListReplace(list, chain);
+  return SCRIPT_READ_INSTALLED;
 }
 
 namespace {

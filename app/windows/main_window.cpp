@@ -2,7 +2,7 @@
 //
 //   Window          size, background, close and destroy rules, the 0x501 notification
 //   Button column   the buttons with their hot keys, the status line
-//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT
+//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT (REC: record_control)
 //   Build           MainWindowBuild
 #include "app/windows/main_window.h"
 
@@ -22,11 +22,14 @@
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
 #include "app/send/script_file.h"
+#include "app/send/trace_format.h"
+#include "app/send/trace_list.h"
 #include "app/windows/close_signals.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
+#include "app/windows/record_control.h"
 #include "app/windows/sender_window.h"
 #include "app/windows/setup_window.h"
 #include "app/windows/status_line.h"
@@ -114,6 +117,7 @@ void MainWindowRefresh() {
 }
 
 void MainWindowDestroyed(gwWindow*, void*) {
+  RecordEnd();
   LogFileFailureNotify(nullptr);
   gMainHwnd.store(nullptr);
   gwWidgetDumpTarget(nullptr);
@@ -218,9 +222,12 @@ void OpenScript(gwWgt*, void*) {
   if (!list) return;
   StartName(gMonitorApp.lastOpenedScript);
   if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gScriptName)) return;
-  const int result = ScriptRead(gScriptName, list);
+  // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
+  const bool trace = TraceFormatOfPath(gScriptName) != TRACE_FORMAT_NONE;
+  const int result = trace ? TraceReadList(gScriptName, list) : ScriptRead(gScriptName, list);
   if (result == SCRIPT_READ_NOTHING) ShowScriptFailure("Can`t open", gScriptName);
-  if (result != SCRIPT_READ_NOTHING) Remember(&gMonitorApp.lastOpenedScript);
+  // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
+  if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
   gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
   gwPanel* p = &gMonitorApp.viewPanels[1];
@@ -281,6 +288,7 @@ const ColumnItem kColumn[] = {
     {nullptr, 1, nullptr, 0, false},
     {"EXIT      Alt+X", kButtonHeight, Exit, 0x300058, true},
     {nullptr, 1, nullptr, 0, false},
+    {kRecordCaption, kButtonHeight, RecordToggle, kRecordHotKey, false},
     {nullptr, 8, nullptr, 0, false},
     {"IDS    Ctrl+I", kButtonHeight, IdsWindowToggle, kIdsHotKey, false},
     {nullptr, 1, nullptr, 0, false},

@@ -16,6 +16,7 @@
 #include "app/can/receive.h"
 #include "app/core/monitor_app.h"
 #include "app/core/port_attach.h"
+#include "app/windows/record_control.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/glcontext.h"
@@ -276,6 +277,7 @@ void ReceiveViewRefresh() {
   if (!v || !v->port || !v->port->active || !p->widgets) return;
   gwWgt** rows = Rows(p);
   ReceiveViewFill(rows, v->port);
+  RecordStatusTick();
   if (!drawable || !rows[0]->visible || rows[0]->hidden) return;
   gwGLRowProjection(window, rows[0]->flags);
   for (int i = 0; i < kRvRows * kRvRowFields; ++i) rows[i]->drawEntry(rows[i]);

@@ -409,8 +409,52 @@ case_ids() {
   stop
 }
 
+# The newest message number of the receive view (row 16's number field).
+newest_number() {
+  dump && awk '/^  [0-9]+ kind 6 /{n++; if (n == 212) {gsub(/"/, "", $NF); print $NF; exit}}' "$work/dump.txt"
+}
+
+rec_colour_shown() {  # rec_colour_shown SHOT: the REC control's middle is drawn in its recording red
+  local x y w h
+  read -r _ _ _ x y w h _ <<< "$(widget "REC    Ctrl\\+R")"
+  import -window "$win" "$out/$1.png"
+  convert "$out/$1.png" -format '%[fx:int(255*p{'$((x + 3))','$((y + h / 2))'}.r)] %[fx:int(255*p{'$((x + 3))','$((y + h / 2))'}.g)]' info: |
+    { read -r r g; [ "$r" -gt $((g + 60)) ]; }
+}
+
+case_record() {
+  start || return
+  # Ctrl+R, a name, frames while the receive view numbers them, Ctrl+R: the status line names
+  # the count, and the file holds every frame the view numbered.
+  keys ctrl+r
+  choose "Record trace file" "bus.asc"
+  check "the status line counts the frames written" 'dumped "Recording: 0 frames to .*/bus\.asc\.\.\."'
+  check "REC shows its recording colour" 'dump && rec_colour_shown main_recording'
+  dump; click "Receive"
+  check "frames arrive" 'n=$(newest_number); [ "${n:-0}" -gt 40 ]'
+  check "the count grows" 'dump && grep -qE "\"Recording: [1-9][0-9]* frames to .*/bus\.asc\.\.\.\"$" "$work/dump.txt"'
+  click "Receive"
+  check "receiving off" 'dumped "Receive" && widget "Receive" | grep -q " 0 \"Receive\"$"'
+  numbered=$(newest_number)
+  keys ctrl+r
+  check "Recorded N frames to FILE..." 'dumped "Recorded $numbered frames to $work/bus\.asc\.\.\."'
+  check "the file holds them" '[ "$(grep -c " Rx   d 8 A5 A5 A5 A5 A5 A5 A5 A5$" "$work/bus.asc")" = "$numbered" ]' 1
+  check "the file ends its trigger block" '[ "$(tail -1 "$work/bus.asc")" = "End TriggerBlock" ]' 1
+  check "REC back in its own colour" 'dump && ! rec_colour_shown main_recorded'
+  # Closing the program ends a running recording cleanly.
+  keys ctrl+r
+  choose "Record trace file" "end.log"
+  dump; click "Receive"
+  check "frames recorded" '[ -s "$work/end.log" ]'
+  keys alt+x
+  check "Alt+X ends the program" '! kill -0 $pid 2>/dev/null'
+  check "the trace is complete" '[ "$(tail -c 1 "$work/end.log" | od -An -c | tr -d " ")" = "\\n" ] &&
+    grep -q "^trace .*end.log: [0-9]* frames written at the end$" "$work/torvik.log"' 1
+  cd / && rm -rf "$work"
+}
+
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused signals
-                                  display_lost no_display log_unwritable ids)
+                                  display_lost no_display log_unwritable record ids)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]
