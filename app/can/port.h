@@ -163,3 +163,8 @@ int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort);
 // The card port the send engine is to send on: the port's card port while the port is active,
 // else kSendPortNotActive (the second argument of SendStart and SendRange).
 int CanPortSendTarget(const CanPort* port);
+// The bit rate of the port's current bus timing values (0 when they give none).
+uint32_t CanPortBitRate(const CanPort* port);
+// Frames the card dropped for this port because its receive queue was full; false when the
+// loaded card library cannot tell.
+bool CanPortOverruns(const CanPort* port, uint64_t* overruns);

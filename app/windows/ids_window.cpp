@@ -17,8 +17,6 @@
 #include <memory>
 #include <mutex>
 
-#include "ads841/ads841_ext.h"
-#include "ads841/bit_timing.h"
 #include "app/can/id_expect_file.h"
 #include "app/can/id_stats.h"
 #include "app/can/port.h"
@@ -314,7 +312,7 @@ void Recount() {
 
 void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
   if (platMicroseconds() < gIds.statusHeldUntil) return;
-  const uint32_t bitRate = Sja1000BitRate(port->current.busTiming0, port->current.busTiming1);
+  const uint32_t bitRate = CanPortBitRate(port);
   const BusLoadFigures load = IdStatsLoad(t, now, bitRate);
   int late = 0, missing = 0;
   for (int i = 0; i < gIds.identifiers; ++i) {
@@ -322,9 +320,9 @@ void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
     late += state == kIdLate || state == kIdEarly;
     missing += state == kIdMissing;
   }
-  Ads841PortCounters c{};
+  uint64_t lost = 0;
   char overruns[24] = "?";
-  if (Ads841ExtPortCounters((uint16_t)port->cardPort, &c)) snprintf(overruns, sizeof(overruns), "%llu", (unsigned long long)c.overruns);
+  if (CanPortOverruns(port, &lost)) snprintf(overruns, sizeof(overruns), "%llu", (unsigned long long)lost);
   char text[160];
   snprintf(text, sizeof(text), "frames/s %.0f  load %.1f%% peak %.1f%%  overruns %s  late %d  missing %d",
            load.framesPerSecond, load.loadPercent, load.peakPercent, overruns, late, missing);

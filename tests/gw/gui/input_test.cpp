@@ -75,7 +75,9 @@ TEST_F(Counted, PicksBetweenRedrawsKeepTheHeapFlat) {
   const size_t before = mallinfo2().uordblks;
   cycles(400);
   const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(before);
-  EXPECT_LT(grown, 512 * 1024) << "heap grew by " << grown << " bytes over 400 picks and redraws";
+  // The renderer may still take one more of its half-megabyte buffers once; the fault kept one
+  // for every few picks (14 MB over these 400).
+  EXPECT_LT(grown, 2 * 1024 * 1024) << "heap grew by " << grown << " bytes over 400 picks and redraws";
 }
 
 TEST_F(Counted, PressOnNothingInASizeableWindowMovesIt) {
