@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/can/receive.h"
@@ -27,6 +28,12 @@ bool WaitFor(Cond cond, int ms = 5000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// The number of the last message taken; the thread writes it under the query lock.
+uint32_t Numbered(CanPort* port) {
+  std::lock_guard<std::mutex> query(port->receive.queryLock);
+  return port->receive.counter;
 }
 
 std::vector<TraceFrame> ReadBack(const std::string& path, uint64_t* badLines = nullptr) {
@@ -83,15 +90,15 @@ TEST_F(TraceRecorderTest, EveryReceivedFrameIsWritten) {
     ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(name).c_str(), TraceFormatOfPath(name), nullptr, nullptr, 0}), 1)
         << rec->error;
     ASSERT_EQ(CanReceiveStart(port), 1);
-    ASSERT_TRUE(WaitFor([&] { return port->receive.counter >= 200; }));
+    ASSERT_TRUE(WaitFor([&] { return Numbered(port) >= 200; }));
     CanReceiveStop(port);
     TraceRecordResult result;
     TraceRecorderStop(rec.get(), &result);
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.dropped, 0u);
-    EXPECT_EQ(result.written, port->receive.counter);
+    EXPECT_EQ(result.written, Numbered(port));
     std::vector<TraceFrame> frames = ReadBack(Path(name));
-    ASSERT_EQ(frames.size(), port->receive.counter);
+    ASSERT_EQ(frames.size(), Numbered(port));
     for (const TraceFrame& f : frames) {
       EXPECT_EQ(f.id, 0x123);
       EXPECT_EQ(f.dlen, 8);
@@ -124,7 +131,7 @@ TEST_F(TraceRecorderTest, SentFramesAreRecordedAsTx) {
     SendItemBuildFrame(item);
   }
   ASSERT_EQ(SendStart(&tx->send, CanPortSendTarget(tx)), SEND_START_OK);
-  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && rx->receive.counter >= kLines; }));
+  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && Numbered(rx) >= kLines; }));
   CanReceiveStop(rx);
   TraceRecordResult result;
   TraceRecorderStop(rec.get(), &result);
