@@ -24,8 +24,8 @@
 // clicked and its file chooser answered with Enter (xdotool), so that the start name is
 // recorded to, and clicked again at the end. Printed for both stretches: frames generated,
 // numbered, lost (overruns), the receive thread's CPU; for the recording also the status line
-// at the end, the frames in the file and whether their data counters (the generator's frame
-// numbers) run 0, 1, 2, ... without a gap, and the memory once a minute.
+// at the end, the frames in the file, the generator's frame numbers (their data) missing
+// between them and out of order, the frames dropped, and the memory once a minute.
 // Needs an X server (DISPLAY). Prints figures; never fails on time.
 #include <dirent.h>
 #include <malloc.h>
@@ -257,20 +257,32 @@ std::string RecordedFile() {
   return found;
 }
 
-// The file's frames, and those whose data counter is not the one after the frame before
-// (the first must be 0).
-void CountFile(const std::string& path, uint64_t* frames, uint64_t* outOfLine) {
-  *frames = *outOfLine = 0;
+// The file's frames by their data counters (the generator's frame numbers, from 0): how many,
+// the numbers missing between them (lost before the file, as the card's overruns are), and
+// the frames whose number is not above the one before (out of order or twice).
+struct FileCount {
+  uint64_t frames = 0, missing = 0, backwards = 0;
+};
+
+FileCount CountFile(const std::string& path) {
+  FileCount c;
   std::unique_ptr<TraceReader> r(new TraceReader);
-  if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return;
+  if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return c;
   TraceFrame f;
+  uint64_t next = 0;
   while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) {
     uint64_t n = 0;
     for (int i = 7; i >= 0; --i) n = n << 8 | f.data[i];
-    if (n != *frames) ++*outOfLine;
-    ++*frames;
+    if (n < next) {
+      ++c.backwards;
+    } else {
+      c.missing += n - next;
+      next = n + 1;
+    }
+    ++c.frames;
   }
   TraceReaderClose(r.get());
+  return c;
 }
 
 gwWgt* ByCaption(gwWindow* w, const char* caption) {
@@ -306,8 +318,7 @@ bool RecordStretches(gwWindow* main, CanPort* receiver, CanPort* sender) {
   Click(main, rec);
   const long rss1 = RssKb();
   const std::string status = StatusText(), file = RecordedFile();
-  uint64_t inFile = 0, outOfLine = 0;
-  CountFile(file, &inFile, &outOfLine);
+  const FileCount inFile = CountFile(file);
   // "..., N dropped" when the recorder dropped any.
   unsigned long long dropped = 0;
   if (const char* end = strstr(status.c_str(), " dropped")) {
@@ -317,9 +328,10 @@ bool RecordStretches(gwWindow* main, CanPort* receiver, CanPort* sender) {
   }
   PrintStretch("recording", recorded);
   printf("status line             \"%s\"\n", status.c_str());
-  printf("generated (numbered by the generator) %llu, in the file %llu, out of line %llu, dropped %llu\n",
-         (unsigned long long)(recorded.after.generated - recorded.before.generated), (unsigned long long)inFile,
-         (unsigned long long)outOfLine, dropped);
+  printf("frames numbered by the generator %llu, in the file %llu (numbers missing %llu, out of order %llu), "
+         "dropped %llu\n",
+         (unsigned long long)(recorded.after.generated - recorded.before.generated), (unsigned long long)inFile.frames,
+         (unsigned long long)inFile.missing, (unsigned long long)inFile.backwards, dropped);
   printf("receive thread cpu      %+.1f points of a core while recording\n", recorded.rxCpu - plain.rxCpu);
   printf("VmRSS                   %ld kB when the recording started, %ld kB after it ended\n", rss0, rss1);
   if (FILE* f = fopen("/proc/loadavg", "r")) {
