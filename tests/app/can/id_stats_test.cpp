@@ -330,30 +330,50 @@ TEST_F(IdStatsBusTest, FasterThanHalfThePeriodIsEarly) {
 
 // A source whose intervals wander by up to 10 % of its 200 ms period stays ok. It sends on
 // deadlines, so a late wake-up shortens the next interval instead of delaying every later
-// frame: the rest of the tolerance, 80 ms either way, absorbs a loaded machine's late wake-ups.
-// The period is set, so that the verdicts start with the second frame.
+// frame: the rest of the tolerance, 80 ms either way, absorbs most of a loaded machine's late
+// wake-ups. A run whose intervals as sent left the tolerance anyway (a stall of this thread)
+// proves nothing, so the source is tried again, as the next identifier, up to three times. The
+// period is set, so that the verdicts start with the second frame.
 TEST_F(IdStatsBusTest, JitterInsideTheToleranceStaysOk) {
-  {
-    std::lock_guard<std::mutex> guard(port->receive.stats->lock);
-    IdStatsSetExpected(&port->receive.stats->table, 0x444, 200'000);
-  }
+  constexpr int kFrames = 16;
+  constexpr int64_t kInsideMs[2] = {100 + 5, 300 - 5};  // the tolerance, less the sending's own slack
   std::mt19937 rng(26);
   std::uniform_int_distribution<int> wander(-20, 20);
-  auto due = std::chrono::steady_clock::now();
-  uint8_t image[kCanMsgSize] = {};
-  image[0] = (uint8_t)(0x444 >> 3);
-  image[1] = (uint8_t)(((0x444 & 7) << 5) | 1);
-  for (int i = 0; i < 16; ++i) {
-    image[2] = (uint8_t)i;
-    ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
-    due += std::chrono::milliseconds(200 + wander(rng));
-    std::this_thread::sleep_until(due);
+  std::string sent;  // the intervals as sent, in ms
+  uint16_t id = 0x443;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ++id;
+    {
+      std::lock_guard<std::mutex> guard(port->receive.stats->lock);
+      IdStatsSetExpected(&port->receive.stats->table, id, 200'000);
+    }
+    const uint64_t before = Frames();
+    uint8_t image[kCanMsgSize] = {};
+    image[0] = (uint8_t)(id >> 3);
+    image[1] = (uint8_t)(((id & 7) << 5) | 1);
+    sent.clear();
+    bool inside = true;
+    auto due = std::chrono::steady_clock::now(), last = due;
+    for (int i = 0; i < kFrames; ++i) {
+      image[2] = (uint8_t)i;
+      ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
+      const auto now = std::chrono::steady_clock::now();
+      const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+      if (i) {
+        sent += std::to_string(ms) + " ";
+        inside = inside && ms >= kInsideMs[0] && ms <= kInsideMs[1];
+      }
+      last = now;
+      due += std::chrono::milliseconds(200 + wander(rng));
+      std::this_thread::sleep_until(due);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Frames() == before + kFrames; }, 2000));
+    if (inside) break;
   }
-  ASSERT_TRUE(WaitFor([&] { return Frames() == 16; }, 2000));
-  const IdStat& st = Snapshot()->ids[0x444];
+  const IdStat& st = Snapshot()->ids[id];
   EXPECT_EQ(st.expectedUs, 200'000u);
-  EXPECT_EQ(st.late + st.early, 0u);
-  EXPECT_EQ(StateNow(0x444), kIdOk);
+  EXPECT_EQ(st.late + st.early, 0u) << "intervals sent: " << sent;
+  EXPECT_EQ(StateNow(id), kIdOk);
   EXPECT_GT(IdStatsFigures(st, st.lastUs).jitterMs, 0.5);
 }
 
