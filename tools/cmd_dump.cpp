@@ -18,6 +18,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841_ext.h"
+#include "ads841/msg_image.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
@@ -81,7 +82,7 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   else
     for (int i = 0; i < msg->dlen; ++i) snprintf(data + 2 * i, 3, "%02X", msg->data[i]);
   printf("(%lld.%06ld) port%u %03X#%s\n", (long long)now.tv_sec, now.tv_nsec / 1000, st->cardPort,
-         msg->id8 * 8u + msg->id3, data);
+         unsigned(MsgIdJoin(msg->id8, msg->id3)), data);
   st->received.fetch_add(1);
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ads841/ads841.h"
 #include "app/send/send_list.h"
 
 struct gwWindow;
@@ -44,7 +45,6 @@ extern const CanBaudRow kBaudTable[kBaudRows];
 // ---- Receive state -------------------------------------------------------------------------
 
 constexpr int kCanRingSize = 16;
-constexpr int kCanMsgSize = 10;  // the card library's message image
 constexpr int kCanDataMax = 8;
 
 // One received message as the monitor keeps it.
@@ -80,7 +80,7 @@ struct CanReceiveState {
   uint32_t lastTime;  // clock of the last message, 0 before the first
   uint32_t elapsed;   // sum of the intervals between the messages of this run
   uint8_t id8, id3, rtr, dlen;    // decoded fields of the last message
-  uint8_t image[kCanMsgSize];     // the last message as the card delivered it
+  uint8_t image[ADS841_MSG_SIZE];     // the last message as the card delivered it
   int ringFull;   // 1 once 16 messages were stored
   int ringCount;  // next free index while the ring is not full
   CanMsgRecord ring[kCanRingSize];  // oldest first

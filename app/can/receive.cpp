@@ -17,6 +17,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
+#include "ads841/msg_image.h"
 #include "Common/clib/guarded_call.h"
 #include "plat/clock.h"
 #include "plat/window.h"
@@ -127,9 +128,9 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->id8 = rx.id8;
   e->id3 = rx.id3;
   e->rtr = rx.rtr;
-  e->dlen = rx.dlen < kCanDataMax ? rx.dlen : kCanDataMax;
+  e->dlen = (uint8_t)MsgDataLength(rx.dlen);
   memset(e->data, 0, sizeof(e->data));
-  memcpy(e->data, rx.image + 2, e->dlen);
+  memcpy(e->data, MsgImageUnpack(rx.image).data, e->dlen);
 }
 
 // Each round takes every message the card has ready, in order; the main window hears of them
@@ -175,7 +176,7 @@ int CanReceiveThread(CanPort* port) {
 int CanReceivePoll(CanPort* port) {
   CanReceiveState& rx = port->receive;
   uint8_t ready = 0;
-  uint8_t image[kCanMsgSize] = {};
+  uint8_t image[ADS841_MSG_SIZE] = {};
   if (GuardedCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
   memcpy(rx.image, image, sizeof(image));
   uint32_t t = platTimeGetTime();
@@ -184,10 +185,11 @@ int CanReceivePoll(CanPort* port) {
   rx.lastTime = t;
   if (rx.counter == 0xFFFFFFFFu) rx.counter = 0;
   ++rx.counter;
-  rx.id8 = image[0];
-  rx.id3 = (uint8_t)(image[1] >> 5);
-  rx.rtr = (uint8_t)((image[1] >> 4) & 1);
-  rx.dlen = (uint8_t)(image[1] & 0x0F);
+  MsgFields m = MsgImageUnpack(image);
+  rx.id8 = (uint8_t)(m.id >> 3);
+  rx.id3 = (uint8_t)(m.id & 7);
+  rx.rtr = m.rtr;
+  rx.dlen = m.dlc;
   return 1;
 }
 

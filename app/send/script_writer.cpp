@@ -23,6 +23,7 @@
 #include "Common/clib/common_lib.h"
 #include "Common/clib/file_helpers.h"
 #include "Common/clib/time_text.h"
+#include "ads841/msg_image.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
 
@@ -91,12 +92,11 @@ void PutTime(ScriptOut* out, const char* format, uint32_t ms) {
 
 void PutItem(ScriptOut* out, const SendItem* item) {
   // Written from the frame image: exactly what goes on the bus, in the ranges the reader takes.
-  const uint8_t* frame = item->frame;
-  int dlen = frame[1] & 0x0F;
-  Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(frame[0]),
-      unsigned(frame[1] >> 5), (frame[1] >> 4) & 1, dlen);
-  for (int i = 0; i < dlen; ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(frame[2 + i]));
-  if (dlen) Put(out, ")");
+  MsgFields m = MsgImageUnpack(item->frame);
+  Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(m.id >> 3),
+      unsigned(m.id & 7), int(m.rtr), int(m.dlc));
+  for (int i = 0; i < MsgDataLength(m.dlc); ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(m.data[i]));
+  if (m.dlc) Put(out, ")");
   PutTime(out, " %s\n", item->delayMs.load());
 }
 

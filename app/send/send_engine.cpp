@@ -195,7 +195,7 @@ enum SendOutcome { SEND_LINE_SENT, SEND_LINE_FAILED, SEND_LINE_STOPPED };
 // sent outside it, so that a slow send never holds up the window thread's edits. The send
 // happens under the gate only while no stop was asked for; notes when the call began.
 static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
-  uint8_t frame[kSendFrameSize];
+  uint8_t frame[ADS841_MSG_SIZE];
   {
     ListGuard guard(list->lock);
     memcpy(frame, node->frame, sizeof frame);

@@ -24,7 +24,7 @@ struct Frame {
   uint8_t data[8];
 };
 
-void Image(const Frame& f, uint8_t image[kCanMsgSize]) {
+void Image(const Frame& f, uint8_t image[ADS841_MSG_SIZE]) {
   image[0] = (uint8_t)(f.id >> 3);
   image[1] = (uint8_t)(((f.id & 7) << 5) | (f.rtr ? 0x10 : 0) | (f.dlc & 0x0F));
   memcpy(image + 2, f.data, 8);
@@ -56,7 +56,7 @@ class ReceiveTest : public CanTest {
     CanTest::TearDown();
   }
   void Inject(const Frame& f) {
-    uint8_t image[kCanMsgSize];
+    uint8_t image[ADS841_MSG_SIZE];
     Image(f, image);
     ads841TestInject(kBus, image, 0x01, 0x1C);
   }
