@@ -122,7 +122,7 @@ int gwWgtRedraw(gwWgt* widget, int op) {
   if (!CanDrawNow(win)) return 1;
   if (win->redrawState == GW_REDRAW_FULL || op == GW_OP_HIDE || !w->drawAlone) gwWindowDraw(win);
   else gwWgtDrawRow(HeadOf(w));
-  gwGL.swapBuffers(win->hdc);
+  gwGLSys.swapBuffers(win->hdc);
   return 1;
 }
 
@@ -155,14 +155,14 @@ void gwWindowFlush(gwWindow* window) {
   if (!CanDrawNow(win)) return;
   if (win->redrawState == GW_REDRAW_FULL) {
     gwWindowDraw(win);
-    gwGL.swapBuffers(win->hdc);
+    gwGLSys.swapBuffers(win->hdc);
     EmptyQueue(win);
     return;
   }
   win->redrawState = GW_REDRAW_NONE;
   if (!win->redrawQueue || !win->redrawQueue->data) return;
   DrawQueue(win);
-  gwGL.swapBuffers(win->hdc);
+  gwGLSys.swapBuffers(win->hdc);
 }
 
 void gwWgtDrawWithCaret(gwWindow* window, gwWgt* widget, int form) {

@@ -20,7 +20,7 @@
 #include "ads841/msg_image.h"
 #include "Common/clib/guarded_call.h"
 #include "plat/clock.h"
-#include "plat/window.h"
+#include "plat/wait.h"
 
 constexpr int kCanJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 
@@ -35,7 +35,10 @@ static bool StartThreadDefault(CanPort* port) {
   }
 }
 
-CanReceiveCalls gCanReceiveCalls = {StartThreadDefault};
+const CanReceiveSysCalls kCanReceiveSysDefault = {.startThread = StartThreadDefault};
+CanReceiveSysCalls canReceiveSys = kCanReceiveSysDefault;
+
+void CanReceiveSysRestore() { canReceiveSys = kCanReceiveSysDefault; }
 
 CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook) { return gNotifyHook.exchange(hook); }
 
@@ -90,7 +93,7 @@ int CanReceiveStart(CanPort* port) {
   if (rx.thread.joinable()) rx.thread.join();  // it has ended; only its return is left
   rx.stop.exchange(0);
   rx.threadActive.store(1);
-  if (!gCanReceiveCalls.startThread(port)) {
+  if (!canReceiveSys.startThread(port)) {
     rx.threadActive.store(0);
     LogMessage("Can`t create thread...");
     return 0;

@@ -52,7 +52,9 @@ CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook);
 void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user);
 
 // The calls tests make fail: startThread creates the thread running CanReceiveThread(port).
-struct CanReceiveCalls {
+struct CanReceiveSysCalls {
   bool (*startThread)(CanPort* port);
 };
-extern CanReceiveCalls gCanReceiveCalls;
+extern CanReceiveSysCalls canReceiveSys;
+extern const CanReceiveSysCalls kCanReceiveSysDefault;  // the real calls
+void CanReceiveSysRestore();                            // canReceiveSys = kCanReceiveSysDefault

@@ -49,7 +49,6 @@ int MonitorMain(MonitorGuiPhaseFn guiPhase) {
     MonitorShutdown();
     return 1;
   }
-  LogViewerClose();
   MonitorShutdown();
   return 0;
 }
@@ -144,7 +143,6 @@ void MonitorAppReset(MonitorApp* app) {
   app->textBlock = app->pathBuffer = app->formatBuffer = app->titleBuffer = app->statusBuffer = nullptr;
   memset(app->modulePath, 0, sizeof app->modulePath);
   memset(app->logName, 0, sizeof app->logName);
-  for (gwPanel& panel : app->viewPanels) panel = gwPanel{};
 }
 
 // =============================================================================================

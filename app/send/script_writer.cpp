@@ -75,10 +75,10 @@ __attribute__((format(printf, 2, 3))) void Put(ScriptOut* out, const char* forma
   while (*p && out->ok) {
     const char* nl = strchr(p, '\n');
     size_t run = nl ? size_t(nl - p) : strlen(p);
-    if (run && gScriptFileCalls.write(p, run, out->file) != run) out->ok = false;
+    if (run && scriptFileSys.write(p, run, out->file) != run) out->ok = false;
     if (nl && out->ok) {
       size_t endLength = strlen(out->lineEnd);
-      if (gScriptFileCalls.write(out->lineEnd, endLength, out->file) != endLength) out->ok = false;
+      if (scriptFileSys.write(out->lineEnd, endLength, out->file) != endLength) out->ok = false;
     }
     p += run + (nl ? 1 : 0);
   }
@@ -102,7 +102,16 @@ void PutItem(ScriptOut* out, const SendItem* item) {
 
 }  // namespace
 
-ScriptFileCalls gScriptFileCalls = {DefaultWrite, DefaultSync, DefaultSetMode, DefaultRename, DefaultSyncDirectory};
+const ScriptFileSysCalls kScriptFileSysDefault = {
+    .write = DefaultWrite,
+    .sync = DefaultSync,
+    .setMode = DefaultSetMode,
+    .rename = DefaultRename,
+    .syncDirectory = DefaultSyncDirectory,
+};
+ScriptFileSysCalls scriptFileSys = kScriptFileSysDefault;
+
+void ScriptFileSysRestore() { scriptFileSys = kScriptFileSysDefault; }
 
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd) {
   ScriptOut out{file, lineEnd, true};
@@ -196,7 +205,7 @@ FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) 
   }
   *name = temp;
   FILE* file = fopen(temp, "wb");
-  if (file && gScriptFileCalls.setMode(file, mode) == 0) return file;
+  if (file && scriptFileSys.setMode(file, mode) == 0) return file;
   if (file) fclose(file);
   unlink(temp);
   ReportError("Write file", CLIB_ERR_NO_DATA_ACCESS);
@@ -205,7 +214,7 @@ FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) 
 
 // Syncs and closes a file written through the table; true when everything reached the disk.
 bool Finish(FILE* file, bool ok) {
-  ok = gScriptFileCalls.sync(file) == 0 && ok;
+  ok = scriptFileSys.sync(file) == 0 && ok;
   return fclose(file) == 0 && ok;
 }
 
@@ -216,7 +225,7 @@ bool CopyInto(const std::string& source, FILE* to) {
   bool ok = true;
   char buffer[kCopyChunk];
   for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, from)) > 0;)
-    ok = gScriptFileCalls.write(buffer, n, to) == n;
+    ok = scriptFileSys.write(buffer, n, to) == n;
   ok = ok && !ferror(from);
   fclose(from);
   return ok;
@@ -257,15 +266,15 @@ int ScriptWrite(const char* path, SendList* list) {
     }
     ok = Finish(backup, CopyInto(target, backup));
   }
-  bool replaced = ok && gScriptFileCalls.rename(temp.c_str(), target.c_str()) == 0;
-  ok = replaced && gScriptFileCalls.syncDirectory(directory.c_str()) == 0;
-  if (ok && hadTarget) ok = gScriptFileCalls.rename(copy.c_str(), (target + kBackupSuffix).c_str()) == 0;
+  bool replaced = ok && scriptFileSys.rename(temp.c_str(), target.c_str()) == 0;
+  ok = replaced && scriptFileSys.syncDirectory(directory.c_str()) == 0;
+  if (ok && hadTarget) ok = scriptFileSys.rename(copy.c_str(), (target + kBackupSuffix).c_str()) == 0;
   if (!ok) {
     // Undo: the old content goes back under the target's name (one rename, the name never
     // vanishes); a file that did not exist before is removed again.
     if (replaced) {
       if (hadTarget)
-        gScriptFileCalls.rename(copy.c_str(), target.c_str());
+        scriptFileSys.rename(copy.c_str(), target.c_str());
       else
         unlink(target.c_str());
     } else {

@@ -17,7 +17,7 @@
 #include <new>
 
 #include "ads841/msg_image.h"
-#include "plat/window.h"
+#include "plat/wait.h"
 
 constexpr int kSendJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 

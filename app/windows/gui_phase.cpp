@@ -1,8 +1,11 @@
-// gui_phase.cpp - the GUI phase, with the widget-tree probe while it runs.
+// gui_phase.cpp - the GUI phase, with the widget-tree probe while it runs and the log viewer
+// closed at its end.
 #include "app/windows/gui_phase.h"
 
 #include "Common/clib/common_lib.h"
+#include "app/windows/log_viewer.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "gw/gw.h"
 #include "gw/widget_dump.h"
 
@@ -23,5 +26,8 @@ int MonitorGuiPhase() {
     ReportError("_tWinMain", CLIB_ERR_EXCEPTION);
   }
   gwWidgetDumpStop();
+  MonitorWindowsReset();
+  // The program's end closes the log viewer it opened.
+  LogViewerClose();
   return 1;
 }

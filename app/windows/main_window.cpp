@@ -17,11 +17,12 @@
 
 #include "Common/clib/common_lib.h"
 #include "app/can/receive.h"
-#include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
 #include "app/send/script_file.h"
 #include "app/windows/file_chooser.h"
+#include "app/windows/log_viewer.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window.h"
@@ -35,7 +36,7 @@
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/widget_dump.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 const char kMainWindowTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
 
@@ -133,7 +134,7 @@ void SenderWindowCreate() {
   sender->onClose = HideInsteadOfClose;
   sender->onDestroy = SenderWindowDestroyed;
   gwWindowSetBackground(sender, PaintBackground, kBackgroundWord);
-  gwPanelRequest request = {&gMonitorApp.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
+  gwPanelRequest request = {&gMonitorWindows.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
                             kSenderPanelAt, kSenderPanelAt};
   if (!gwPanelCreate(sender, &request))
     StatusSet(STATUS_CANT_SET, "can`t create sender window", STATUS_QUEUE, MainStatus());
@@ -149,7 +150,7 @@ void SenderToggle(gwWgt*, void*) {
     platEnableWindow(sender->hwnd, false);
   } else {
     platEnableWindow(sender->hwnd, true);
-    gwPanel* p = &gMonitorApp.viewPanels[1];
+    gwPanel* p = &gMonitorWindows.viewPanels[1];
     if (p->desc && p->desc->update) p->desc->update(sender, p);
     WindowDrawNow(sender);
     gwWindowShowHide(sender, 1);
@@ -187,7 +188,7 @@ void OpenScript(gwWgt*, void*) {
   if (result != SCRIPT_READ_NOTHING) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
   gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
-  gwPanel* p = &gMonitorApp.viewPanels[1];
+  gwPanel* p = &gMonitorWindows.viewPanels[1];
   if (!sender || (sender->state & GW_STATE_NO_DRAW) || !p->desc || !p->desc->update) return;
   p->desc->update(sender, p);
   WindowDrawNow(sender);
@@ -310,7 +311,7 @@ int MainWindowBuild() {
     MonitorMessageBox(window->hwnd, "Can`t init main ctrl", "ERROR", MB_ICONERROR);
     return 0;
   }
-  gwPanelRequest request = {&gMonitorApp.viewPanels[0], (intptr_t)&gMonitorApp.views[0], &kReceiveViewDesc,
+  gwPanelRequest request = {&gMonitorWindows.viewPanels[0], (intptr_t)&gMonitorApp.views[0], &kReceiveViewDesc,
                             gMonitorApp.columnWidth, 2.0f};
   if (!gwPanelCreate(window, &request))
     MonitorMessageBox(window->hwnd, "Cannot init wgt", "ERROR", MB_ICONERROR);

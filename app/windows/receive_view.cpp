@@ -16,6 +16,7 @@
 #include "app/can/receive.h"
 #include "app/core/monitor_app.h"
 #include "app/core/port_attach.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/glcontext.h"
@@ -56,7 +57,7 @@ MonitorView* View0() {
   return v->marker == kMonitorMarker ? v : nullptr;
 }
 
-gwPanel* Panel() { return &gMonitorApp.viewPanels[0]; }
+gwPanel* Panel() { return &gMonitorWindows.viewPanels[0]; }
 
 gwWgt** Rows(gwPanel* p) { return p->widgets ? p->widgets + RV_SLOT_ROWS : nullptr; }
 
@@ -286,7 +287,7 @@ void ReceiveViewRefresh() {
   gwGLRowProjection(window, rows[0]->flags);
   for (int i = 0; i < kRvRows * kRvRowFields; ++i) rows[i]->drawEntry(rows[i]);
   glLoadIdentity();
-  gwGL.swapBuffers(window->hdc);
+  gwGLSys.swapBuffers(window->hdc);
 }
 
 void ReceiveViewRelease() {

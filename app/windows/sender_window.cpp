@@ -18,6 +18,7 @@
 #include "app/can/port.h"
 #include "app/core/port_attach.h"
 #include "app/send/send_engine.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
@@ -87,7 +88,7 @@ CanPort* SwPort() {
   return v ? v->port : nullptr;
 }
 
-gwPanel* SwPanel() { return &gMonitorApp.viewPanels[1]; }
+gwPanel* SwPanel() { return &gMonitorWindows.viewPanels[1]; }
 
 gwWgt** SwRow(int row) {
   gwPanel* p = SwPanel();

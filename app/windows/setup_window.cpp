@@ -14,6 +14,7 @@
 #include "app/can/port.h"
 #include "app/core/monitor_app.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "gw/font.h"
@@ -304,10 +305,10 @@ bool Drawable(gwWindow* window) { return !(window->state & GW_STATE_NO_DRAW) && 
 void SetupWindowDestroyed(gwWindow*, void*) {
   gMonitorApp.setupWindow = nullptr;
   gMonitorApp.setupStatus.line = nullptr;
-  for (PortSlot& slot : gMonitorApp.slots) {
-    free(slot.setupPanel.widgets);
-    slot.setupPanel = gwPanel{};
-    slot.status = nullptr;
+  for (int i = 0; i < kPortSlots; ++i) {
+    free(gMonitorWindows.setupPanels[i].widgets);
+    gMonitorWindows.setupPanels[i] = gwPanel{};
+    gMonitorApp.slots[i].status = nullptr;
   }
 }
 
@@ -329,13 +330,15 @@ void SetupWindowCreate() {
 
   bool panelsMade = true;
   float panelY = kFirstPanelY;
-  for (PortSlot& slot : gMonitorApp.slots) {
-    gwPanelRequest request = {&slot.setupPanel, reinterpret_cast<intptr_t>(&slot), &kSetupPanelDesc, kPanelX, panelY};
+  for (int i = 0; i < kPortSlots; ++i) {
+    PortSlot& slot = gMonitorApp.slots[i];
+    gwPanel* panel = &gMonitorWindows.setupPanels[i];
+    gwPanelRequest request = {panel, reinterpret_cast<intptr_t>(&slot), &kSetupPanelDesc, kPanelX, panelY};
     if (!gwPanelCreate(window, &request)) {
       panelsMade = false;
       break;
     }
-    panelY += slot.setupPanel.height;
+    panelY += panel->height;
     slot.status = SetupStatus();
   }
 
@@ -364,8 +367,7 @@ const gwPanelDesc kSetupPanelDesc = {Build, Update, SETUP_SLOTS, "Setup card"};
 void SetupWindowRefresh() {
   gwWindow* window = gwWindowValid(gMonitorApp.setupWindow);
   if (!window) return;
-  for (PortSlot& slot : gMonitorApp.slots) {
-    gwPanel* p = &slot.setupPanel;
+  for (gwPanel* p = gMonitorWindows.setupPanels; p < gMonitorWindows.setupPanels + kPortSlots; ++p) {
     if (!p->widgets || !gwWindowValid(p->window) || !Drawable(p->window)) continue;
     Update(p->window, p);
     gwWindowDraw(p->window);

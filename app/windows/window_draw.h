@@ -3,7 +3,7 @@
 
 #include "gw/glcontext.h"
 #include "gw/window.h"
-#include "plat/glx.h"
+#include "plat/x11/glx.h"
 
 // Draws the whole window now and shows it, when it exists and may be drawn.
 inline void WindowDrawNow(gwWindow* window) {

@@ -173,11 +173,10 @@ TEST_F(ReceiveTest, NotActivePortDoesNotStart) {
 }
 
 TEST_F(ReceiveTest, ThreadCreationFailure) {
-  CanReceiveCalls saved = gCanReceiveCalls;
-  gCanReceiveCalls.startThread = [](CanPort*) { return false; };
+  canReceiveSys.startThread = [](CanPort*) { return false; };
   NewLog();
   EXPECT_EQ(CanReceiveStart(port), 0);
-  gCanReceiveCalls = saved;
+  CanReceiveSysRestore();
   EXPECT_EQ(NewLog(), "Can`t create thread...\n");
   EXPECT_EQ(port->receive.threadActive.load(), 0);
 }

@@ -3,9 +3,9 @@
 // queued meanwhile; the owner's answer is taken by the event translation).
 #include <X11/Xatom.h>
 
-#include "plat/clipboard.h"
+#include "plat/x11/clipboard.h"
 #include "plat/cp1251.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 
