@@ -143,6 +143,24 @@ int gwWindowRedrawPending(gwWindow* window) {
   return 1;
 }
 
+void gwWindowQueueFullRedraw(gwWindow* window) {
+  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+}
+
+void gwWindowDrawNow(gwWindow* window) {
+  if (!gwWindowValid(window) || (window->state & GW_STATE_NO_DRAW) || !gwGLMakeCurrent(window)) return;
+  gwWindowDraw(window);
+  gwGLSys.swapBuffers(window->hdc);
+}
+
+void gwWgtDrawNow(gwWindow* window, gwWgt* const* widgets, int count) {
+  if (count <= 0) return;
+  gwGLRowProjection(window, widgets[0]->flags);
+  for (int i = 0; i < count; ++i) widgets[i]->drawEntry(widgets[i]);
+  glLoadIdentity();
+  gwGLSys.swapBuffers(window->hdc);
+}
+
 void gwWindowFlush(gwWindow* window) {
   gwWindow* win = gwWindowValid(window);
   if (!win) return;

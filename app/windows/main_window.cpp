@@ -29,10 +29,11 @@
 #include "app/windows/setup_window.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
-#include "app/windows/window_draw.h"
+#include "app/windows/window_looks.h"
 #include "gw/font.h"
 #include "gw/glyph_font.h"
 #include "gw/gw.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/widget_dump.h"
@@ -56,19 +57,11 @@ constexpr float kMinColumnWidth = 90;
 constexpr float kStatusOrigin = 10;
 constexpr float kStatusGap = 10;
 constexpr float kStatusWidthLess = 28;
-constexpr uint32_t kStatusColor = 0x047F7C7E;
-constexpr uint32_t kStatusStyle = 3;
 
-constexpr int KIND_TEXT = 4;
-constexpr int KIND_SEPARATOR = 11;
-constexpr int KIND_BUTTON = 49;
 constexpr float kButtonWidth = 94;
 constexpr float kButtonHeight = 18;
 constexpr float kSeparatorWidth = 96;
-constexpr uint32_t kButtonStyle = 0x44184;
-constexpr uint32_t kButtonColor = 0x047D7373;
 constexpr uint32_t kButtonColorStrong = 0x0465607F;
-constexpr uint32_t kButtonColor2 = 0x0F1A1A1A;
 constexpr uint32_t kSeparatorColor = 0x045A625A;
 
 // Sender window placement.
@@ -152,7 +145,7 @@ void SenderToggle(gwWgt*, void*) {
     platEnableWindow(sender->hwnd, true);
     gwPanel* p = &gMonitorWindows.viewPanels[1];
     if (p->desc && p->desc->update) p->desc->update(sender, p);
-    WindowDrawNow(sender);
+    gwWindowDrawNow(sender);
     gwWindowShowHide(sender, 1);
   }
 }
@@ -191,7 +184,7 @@ void OpenScript(gwWgt*, void*) {
   gwPanel* p = &gMonitorWindows.viewPanels[1];
   if (!sender || (sender->state & GW_STATE_NO_DRAW) || !p->desc || !p->desc->update) return;
   p->desc->update(sender, p);
-  WindowDrawNow(sender);
+  gwWindowDrawNow(sender);
 }
 
 void SaveScript(gwWgt*, void*) {
@@ -255,13 +248,13 @@ int BuildColumn(gwWindow* window) {
   for (const ColumnItem& item : kColumn) {
     gwWgtDesc d;
     if (item.text) {
-      d = WidgetDesc(KIND_BUTTON, kButtonWidth, item.height, item.strong ? kButtonColorStrong : kButtonColor,
+      d = WidgetDesc(GW_KIND_BAR_BUTTON, kButtonWidth, item.height, item.strong ? kButtonColorStrong : kButtonColor,
                      item.text, kButtonStyle);
-      d.color2 = kButtonColor2;
+      d.color2 = kSecondColor;
       d.flags |= GW_FRAME_MASK;
       d.onAction = item.action;
     } else {
-      d = WidgetDesc(KIND_SEPARATOR, kSeparatorWidth, item.height, kSeparatorColor, nullptr, 0);
+      d = WidgetDesc(GW_KIND_HEADER_H, kSeparatorWidth, item.height, kSeparatorColor, nullptr, 0);
     }
     gwWgt* widget = gWgtAdd(window, nullptr, &d, 0);
     if (widget && item.hotKey) gwWgtAddHotKey(widget, item.hotKey, GW_HOTKEY_PRESS);
@@ -272,7 +265,7 @@ int BuildColumn(gwWindow* window) {
   gwSetGroupFlow(window, GW_FLOW_ROWS);
   gwSetGroupOrigin(window, kStatusAnchor, kStatusOrigin, g->y);
   gwSetGroupGap(window, kStatusGap);
-  gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kStatusColor,
+  gwWgtDesc d = WidgetDesc(GW_KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kFieldColor,
                            "Ready...", kStatusStyle);
   gMonitorApp.mainStatus.statusLevel = STATUS_NONE;
   gMonitorApp.mainStatus.line = gWgtAdd(window, nullptr, &d, 0);

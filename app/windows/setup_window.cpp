@@ -17,9 +17,11 @@
 #include "app/windows/monitor_windows.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
+#include "app/windows/window_looks.h"
 #include "gw/font.h"
 #include "gw/glcontext.h"
 #include "gw/glyph_font.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/text_measure.h"
@@ -36,15 +38,7 @@ constexpr float kPanelX = 6;
 constexpr float kFirstPanelY = 6;
 constexpr float kStatusGap = 6;
 constexpr float kStatusWidthLess = 28;
-constexpr uint32_t kStatusStyle = 3;
-constexpr uint32_t kStatusColor = 0x047F7C7E;
 
-constexpr uint32_t kFieldColor = 0x047F7C7E;
-constexpr uint32_t kLabelColor = 0x041D2317;
-constexpr uint32_t kArrowColor = 0x04625A5A;
-constexpr uint32_t kLabelStyle = 0x440C4;
-constexpr uint32_t kEntryStyle = 0x40040C1;
-constexpr uint32_t kCardPortStyle = 0x50040C1;
 constexpr uint32_t kArrowStyle = 0x483C0;
 // What the value-field kind adds to every field's style: editable, caption clipped. Given here
 // as well, since the kind table of the toolkit does not add it yet.
@@ -53,8 +47,6 @@ constexpr float kArrowWidth = 10;
 constexpr float kArrowHeight = 12;
 constexpr float kBaudTextWidth = 84;
 constexpr float kDeviceTextChars = 60;  // of "D"
-
-enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_BACKGROUND = 14, KIND_ARROW = 38 };
 
 // Captions of the arrows: the built-in fonts draw arrows at character codes 3 and 4.
 const char kArrowDown[] = "\x03";
@@ -97,13 +89,13 @@ void EndRow(gwGroup* g) {
 }
 
 void AddLabel(gwWindow* window, const char* text) {
-  gwWgtDesc d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, text, kLabelStyle);
+  gwWgtDesc d = WidgetDesc(GW_KIND_LABEL, -1, kWidgetHeight, kLabelColor, text, kLabelStyle);
   gWgtAdd(window, nullptr, &d, 0);
 }
 
 gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uint32_t style, int format,
                 int maxLength, gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style | kFieldKindStyle);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style | kFieldKindStyle);
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
   if (!f) return nullptr;
@@ -113,7 +105,7 @@ gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uin
 }
 
 gwWgt* AddArrow(gwWindow* window, gwPanel* p, const char* caption) {
-  gwWgtDesc d = WidgetDesc(KIND_ARROW, kArrowWidth, kArrowHeight, kArrowColor, caption, kArrowStyle);
+  gwWgtDesc d = WidgetDesc(GW_KIND_BUTTON_REPEAT, kArrowWidth, kArrowHeight, kHeaderColor, caption, kArrowStyle);
   d.onAction = OnBaudStep;
   gwWgt* arrow = gWgtAdd(window, nullptr, &d, 0);
   if (!arrow) return nullptr;
@@ -130,13 +122,13 @@ void Build(gwWindow* window, gwPanel* p) {
   const float hexWidth = 2 * W + w + 2;
   gwWgt** slot = p->widgets;
 
-  gwWgtDesc d = WidgetDesc(KIND_BACKGROUND, 10, 10, kGwNoColor, nullptr, 0);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
   AddLabel(window, "Port:");
-  slot[SETUP_SLOT_CARD_PORT] = AddField(window, p, nibbleWidth, "0", kCardPortStyle, GW_VALUE_UINT32, 2, nullptr);
-  d = WidgetDesc(KIND_TEXT, kDeviceTextChars * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
+  slot[SETUP_SLOT_CARD_PORT] = AddField(window, p, nibbleWidth, "0", kRowEntryStyle, GW_VALUE_UINT32, 2, nullptr);
+  d = WidgetDesc(GW_KIND_TEXT, kDeviceTextChars * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
   slot[SETUP_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
@@ -146,7 +138,7 @@ void Build(gwWindow* window, gwPanel* p) {
   AddLabel(window, "Baud rate :");
   slot[SETUP_SLOT_BAUD_DOWN] = AddArrow(window, p, kArrowDown);
   slot[SETUP_SLOT_BAUD_UP] = AddArrow(window, p, kArrowUp);
-  d = WidgetDesc(KIND_TEXT, kBaudTextWidth, kWidgetHeight, kFieldColor, "000k [00,00]", kEntryStyle);
+  d = WidgetDesc(GW_KIND_TEXT, kBaudTextWidth, kWidgetHeight, kFieldColor, "000k [00,00]", kEntryStyle);
   slot[SETUP_SLOT_BAUD] = gWgtAdd(window, nullptr, &d, 0);
   AddLabel(window, "OutCtl:");
   slot[SETUP_SLOT_OUT_CTRL] =
@@ -183,7 +175,7 @@ const char* Format(const char* format, unsigned a, unsigned b = 0, unsigned c = 
 void Update(gwWindow* window, gwPanel* p) {
   PortSlot* slot = SlotOf(p);
   if (!p || !p->widgets || !slot) return;
-  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+  gwWindowQueueFullRedraw(window);
   gwWgt** f = p->widgets;
   const CanPort* port = &slot->port;
   const CanPortSettings& s = port->current;
@@ -349,7 +341,7 @@ void SetupWindowCreate() {
     gwGroupSelect(g);
     gwSetGroupFlow(window, GW_FLOW_ROWS);
     gwSetGroupGap(window, kStatusGap);
-    gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kStatusColor,
+    gwWgtDesc d = WidgetDesc(GW_KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kFieldColor,
                              "Ready...", kStatusStyle);
     gMonitorApp.setupStatus.line = gWgtAdd(window, nullptr, &d, 0);
   }
@@ -370,8 +362,7 @@ void SetupWindowRefresh() {
   for (gwPanel* p = gMonitorWindows.setupPanels; p < gMonitorWindows.setupPanels + kPortSlots; ++p) {
     if (!p->widgets || !gwWindowValid(p->window) || !Drawable(p->window)) continue;
     Update(p->window, p);
-    gwWindowDraw(p->window);
-    platSwapBuffers(p->window->hdc);
+    gwWindowDrawNow(p->window);
   }
 }
 
