@@ -7,6 +7,7 @@
 //   ads841PortCounters   the frame counters of an open port
 //   ads841OpenFailures   why devices did not open: one line per device whose latest
 //                        CANPortOpen failed
+//   ads841QueryMsgTimed  CANQueryMsg with the frame's receive time
 #pragma once
 
 #include <dlfcn.h>
@@ -41,7 +42,24 @@ int ads841PortCounters(uint16_t port, Ads841PortCounters* counters);
 // (as snprintf does), 0 when every device opened.
 size_t ads841OpenFailures(char* text, size_t size);
 
+// As CANQueryMsg, and when a frame is returned (*ready == 1) *timeUs is the time the card
+// received it, in microseconds since the Unix epoch (the wall clock, CLOCK_REALTIME): on the
+// simulated bus the time the frame was delivered to the port, on SocketCAN the kernel's receive
+// time stamp. Frames come in the order they were received; their times follow the wall clock,
+// so a clock set back in between makes a later frame's time smaller. *timeUs is left alone
+// when no frame is returned.
+int ads841QueryMsgTimed(uint16_t port, uint8_t* ready, uint8_t image[10], uint64_t* timeUs);
+
 #ifdef __cplusplus
+}
+
+using Ads841QueryMsgTimedFn = int (*)(uint16_t port, uint8_t* ready, uint8_t image[10],
+                                      uint64_t* timeUs);
+
+// ads841QueryMsgTimed of the loaded card library, or null when it has none. A dlsym per call:
+// look it up once (when receiving starts) and keep the pointer, not per frame.
+inline Ads841QueryMsgTimedFn Ads841ExtQueryMsgTimed() {
+  return reinterpret_cast<Ads841QueryMsgTimedFn>(dlsym(RTLD_DEFAULT, "ads841QueryMsgTimed"));
 }
 
 // The calls above through the loaded card library, when it has them.

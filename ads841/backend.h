@@ -37,8 +37,9 @@ struct CardBackend {
   // no longer initialised (CANReset). A refusal leaves the previous set in force.
   int (*apply)(void* state, const ControllerRegs& regs);
   int (*send)(void* state, const uint8_t* msg, uint32_t wait);
-  // *ready := 1 and msg := the oldest received frame, or *ready := 0 when none is waiting.
-  int (*query)(void* state, uint8_t* ready, uint8_t* msg);
+  // *ready := 1, msg := the oldest received frame and *timeUs := its receive time (wall-clock
+  // microseconds since the Unix epoch); or *ready := 0 when none is waiting.
+  int (*query)(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs);
 };
 
 extern const CardBackend kSimBackend;

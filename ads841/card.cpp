@@ -1,6 +1,6 @@
 // card.cpp - the ten calls of the card interface: the table of open ports, the controller's
-// state machine, and the hand-over to the port's backend; and the port counters of the
-// extension calls (ads841_ext.h).
+// state machine, and the hand-over to the port's backend; and the timed query and the port
+// counters of the extension calls (ads841_ext.h).
 //
 //   1. Open ports
 //   2. Controller state machine
@@ -258,12 +258,17 @@ int CANSendMsg(uint16_t port, const uint8_t* msg, uint32_t wait) {
 }
 
 int CANQueryMsg(uint16_t port, uint8_t* ready, uint8_t* msg) {
+  uint64_t timeUs = 0;
+  return ads841QueryMsgTimed(port, ready, msg, &timeUs);
+}
+
+int ads841QueryMsgTimed(uint16_t port, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   if (int rc = FaultCheck(CardCall::QueryMsg)) return rc;
-  if (!ready || !msg) return ADS841_ERR_ARGUMENT;
+  if (!ready || !msg || !timeUs) return ADS841_ERR_ARGUMENT;
   *ready = 0;
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
-  return p->backend->query(p->state, ready, msg);
+  return p->backend->query(p->state, ready, msg, timeUs);
 }
 
 int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {

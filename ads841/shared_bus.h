@@ -40,7 +40,7 @@ constexpr uint32_t kBusProcs = 32;
 constexpr int32_t kNoProc = -1;
 
 struct QueuedFrame {
-  uint64_t time;  // delivery, platMicroseconds() (the monotonic clock is the same for all)
+  uint64_t timeUs;  // delivery, wall-clock microseconds since the Unix epoch
   uint8_t image[ADS841_MSG_SIZE];
 };
 

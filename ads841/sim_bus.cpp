@@ -113,6 +113,7 @@ static_assert(kBusProcs <= 64);
 bool Deliver(SharedBus& bus, int sender, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
   bool acknowledged = false;
   uint64_t now = platMicroseconds();
+  uint64_t wallNow = platWallMicroseconds();
   ProcCheck procs{bus};
   for (int i = 0; i < static_cast<int>(kBusPorts); ++i) {
     BusPort& p = bus.seg->ports[i];
@@ -128,7 +129,7 @@ bool Deliver(SharedBus& bus, int sender, const uint8_t* image, uint16_t btr0, ui
       continue;
     }
     QueuedFrame& f = p.frames[RingTail(p.queue, kQueueDepth)];
-    f.time = now;
+    f.timeUs = wallNow;
     memcpy(f.image, image, ADS841_MSG_SIZE);
     ++p.queue.count;
     if (p.times.count == kTimeLogDepth) RingPop(p.times, kTimeLogDepth);
@@ -248,14 +249,16 @@ int SimSend(void* state, const uint8_t* msg, uint32_t) {
   return 0;
 }
 
-int SimQuery(void* state, uint8_t* ready, uint8_t* msg) {
+int SimQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   SimPort* port = AsPort(state);
   SharedBusLock lock(port->bus->share);
   BusPort* p = Slot(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
   *ready = 0;
   if (p->queue.count == 0) return 0;
-  memcpy(msg, p->frames[RingPop(p->queue, kQueueDepth)].image, ADS841_MSG_SIZE);
+  const QueuedFrame& f = p->frames[RingPop(p->queue, kQueueDepth)];
+  memcpy(msg, f.image, ADS841_MSG_SIZE);
+  *timeUs = f.timeUs;
   *ready = 1;
   ++p->counters.taken;
   return 0;

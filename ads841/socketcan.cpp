@@ -13,7 +13,8 @@
 // one that goes down later fails sends and polls with ADS841_ERR_LINK_DOWN. Extended (29-bit),
 // error and CAN FD frames are not received: the card interface carries classic frames with
 // 11-bit identifiers only. Frames the kernel drops because the socket's receive queue is full
-// are counted (SO_MEMINFO) and reported as overruns.
+// are counted (SO_MEMINFO) and reported as overruns. Every frame keeps the kernel's receive time
+// stamp (SO_TIMESTAMPNS).
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/can.h>
@@ -152,7 +153,9 @@ int SocketOpen(const DeviceConfig& config, void** state) {
   sockaddr_can addr{};
   addr.can_family = AF_CAN;
   ControllerRegs closed{};
-  if (ioctl(fd, SIOCGIFINDEX, &ifr) < 0 || SetFilter(fd, closed) != 0) {
+  const int on = 1;
+  if (ioctl(fd, SIOCGIFINDEX, &ifr) < 0 || SetFilter(fd, closed) != 0 ||
+      setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)) != 0) {
     close(fd);
     return ADS841_ERR_NO_DEVICE;
   }
@@ -221,20 +224,40 @@ int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
   }
 }
 
-int SocketQuery(void* state, uint8_t* ready, uint8_t* msg) {
+// The kernel's receive time stamp of a message (SO_TIMESTAMPNS), or the wall clock now when the
+// message carries none.
+uint64_t ReceiveTime(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec ts;
+    memcpy(&ts, CMSG_DATA(c), sizeof(ts));
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+  }
+  return platWallMicroseconds();
+}
+
+int SocketQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   *ready = 0;
   if (!Operating(port)) return 0;
   can_frame frame;
-  ssize_t n = recv(port->fd, &frame, sizeof(frame), MSG_DONTWAIT);
+  iovec data{&frame, sizeof(frame)};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof(control);
+  ssize_t n = recvmsg(port->fd, &message, MSG_DONTWAIT);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return errno == ENETDOWN ? ADS841_ERR_LINK_DOWN : ADS841_ERR_IO;
   }
   if (n != static_cast<ssize_t>(sizeof(frame))) return 0;
   CanImageFromFrame(frame, msg);
+  *timeUs = ReceiveTime(message);
   port->taken.fetch_add(1, std::memory_order_relaxed);
   *ready = 1;
   return 0;

@@ -1,4 +1,4 @@
-// clock.cpp - monotonic clocks over CLOCK_MONOTONIC.
+// clock.cpp - the monotonic clocks over CLOCK_MONOTONIC, the wall clock over CLOCK_REALTIME.
 #include "plat/clock.h"
 
 #include <time.h>
@@ -9,19 +9,21 @@ namespace {
 
 std::atomic<uint32_t> gTestOffsetMs{0};
 
-uint64_t MonotonicNs() {
+uint64_t ClockNs(clockid_t clock) {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
 }  // namespace
 
 uint32_t platTimeGetTime() {
-  return static_cast<uint32_t>(MonotonicNs() / 1000000u) +
+  return static_cast<uint32_t>(ClockNs(CLOCK_MONOTONIC) / 1000000u) +
          gTestOffsetMs.load(std::memory_order_relaxed);
 }
 
-uint64_t platMicroseconds() { return MonotonicNs() / 1000u; }
+uint64_t platMicroseconds() { return ClockNs(CLOCK_MONOTONIC) / 1000u; }
+
+uint64_t platWallMicroseconds() { return ClockNs(CLOCK_REALTIME) / 1000u; }
 
 void platClockTestSetOffset(uint32_t offsetMs) { gTestOffsetMs.store(offsetMs); }

@@ -1,8 +1,9 @@
 // clock.h - monotonic clocks: the system millisecond clock (32 bits, wrapping, as the receive
-// time stamps use it) and a microsecond clock for pacing and measurements.
+// time stamps use it) and a microsecond clock for pacing and measurements; and the wall clock
+// in microseconds, the time base of bus time stamps.
 //
-// Both count from an arbitrary fixed point (the boot) and never go back; wall-clock changes do
-// not move them. Left out: wall-clock time and sleeping.
+// The monotonic clocks count from an arbitrary fixed point (the boot) and never go back;
+// wall-clock changes do not move them. The wall clock may be set back. Left out: sleeping.
 #pragma once
 
 #include <stdint.h>
@@ -13,6 +14,9 @@ uint32_t platTimeGetTime();
 
 // Microseconds, 64 bits (no wrap within any lifetime).
 uint64_t platMicroseconds();
+
+// Wall-clock microseconds since the Unix epoch (CLOCK_REALTIME).
+uint64_t platWallMicroseconds();
 
 // Test only: added to every later platTimeGetTime() result, so that tests can run the
 // millisecond clock across its wrap.

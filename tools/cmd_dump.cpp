@@ -74,15 +74,13 @@ static bool ParseOptions(int argc, char** argv, DumpOptions* o) {
 static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   DumpState* st = (DumpState*)user;
   if (st->limit && st->received.load() >= st->limit) return;
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
   char data[2 * kCanDataMax + 1] = "";
   if (msg->rtr)
     snprintf(data, sizeof(data), msg->dlen ? "R%u" : "R", (unsigned)msg->dlen);
   else
     for (int i = 0; i < msg->dlen; ++i) snprintf(data + 2 * i, 3, "%02X", msg->data[i]);
-  printf("(%lld.%06ld) port%u %03X#%s\n", (long long)now.tv_sec, now.tv_nsec / 1000, st->cardPort,
-         unsigned(MsgIdJoin(msg->id8, msg->id3)), data);
+  printf("(%llu.%06llu) port%u %03X#%s\n", (unsigned long long)(msg->timeUs / 1000000),
+         (unsigned long long)(msg->timeUs % 1000000), st->cardPort, unsigned(MsgIdJoin(msg->id8, msg->id3)), data);
   st->received.fetch_add(1);
 }
 

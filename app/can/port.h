@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ads841/ads841.h"
+#include "ads841/ads841_ext.h"
 #include "app/send/send_list.h"
 
 struct gwWindow;
@@ -57,6 +57,10 @@ struct CanMsgRecord {
   uint8_t rtr;
   uint8_t dlen;  // 0..8
   uint8_t data[kCanDataMax];  // bytes from dlen on are 0
+  // Bus time: wall-clock microseconds since the Unix epoch when the card received the message
+  // (its timed query), or when the thread took it (a card library without one). Never smaller
+  // than the time of the message before it on the port.
+  uint64_t timeUs;
 };
 
 struct CanPort;
@@ -81,6 +85,10 @@ struct CanReceiveState {
   uint32_t elapsed;   // sum of the intervals between the messages of this run
   uint8_t id8, id3, rtr, dlen;    // decoded fields of the last message
   uint8_t image[ADS841_MSG_SIZE];     // the last message as the card delivered it
+  uint64_t timeUs;                // bus time of the last message (kept across runs)
+  // The card library's timed query (ads841QueryMsgTimed), looked up when a run starts; null
+  // when the library has none.
+  Ads841QueryMsgTimedFn queryTimed;
   int ringFull;   // 1 once 16 messages were stored
   int ringCount;  // next free index while the ring is not full
   CanMsgRecord ring[kCanRingSize];  // oldest first

@@ -35,7 +35,8 @@ static bool StartThreadDefault(CanPort* port) {
   }
 }
 
-const CanReceiveSysCalls kCanReceiveSysDefault = {.startThread = StartThreadDefault};
+const CanReceiveSysCalls kCanReceiveSysDefault = {.startThread = StartThreadDefault,
+                                                   .lookupQueryTimed = Ads841ExtQueryMsgTimed};
 CanReceiveSysCalls canReceiveSys = kCanReceiveSysDefault;
 
 void CanReceiveSysRestore() { canReceiveSys = kCanReceiveSysDefault; }
@@ -52,8 +53,9 @@ void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user) {
 // Thread control
 // =============================================================================================
 
-// The numbering and the times of a new run; caller holds queryLock.
+// The numbering and the times of a new run, and the card's timed query; caller holds queryLock.
 static void ResetRun(CanReceiveState& rx) {
+  rx.queryTimed = canReceiveSys.lookupQueryTimed();
   {
     std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
     memset(rx.ring, 0, sizeof(rx.ring));
@@ -73,6 +75,7 @@ void CanReceiveReset(CanPort* port) {
   rx.queryPort = 0;
   rx.id8 = rx.id3 = rx.rtr = rx.dlen = 0;
   memset(rx.image, 0, sizeof(rx.image));
+  rx.timeUs = 0;
   rx.observer = nullptr;
   rx.observerUser = nullptr;
 }
@@ -134,6 +137,7 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->dlen = (uint8_t)MsgDataLength(rx.dlen);
   memset(e->data, 0, sizeof(e->data));
   memcpy(e->data, MsgImageUnpack(rx.image).data, e->dlen);
+  e->timeUs = rx.timeUs;
 }
 
 // Each round takes every message the card has ready, in order; the main window hears of them
@@ -176,11 +180,20 @@ int CanReceiveThread(CanPort* port) {
 // Poll and ring (the thread holds queryLock)
 // =============================================================================================
 
+// The bus time comes from the card's timed query, else from the wall clock now; a time before
+// the previous message's (a clock set back) becomes that message's time.
 int CanReceivePoll(CanPort* port) {
   CanReceiveState& rx = port->receive;
   uint8_t ready = 0;
   uint8_t image[ADS841_MSG_SIZE] = {};
-  if (GuardedCall([&] { return CANQueryMsg(rx.queryPort, &ready, image); }) != 0 || !ready) return 0;
+  uint64_t timeUs = 0;
+  int rc = GuardedCall([&] {
+    return rx.queryTimed ? rx.queryTimed(rx.queryPort, &ready, image, &timeUs)
+                         : CANQueryMsg(rx.queryPort, &ready, image);
+  });
+  if (rc != 0 || !ready) return 0;
+  if (!rx.queryTimed) timeUs = platWallMicroseconds();
+  rx.timeUs = timeUs > rx.timeUs ? timeUs : rx.timeUs;
   memcpy(rx.image, image, sizeof(image));
   uint32_t t = platTimeGetTime();
   // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.

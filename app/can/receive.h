@@ -1,6 +1,7 @@
 // receive.h - the receive thread of a port and its ring of the last 16 messages.
 //
-// One receive thread per port polls the card, numbers and time-stamps every message, keeps the
+// One receive thread per port polls the card, numbers and time-stamps every message (the
+// millisecond clock when taken, and the bus time from the card when it tells it), keeps the
 // last 16 in the port's ring (oldest first) and tells the main window through the notify hook.
 // The main thread starts and stops it; readers copy the ring under the ring lock.
 //
@@ -51,9 +52,11 @@ CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook);
 // is stopped. It runs on the receive thread and must not stop or start receiving.
 void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user);
 
-// The calls tests make fail: startThread creates the thread running CanReceiveThread(port).
+// The calls tests replace: startThread creates the thread running CanReceiveThread(port);
+// lookupQueryTimed finds the card library's timed query (null: the library has none).
 struct CanReceiveSysCalls {
   bool (*startThread)(CanPort* port);
+  Ads841QueryMsgTimedFn (*lookupQueryTimed)();
 };
 extern CanReceiveSysCalls canReceiveSys;
 extern const CanReceiveSysCalls kCanReceiveSysDefault;  // the real calls

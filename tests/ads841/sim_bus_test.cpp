@@ -169,4 +169,40 @@ TEST_F(CardTest, InjectedFramesAndDeliveryTimeStamps) {
   EXPECT_EQ(bus.unacknowledged, 1u);
 }
 
+// The timed query returns the frames in order with their delivery time on the wall clock; the
+// untimed one goes on working beside it.
+TEST_F(CardTest, TimedQueryGivesTheDeliveryTime) {
+  uint16_t rx = OpenConfigured(0);
+  uint64_t before = platWallMicroseconds();
+  for (int i = 0; i < 3; ++i) {
+    Image m = MakeImage(0x010 + i, 1, i);
+    EXPECT_EQ(ads841TestInject("t", m.b, k250Btr0, k250Btr1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  uint64_t after = platWallMicroseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint64_t times[3];
+  for (int i = 0; i < 3; ++i) {
+    Image m;
+    uint8_t ready = 0;
+    ASSERT_EQ(ads841QueryMsgTimed(rx, &ready, m.b, &times[i]), 0);
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(ImageId(m), 0x010 + i);
+  }
+  EXPECT_GE(times[0], before);
+  EXPECT_GE(times[1] - times[0], 2000u);
+  EXPECT_GE(times[2] - times[1], 2000u);
+  EXPECT_LE(times[2], after);
+  Image m = MakeImage(0x020, 0);
+  EXPECT_EQ(ads841TestInject("t", m.b, k250Btr0, k250Btr1), 0);
+  uint64_t unchanged = 7;
+  uint8_t ready = 0;
+  EXPECT_EQ(ads841QueryMsgTimed(rx, &ready, m.b, nullptr), ADS841_ERR_ARGUMENT);
+  EXPECT_EQ(Drain(rx).size(), 1u);
+  EXPECT_EQ(ads841QueryMsgTimed(rx, &ready, m.b, &unchanged), 0);
+  EXPECT_EQ(ready, 0);
+  EXPECT_EQ(unchanged, 7u);
+  EXPECT_EQ(ads841QueryMsgTimed(rx + 1, &ready, m.b, &unchanged), ADS841_ERR_NOT_OPEN);
+}
+
 }  // namespace

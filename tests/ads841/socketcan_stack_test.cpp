@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "ads841/card_errors.h"
+#include "plat/clock.h"
 #include "tests/ads841/card_fixture.h"
 
 namespace {
@@ -212,6 +213,34 @@ TEST_F(SocketCanStackTest, BurstBeyondTheSocketBufferCountsItsLosses) {
     ASSERT_TRUE(SameImage(got[i], Received(0x100 + (i & 0xFF), 4, i))) << i << ": " << Show(got[i]);
   printf("burst of %u frames: %zu received, %llu lost to the full socket buffer\n", kBurst,
          got.size(), static_cast<unsigned long long>(c.overruns));
+}
+
+// Frames keep the kernel's receive time: a port read late still tells the gap between two
+// frames and a time before the read.
+TEST_F(SocketCanStackTest, FramesKeepTheKernelsReceiveTime) {
+  RawNode node("vcan0");
+  ASSERT_GE(node.fd, 0);
+  uint16_t port = OpenConfigured(kDeviceA);
+  uint64_t before = platWallMicroseconds();
+  ASSERT_TRUE(node.Send(Frame(0x101, 0)));
+  usleep(30000);
+  ASSERT_TRUE(node.Send(Frame(0x102, 0)));
+  uint64_t sent = platWallMicroseconds();
+  usleep(30000);
+  uint64_t times[2];
+  for (int i = 0; i < 2; ++i) {
+    Image m;
+    uint8_t ready = 0;
+    for (int wait = 0; wait < kWaitRounds && !ready; ++wait) {
+      ASSERT_EQ(ads841QueryMsgTimed(port, &ready, m.b, &times[i]), 0);
+      if (!ready) usleep(1000);
+    }
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(ImageId(m), 0x101 + i);
+  }
+  EXPECT_GE(times[0], before);
+  EXPECT_GE(times[1] - times[0], 30000u);
+  EXPECT_LE(times[1], sent);
 }
 
 // A missing or down interface refuses the open. A link that goes down under an open port is

@@ -164,6 +164,81 @@ TEST_F(ReceiveTest, NumberingWrapsToOne) {
   EXPECT_EQ(ring[1].number, 1u);
 }
 
+// ---- Bus time --------------------------------------------------------------------------------
+
+// With the card's timed query a message keeps the time the bus delivered it, not the time it
+// was taken: gaps between deliveries survive a late poll.
+TEST_F(ReceiveTest, BusTimeIsTheCardsDeliveryTime) {
+  uint64_t before = platWallMicroseconds();
+  Inject({0x101, 0, 0, {}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Inject({0x102, 0, 0, {}});
+  Inject({0x103, 0, 0, {}});
+  uint64_t delivered = platWallMicroseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  uint64_t polled = platWallMicroseconds();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(PollOnce());
+  std::vector<CanMsgRecord> ring = Ring();
+  EXPECT_GE(ring[0].timeUs, before);
+  EXPECT_GE(ring[1].timeUs - ring[0].timeUs, 30000u);
+  EXPECT_GE(ring[2].timeUs, ring[1].timeUs);
+  EXPECT_LE(ring[2].timeUs, delivered);
+  EXPECT_LT(ring[2].timeUs, polled);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ring[i].id8 * 8 + ring[i].id3, 0x101 + i);
+}
+
+// The card's times as given, except that a time before the previous message's (a wall clock set
+// back) becomes that message's time; the numbering and the order stay the card's.
+uint64_t gCardTimes[4];
+int gCardTimesNext;
+
+int TimedQueryOfTable(uint16_t, uint8_t* ready, uint8_t image[10], uint64_t* timeUs) {
+  *ready = gCardTimesNext < 4;
+  if (!*ready) return 0;
+  memset(image, 0, 10);
+  image[0] = (uint8_t)(0x40 + gCardTimesNext);
+  *timeUs = gCardTimes[gCardTimesNext++];
+  return 0;
+}
+
+TEST_F(ReceiveTest, BusTimeNeverRunsBackwards) {
+  canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{TimedQueryOfTable}; };
+  const uint64_t card[4] = {5000000, 4000000, 5000001, 9000000};
+  const uint64_t want[4] = {5000000, 5000000, 5000001, 9000000};
+  memcpy(gCardTimes, card, sizeof(card));
+  gCardTimesNext = 0;
+  CanReceiveReset(port);
+  int taken = 0;
+  while (PollOnce()) ++taken;
+  CanReceiveSysRestore();
+  ASSERT_EQ(taken, 4);
+  std::vector<CanMsgRecord> ring = Ring();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ring[i].timeUs, want[i]) << i;
+    EXPECT_EQ(ring[i].number, (uint32_t)i + 1);
+    EXPECT_EQ(ring[i].id8, 0x40 + i);
+  }
+}
+
+// A card library without the timed query: the bus time is the wall clock when the thread took
+// the message.
+TEST_F(ReceiveTest, BusTimeWithoutTheTimedQueryIsTheTakingTime) {
+  canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{}; };
+  CanReceiveReset(port);
+  CanReceiveSysRestore();
+  EXPECT_EQ(port->receive.queryTimed, nullptr);
+  ReceiveFrames(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Inject({0x200, 0, 0, {}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  uint64_t polled = platWallMicroseconds();
+  ASSERT_TRUE(PollOnce());
+  std::vector<CanMsgRecord> ring = Ring();
+  EXPECT_GE(ring[1].timeUs, polled);
+  EXPECT_LT(ring[1].timeUs - polled, 1000000u);
+  EXPECT_GE(ring[1].timeUs - ring[0].timeUs, 60000u);
+}
+
 TEST_F(ReceiveTest, NotActivePortDoesNotStart) {
   ReceiveFrames(3);
   CanPortCloseDevice(port);
@@ -252,8 +327,8 @@ TEST_F(ReceiveTest, SettingChangeStopsTheThread) {
   EXPECT_TRUE(WaitFor([&] { return port->receive.threadActive.load() == 0; }));
 }
 
-// Every frame reaches the observer in order even though the ring wraps many times between two
-// reads of it.
+// Every frame reaches the observer in order, with its bus time, even though the ring wraps many
+// times between two reads of it.
 TEST_F(ReceiveTest, ObserverSeesEveryFrame) {
   Seen seen;
   CanReceiveSetObserver(port, Observe, &seen);
@@ -267,7 +342,11 @@ TEST_F(ReceiveTest, ObserverSeesEveryFrame) {
     uint32_t counter;
     memcpy(&counter, seen.msgs[i].data, 4);
     EXPECT_EQ(counter, i);
+    if (i > 0) {
+      EXPECT_GE(seen.msgs[i].timeUs, seen.msgs[i - 1].timeUs) << i;
+    }
   }
+  EXPECT_GE(seen.msgs[999].timeUs - seen.msgs[0].timeUs, 150000u);  // 1000 frames at 5000/s
   std::vector<CanMsgRecord> ring = Ring();
   EXPECT_EQ(ring[15].number, 1000u);
   EXPECT_EQ(ring[0].number, 985u);
