@@ -8,6 +8,7 @@
 //   ads841OpenFailures   why devices did not open: one line per device whose latest
 //                        CANPortOpen failed
 //   ads841QueryMsgTimed  CANQueryMsg with the frame's receive time
+//   ads841SkippedFrames  the frames of a port's bus that the card cannot carry, by kind
 #pragma once
 
 #include <dlfcn.h>
@@ -50,11 +51,30 @@ size_t ads841OpenFailures(char* text, size_t size);
 // when no frame is returned.
 int ads841QueryMsgTimed(uint16_t port, uint8_t* ready, uint8_t image[10], uint64_t* timeUs);
 
+typedef struct Ads841SkippedFrames {
+  uint64_t extended;  // classic frames with a 29-bit identifier (data and remote)
+  uint64_t error;     // error frames the interface reported
+  uint64_t fd;        // CAN FD frames, whatever their identifier
+} Ads841SkippedFrames;
+
+// The frames the open port's bus carried while the controller operated that the message image
+// cannot hold (it carries classic frames with 11-bit identifiers), so the port never queued
+// them. 0 on success; non-zero when no port of this process has that number. An FD frame with an
+// 11-bit identifier counts only when the acceptance filter passes it; the others always. A
+// simulated bus carries no such frames: its counts stay 0.
+int ads841SkippedFrames(uint16_t port, Ads841SkippedFrames* skipped);
+
 #ifdef __cplusplus
 }
 
 using Ads841QueryMsgTimedFn = int (*)(uint16_t port, uint8_t* ready, uint8_t image[10],
                                       uint64_t* timeUs);
+
+inline bool Ads841ExtSkippedFrames(uint16_t port, Ads841SkippedFrames* skipped) {
+  using Fn = int (*)(uint16_t, Ads841SkippedFrames*);
+  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841SkippedFrames"));
+  return fn && fn(port, skipped) == 0;
+}
 
 // ads841QueryMsgTimed of the loaded card library, or null when it has none. A dlsym per call:
 // look it up once (when receiving starts) and keep the pointer, not per frame.

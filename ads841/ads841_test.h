@@ -35,7 +35,8 @@ typedef struct Ads841BusCounters {
 ADS841_TEST_API int ads841TestFault(const char* function, int mode, uint32_t count);
 
 // Closes every port of this process, stops its generators, leaves all buses (a bus that no
-// other process uses is removed with its counters), clears the faults, and reads the registry
+// other process uses is removed with its counters), clears the faults and the lines of devices
+// that did not open (ads841OpenFailures), and reads the registry
 // again from registryPath (null: the usual search, TORVIK_REGISTRY first).
 ADS841_TEST_API void ads841TestReset(const char* registryPath);
 

@@ -10,6 +10,13 @@
 
 #include "ads841/device_config.h"
 
+// Receive queue depth of a port, whatever its backend. A driver buffers received frames so that
+// a reader that is late by a few scheduler periods loses nothing: 4096 frames hold about 190 ms
+// of a 1 Mbit/s bus at its full rate of 21,277 frames/s (47-bit frames without data), far
+// beyond the 1 ms poll period plus a receive thread held up by a synchronous window
+// notification (about one frame drawn, 10 to 30 ms).
+constexpr uint32_t kQueueDepth = 4096;
+
 // The controller as the calls leave it. Receiving, acknowledging and sending need it initialised
 // (CANInit since the last CANReset) and in operating mode (CANSetNormal after the last register
 // change).

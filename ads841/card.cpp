@@ -1,6 +1,6 @@
 // card.cpp - the ten calls of the card interface: the table of open ports, the controller's
-// state machine, and the hand-over to the port's backend; and the timed query and the port
-// counters of the extension calls (ads841_ext.h).
+// state machine, and the hand-over to the port's backend; and the timed query, the port
+// counters and the skipped frames of the extension calls (ads841_ext.h).
 //
 //   1. Open ports
 //   2. Controller state machine
@@ -276,6 +276,14 @@ int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {
   if (!p || !counters) return ADS841_ERR_NOT_OPEN;
   if (p->backend == &kSocketCanBackend) return SocketCanPortCounters(p->state, counters);
   return p->backend == &kSimBackend ? SimPortCounters(p->state, counters) : ADS841_ERR_NOT_OPEN;
+}
+
+int ads841SkippedFrames(uint16_t port, Ads841SkippedFrames* skipped) {
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
+  if (!p || !skipped) return ADS841_ERR_NOT_OPEN;
+  if (p->backend == &kSocketCanBackend) return SocketCanSkippedFrames(p->state, skipped);
+  *skipped = Ads841SkippedFrames{};
+  return 0;
 }
 
 }  // extern "C"

@@ -64,9 +64,14 @@ int Lock(int fd, short type, off_t at, int command) {
 
 }  // namespace
 
-int CardFileOpen(const char* name, std::string* path, std::string* why) {
+std::string CardDirectory(std::string* why) {
   std::string dir = DirPath();
-  if (!DirReady(dir, why)) return -1;
+  return DirReady(dir, why) ? dir : std::string();
+}
+
+int CardFileOpen(const char* name, std::string* path, std::string* why) {
+  std::string dir = CardDirectory(why);
+  if (dir.empty()) return -1;
   *path = dir + "/" + name;
   int fd = open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
   if (fd < 0) {

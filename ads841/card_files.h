@@ -15,6 +15,8 @@
 
 #include <string>
 
+// The card directory, created and checked as above; "" with *why set when it cannot be used.
+std::string CardDirectory(std::string* why);
 // Opens (creating it 0600) the file name of the card directory for reading and writing, close
 // on exec. The descriptor, or -1 with *why set.
 int CardFileOpen(const char* name, std::string* path, std::string* why);

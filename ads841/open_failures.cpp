@@ -47,6 +47,12 @@ void OpenFailureClear(uint16_t device) {
   l.byDevice.erase(device);
 }
 
+void OpenFailureClearAll() {
+  FailureLines& l = Lines();
+  std::lock_guard<std::mutex> guard(l.lock);
+  l.byDevice.clear();
+}
+
 std::string OpenFailureStringValue(const char* name, const std::string& text) {
   return std::string("\"") + name + "\"=\"" + text + "\"";
 }

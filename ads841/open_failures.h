@@ -18,5 +18,6 @@ std::string OpenFailureTakeExplanation();
 // Records the line "<device key>: <text>" for device, replacing its previous one.
 void OpenFailureRecord(uint16_t device, const std::string& text);
 void OpenFailureClear(uint16_t device);
+void OpenFailureClearAll();  // a fresh card (the test interface's reset)
 // "\"<name>\"=\"<text>\"", the way a string value is shown in a line.
 std::string OpenFailureStringValue(const char* name, const std::string& text);

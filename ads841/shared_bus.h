@@ -26,12 +26,6 @@
 #include "ads841/ads841_test.h"
 #include "ads841/backend.h"
 
-// Receive queue depth per port. A driver buffers received frames so that a reader that is
-// late by a few scheduler periods loses nothing: 4096 frames hold about 190 ms of a 1 Mbit/s
-// bus at its full rate of 21,277 frames/s (47-bit frames without data), far beyond the 1 ms
-// poll period plus a receive thread held up by a synchronous window notification (about one
-// frame drawn, 10 to 30 ms).
-constexpr uint32_t kQueueDepth = 4096;
 // Delivery time stamps kept per port for the test interface (about 3 s at the full rate).
 constexpr uint32_t kTimeLogDepth = 65536;
 // Ports on one bus and processes joined to it at a time.

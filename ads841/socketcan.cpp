@@ -4,17 +4,18 @@
 //   2. Backend table
 //   3. Counters
 //
-// The socket is non-blocking and bound to the device's "Interface". The acceptance code and
-// mask become a CAN_RAW_FILTER while the controller operates; out of operation the socket has
-// an empty filter, so that nothing is queued that the controller would not have received.
-// CANInit and CANSetBaud are refused when the interface reports a bit rate other than the one
-// the timing values give (socketcan_frames.h). Where the kernel has no CAN support, socket()
-// fails and so does the open; an interface that is missing or down is refused at the open, and
-// one that goes down later fails sends and polls with ADS841_ERR_LINK_DOWN. Extended (29-bit),
-// error and CAN FD frames are not received: the card interface carries classic frames with
-// 11-bit identifiers only. Frames the kernel drops because the socket's receive queue is full
-// are counted (SO_MEMINFO) and reported as overruns. Every frame keeps the kernel's receive time
-// stamp (SO_TIMESTAMPNS).
+// The socket is non-blocking and bound to the device's "Interface"; a receive thread drains it
+// into the port's queue (socketcan_receive.h). The acceptance code and mask become a
+// CAN_RAW_FILTER while the controller operates, beside a filter for every extended frame and
+// every error class, so that those are counted; out of operation the socket has an empty filter,
+// so that nothing is queued that the controller would not have received. CANInit and
+// CANSetBaud are refused when the interface reports a bit rate other than the one the timing
+// values give (socketcan_frames.h). Where the kernel has no CAN support, socket() fails and so
+// does the open; an interface that is missing or down is refused at the open, and one that goes
+// down later fails sends and polls with ADS841_ERR_LINK_DOWN. Extended (29-bit), error and CAN
+// FD frames are counted by kind and not received: the card interface carries classic frames
+// with 11-bit identifiers only. Frames lost to a full queue or dropped by the kernel are
+// reported as overruns; every frame keeps the kernel's receive time stamp.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/can.h>
@@ -40,6 +41,7 @@
 #include "ads841/card_errors.h"
 #include "ads841/socketcan.h"
 #include "ads841/socketcan_frames.h"
+#include "ads841/socketcan_receive.h"
 #include "plat/clock.h"
 
 namespace {
@@ -51,6 +53,10 @@ const uint32_t kRateTolerancePermille = 10;
 // How long a send with the wait flag waits for room in the interface's transmit queue.
 const uint64_t kSendWaitUs = 100000;
 const int kNetlinkTimeoutMs = 200;
+// The socket buffer asked for: room for a burst of about the port queue's depth while the
+// receive thread waits for the processor (a CAN frame takes about 1 KiB of buffer in the
+// kernel). Without CAP_NET_ADMIN the system's limit (net.core.rmem_max) caps it.
+const int kSocketBufferBytes = 4 << 20;
 
 // Bit rate of a CAN interface through rtnetlink, 0 when it has none (vcan) or it cannot be
 // read.
@@ -118,6 +124,7 @@ struct SocketPort {
   ControllerRegs regs{};
   std::atomic<uint64_t> sent{0};
   std::atomic<uint64_t> taken{0};
+  SocketReceiver receiver;
 };
 
 SocketPort* AsPort(void* state) { return static_cast<SocketPort*>(state); }
@@ -126,21 +133,21 @@ bool Operating(const SocketPort* p) {
   return p->fd >= 0 && p->regs.initialised && p->regs.operating;
 }
 
+// The acceptance filter for standard frames and one for every extended frame, and every error
+// class, while the controller operates; nothing otherwise.
 int SetFilter(int fd, const ControllerRegs& regs) {
-  can_filter filter;
-  filter.can_id = static_cast<canid_t>(regs.acpCode) << 3;
-  filter.can_mask = (static_cast<canid_t>(~regs.acpMask & 0xFF) << 3) | CAN_EFF_FLAG;
+  can_filter filters[2];
+  filters[0].can_id = static_cast<canid_t>(regs.acpCode) << 3;
+  filters[0].can_mask = (static_cast<canid_t>(~regs.acpMask & 0xFF) << 3) | CAN_EFF_FLAG;
+  filters[1].can_id = CAN_EFF_FLAG;
+  filters[1].can_mask = CAN_EFF_FLAG;
   bool on = regs.initialised && regs.operating;
-  return setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FILTER, on ? &filter : nullptr,
-                    on ? sizeof(filter) : 0) == 0
+  can_err_mask_t errors = on ? CAN_ERR_MASK : 0;
+  return setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FILTER, on ? filters : nullptr,
+                    on ? sizeof(filters) : 0) == 0 &&
+                 setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof(errors)) == 0
              ? 0
              : ADS841_ERR_IO;
-}
-
-void Drain(int fd) {
-  can_frame frame;
-  while (recv(fd, &frame, sizeof(frame), MSG_DONTWAIT) > 0) {
-  }
 }
 
 int SocketOpen(const DeviceConfig& config, void** state) {
@@ -153,9 +160,7 @@ int SocketOpen(const DeviceConfig& config, void** state) {
   sockaddr_can addr{};
   addr.can_family = AF_CAN;
   ControllerRegs closed{};
-  const int on = 1;
-  if (ioctl(fd, SIOCGIFINDEX, &ifr) < 0 || SetFilter(fd, closed) != 0 ||
-      setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)) != 0) {
+  if (ioctl(fd, SIOCGIFINDEX, &ifr) < 0 || SetFilter(fd, closed) != 0) {
     close(fd);
     return ADS841_ERR_NO_DEVICE;
   }
@@ -170,7 +175,23 @@ int SocketOpen(const DeviceConfig& config, void** state) {
     close(fd);
     return ADS841_ERR_IO;
   }
+  // Receive time stamps, the kernel's drop count with every frame, FD frames (to count them).
+  const int on = 1;
+  const int size = kSocketBufferBytes;
+  if (setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)) != 0 ||
+      setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof(on)) != 0 ||
+      setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof(on)) != 0) {
+    close(fd);
+    return ADS841_ERR_IO;
+  }
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size)) != 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
   SocketPort* port = new SocketPort;
+  if (SocketReceiverStart(&port->receiver, fd) != 0) {
+    delete port;
+    close(fd);
+    return ADS841_ERR_IO;
+  }
   port->fd = fd;
   port->ifindex = addr.can_ifindex;
   *state = port;
@@ -180,11 +201,15 @@ int SocketOpen(const DeviceConfig& config, void** state) {
 void SocketClose(void* state) {
   SocketPort* port = AsPort(state);
   std::unique_lock<std::shared_mutex> guard(port->lock);
+  SocketReceiverStop(&port->receiver);
   if (port->fd >= 0) close(port->fd);
   port->fd = -1;
 }
 
-void SocketDestroy(void* state) { delete AsPort(state); }
+void SocketDestroy(void* state) {
+  SocketClose(state);
+  delete AsPort(state);
+}
 
 int SocketApply(void* state, const ControllerRegs& regs) {
   SocketPort* port = AsPort(state);
@@ -196,7 +221,7 @@ int SocketApply(void* state, const ControllerRegs& regs) {
       return ADS841_ERR_TIMING;
   }
   if (int rc = SetFilter(port->fd, regs)) return rc;
-  if (!regs.initialised) Drain(port->fd);
+  if (!regs.initialised) SocketReceiverClear(&port->receiver);
   port->regs = regs;
   return 0;
 }
@@ -224,42 +249,14 @@ int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
   }
 }
 
-// The kernel's receive time stamp of a message (SO_TIMESTAMPNS), or the wall clock now when the
-// message carries none.
-uint64_t ReceiveTime(msghdr& message) {
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-    timespec ts;
-    memcpy(&ts, CMSG_DATA(c), sizeof(ts));
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-  }
-  return platWallMicroseconds();
-}
-
 int SocketQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   *ready = 0;
   if (!Operating(port)) return 0;
-  can_frame frame;
-  iovec data{&frame, sizeof(frame)};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof(control);
-  ssize_t n = recvmsg(port->fd, &message, MSG_DONTWAIT);
-  if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    return errno == ENETDOWN ? ADS841_ERR_LINK_DOWN : ADS841_ERR_IO;
-  }
-  if (n != static_cast<ssize_t>(sizeof(frame))) return 0;
-  CanImageFromFrame(frame, msg);
-  *timeUs = ReceiveTime(message);
-  port->taken.fetch_add(1, std::memory_order_relaxed);
-  *ready = 1;
+  if (int rc = SocketReceiverTake(&port->receiver, ready, msg, timeUs)) return rc;
+  if (*ready) port->taken.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -279,9 +276,16 @@ int SocketCanPortCounters(void* state, Ads841PortCounters* counters) {
   socklen_t size = sizeof(meminfo);
   if (getsockopt(port->fd, SOL_SOCKET, SO_MEMINFO, meminfo, &size) != 0) return ADS841_ERR_IO;
   *counters = Ads841PortCounters{};
-  counters->overruns = meminfo[SK_MEMINFO_DROPS];
+  SocketReceiverCounters(&port->receiver, meminfo[SK_MEMINFO_DROPS], counters);
   counters->taken = port->taken.load(std::memory_order_relaxed);
-  counters->delivered = counters->taken;
   counters->sent = port->sent.load(std::memory_order_relaxed);
+  return 0;
+}
+
+int SocketCanSkippedFrames(void* state, Ads841SkippedFrames* skipped) {
+  SocketPort* port = AsPort(state);
+  std::shared_lock<std::shared_mutex> guard(port->lock);
+  if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
+  *skipped = SocketReceiverSkipped(&port->receiver);
   return 0;
 }

@@ -1,25 +1,14 @@
-// socketcan_frames.h - what the SocketCAN backend translates: bus timing register values to a
-// bit rate, and the card's 10-byte frame image to and from a SocketCAN frame. Pure functions,
-// kept in a header so that tests check them without an interface.
+// socketcan_frames.h - what the SocketCAN backend translates: the card's 10-byte frame image to
+// and from a SocketCAN frame (and, through bit_timing.h, bus timing values to a bit rate). Pure
+// functions, kept in a header so that tests check them without an interface.
 #pragma once
 
 #include <linux/can.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "ads841/bit_timing.h"
 #include "ads841/msg_image.h"
-
-// The card's controller is an SJA1000 with a 16 MHz crystal. Bus timing register 0 holds the
-// baud rate prescaler (bits 5..0, BRP); register 1 the two time segments (bits 3..0 TSEG1,
-// bits 6..4 TSEG2). One time quantum is 2 * (BRP + 1) / 16 MHz and a bit lasts
-// 1 + (TSEG1 + 1) + (TSEG2 + 1) quanta. The monitor's baud table pairs give exactly its rates,
-// e.g. 0x01/0x1C: 4 us per bit, 250 kbit/s; 0x00/0x14: 1 Mbit/s.
-inline uint32_t Sja1000BitRate(uint16_t btr0, uint16_t btr1) {
-  const uint32_t crystalHz = 16000000;
-  uint32_t brp = (btr0 & 0x3Fu) + 1;
-  uint32_t quanta = 1 + ((btr1 & 0x0Fu) + 1) + (((btr1 >> 4) & 0x07u) + 1);
-  return crystalHz / (2 * brp * quanta);
-}
 
 // A data length code above 8 travels in len8_dlc with 8 data bytes, where the interface can
 // send it.

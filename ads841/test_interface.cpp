@@ -5,6 +5,7 @@
 #include "ads841/card.h"
 #include "ads841/card_errors.h"
 #include "ads841/fault.h"
+#include "ads841/open_failures.h"
 #include "ads841/sim_bus.h"
 #include "plat/registry.h"
 
@@ -27,6 +28,7 @@ int ads841TestFault(const char* function, int mode, uint32_t count) {
 void ads841TestReset(const char* registryPath) {
   FaultClearAll();
   CardCloseAll();
+  OpenFailureClearAll();
   SimReset();
   platRegistryLoad(registryPath);
 }

@@ -1,4 +1,4 @@
-// bench_monitor_load [--seconds S | --minutes M]: the monitor under a full bus.
+// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -10,9 +10,17 @@
 // receive thread's CPU share of one core, and the receive view's refreshes drawn per second
 // (swaps of the main window).
 // --minutes M: the same for M minutes while the send engine sends a looping list of 8 lines
-// (10 ms apart) on port 2; the port-1 count must then equal generated + sent. Also printed: the
-// resident memory (VmRSS) at the start and at the end, and once a minute the counts so far.
+// (10 ms apart) on port 2; the port-1 count must then equal generated + sent. The data mode
+// button is clicked once a second meanwhile, so that the main window is redrawn whole (HEX and
+// BITS in turn) besides the rows. Also printed: the resident memory (VmRSS) and the heap in use
+// at the start and at the end, and once a minute the counts so far.
+// --redraws N: no traffic; the data mode button is clicked N times (each click redraws the
+// whole main window), and the memory is printed before, after the first tenth, and at the end.
+// --ids: the identifiers window is shown as well and the generator spreads its frames over all
+// 2,048 identifiers; also printed: the identifiers the window lists and its refreshes per
+// second.
 // Needs an X server (DISPLAY). Prints figures; never fails on time.
+#include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +37,7 @@
 #include "app/core/startup.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
+#include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
 #include "app/windows/receive_view.h"
@@ -44,9 +53,13 @@ constexpr uint32_t kTickMs = 100;
 constexpr int kSendLines = 8;
 constexpr uint32_t kSendDelayMs = 10;
 
+constexpr double kToggleSeconds = 1;  // the soak's whole-window redraws: a data mode click a second
+
 struct Settings {
   double seconds = 30;
   bool withSender = false;
+  bool ids = false;  // the identifiers window shown, frames over all identifiers
+  int redraws = 0;
   std::string bus;
 };
 Settings gSettings;
@@ -81,6 +94,9 @@ long RssKb() {
   return kb;
 }
 
+// The heap in use (malloc's view): unlike VmRSS it does not include pages the allocator keeps.
+long HeapKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
 void Pump() {
   PlatMsg m;
   while (platPeekMessage(&m, true))
@@ -102,6 +118,15 @@ void Click(gwWindow* w, const gwWgt* g) {
   platSendMessage(w->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
   platSendMessage(w->hwnd, WM_LBUTTONUP, 0, at);
   Pump();
+}
+
+// Runs the loop until `until`, clicking the data mode button every kToggleSeconds: each click
+// redraws the whole main window.
+void RunToggling(double until, gwWindow* main, const gwWgt* mode) {
+  for (double next = Now() + kToggleSeconds; Now() < until; next += kToggleSeconds) {
+    RunUntil(next < until ? next : until);
+    if (Now() < until) Click(main, mode);
+  }
 }
 
 // A send list of kSendLines lines, kSendDelayMs apart, sent again and again.
@@ -140,6 +165,27 @@ Counts Take(CanPort* receiver, CanPort* sender) {
   return c;
 }
 
+// --redraws: N clicks of the data mode button, each a whole-window redraw, with the memory
+// before, after the first tenth (the renderer's caches are warm by then) and at the end.
+void Redraws(gwWindow* main, const gwWgt* mode) {
+  const int n = gSettings.redraws, warm = n / 10 > 0 ? n / 10 : 1;
+  const long rss0 = RssKb(), heap0 = HeapKb();
+  long rssWarm = rss0, heapWarm = heap0;
+  const double t0 = Now();
+  for (int i = 1; i <= n; ++i) {
+    Click(main, mode);
+    if (i == warm) rssWarm = RssKb(), heapWarm = HeapKb();
+  }
+  const double t1 = Now();
+  const long rss1 = RssKb(), heap1 = HeapKb();
+  printf("redraws                 %d whole-window redraws of the main window (data mode clicks), %.2f ms each\n", n,
+         1000 * (t1 - t0) / n);
+  printf("VmRSS                   %ld kB before, %ld kB after %d, %ld kB after %d: %+.1f kB a redraw after the first %d\n",
+         rss0, rssWarm, warm, rss1, n, (double)(rss1 - rssWarm) / (n - warm > 0 ? n - warm : 1), warm);
+  printf("heap in use             %ld kB before, %ld kB after %d, %ld kB after %d: %+.1f kB a redraw after the first %d\n",
+         heap0, heapWarm, warm, heap1, n, (double)(heap1 - heapWarm) / (n - warm > 0 ? n - warm : 1), warm);
+}
+
 int LoadPhase() {
   gwApi* api = gwInit();
   if (!api) {
@@ -166,12 +212,29 @@ int LoadPhase() {
     api->shutdown();
     return 1;
   }
+  if (gSettings.redraws > 0) {
+    Redraws(main, slots[RV_SLOT_DATA_MODE]);
+    gResult = 0;
+    api->windowClose(main);
+    Pump();
+    api->shutdown();
+    return 1;
+  }
+  if (gSettings.ids) {
+    IdsWindowToggle(nullptr, nullptr);
+    Pump();
+    if (!IdsWindow()) {
+      fprintf(stderr, "the identifiers window did not open\n");
+      api->shutdown();
+      return 1;
+    }
+  }
   gwGLSys.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
   const std::string description = "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) +
-                                  ";ids=0x100-0x1FF;data=counter;dlc=8";
+                                  (gSettings.ids ? ";ids=0x000-0x7FF" : ";ids=0x100-0x1FF") + ";data=counter;dlc=8";
   const Counts c0 = Take(receiver, sender);
   const long rss0 = RssKb();
   if (ads841TestGeneratorStart(gSettings.bus.c_str(), description.c_str()) != 0 ||
@@ -181,21 +244,24 @@ int LoadPhase() {
     return 1;
   }
   const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps0 = gSwaps;
+  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes;
   if (gSettings.withSender) {
-    printf("%-8s %12s %12s %12s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB");
-    printf("%-8d %12s %12s %12s %10s %10ld\n", 0, "-", "-", "-", "-", rss0);
+    printf("%-8s %12s %12s %12s %10s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
+           "heap kB");
+    printf("%-8d %12s %12s %12s %10s %10ld %10ld\n", 0, "-", "-", "-", "-", rss0, HeapKb());
     for (int minute = 1; minute * 60 <= gSettings.seconds; ++minute) {
-      RunUntil(t0 + minute * 60);
+      RunToggling(t0 + minute * 60, main, slots[RV_SLOT_DATA_MODE]);
       const Counts c = Take(receiver, sender);
-      printf("%-8d %12llu %12llu %12u %10llu %10ld\n", minute, (unsigned long long)(c.generated - c0.generated),
-             (unsigned long long)(c.sent - c0.sent), c.numbered, (unsigned long long)(c.overruns - c0.overruns), RssKb());
+      printf("%-8d %12llu %12llu %12u %10llu %10ld %10ld\n", minute, (unsigned long long)(c.generated - c0.generated),
+             (unsigned long long)(c.sent - c0.sent), c.numbered, (unsigned long long)(c.overruns - c0.overruns), RssKb(),
+             HeapKb());
       fflush(stdout);
     }
   }
-  RunUntil(t0 + gSettings.seconds);
+  if (gSettings.withSender) RunToggling(t0 + gSettings.seconds, main, slots[RV_SLOT_DATA_MODE]);
+  else RunUntil(t0 + gSettings.seconds);
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps1 = gSwaps;
+  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
   if (gSettings.withSender) SendRequestStop(&sender->send, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
@@ -221,6 +287,10 @@ int LoadPhase() {
   printf("receive thread cpu      %.1f %% of one core\n", 100.0 * (rx1 - rx0) / span);
   printf("refreshes drawn         %.1f per second (%llu swaps)\n", (double)(swaps1 - swaps0) / span,
          (unsigned long long)(swaps1 - swaps0));
+  if (gSettings.ids) {
+    printf("identifiers listed      %d\n", IdsViewState().identifiers);
+    printf("identifiers refreshes   %.1f per second\n", (double)(idsRefreshes1 - idsRefreshes0) / span);
+  }
   printf("VmRSS                   %ld kB at start, %ld kB at end\n", rss0, rss1);
   if (FILE* f = fopen("/proc/loadavg", "r")) {
     char load[64] = {};
@@ -255,8 +325,12 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--minutes") == 0 && i + 1 < argc && atof(argv[i + 1]) > 0) {
       gSettings.seconds = 60 * atof(argv[++i]);
       gSettings.withSender = true;
+    } else if (strcmp(argv[i], "--ids") == 0) {
+      gSettings.ids = true;
+    } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
+      gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids]\n");
       return 2;
     }
   }

@@ -4,12 +4,22 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "gw/toolkit.h"
 
 namespace {
 
 // A solid shape's texture coordinate: texel (0, 0) under nearest filtering whatever the size.
 constexpr float kWhiteU = 0, kWhiteV = 0;
+
+// The pick pass's primitive: its mode and its vertices' positions (x, y pairs).
+struct PickArrays {
+  bool on = false;
+  GLenum mode = GL_QUADS;
+  std::vector<float> xy;
+};
+PickArrays gPickArrays;
 
 // The drawing colour as GL's current colour (four components, so every vertex has the same form).
 void SendColour() {
@@ -41,7 +51,36 @@ void gwDrawColorBytes(uint8_t r, uint8_t g, uint8_t b) { SetColour(gwDrawColour:
 
 void gwDrawColorFloats(float r, float g, float b) { SetColour(gwDrawColour::Floats, gwTk.drawColour.f, r, g, b); }
 
+void gwDrawPickArrays(bool on) { gPickArrays.on = on; }
+
+void gwDrawBegin(unsigned mode) {
+  if (!gPickArrays.on) {
+    glBegin(mode);
+    return;
+  }
+  gPickArrays.mode = mode;
+  gPickArrays.xy.clear();
+}
+
+void gwDrawEnd() {
+  if (!gPickArrays.on) {
+    glEnd();
+    return;
+  }
+  if (gPickArrays.xy.empty()) return;
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, gPickArrays.xy.data());
+  glDrawArrays(gPickArrays.mode, 0, static_cast<GLsizei>(gPickArrays.xy.size() / 2));
+  glPopClientAttrib();
+}
+
 void gwDrawTexVertex(float u, float v, float x, float y) {
+  if (gPickArrays.on) {
+    gPickArrays.xy.push_back(x);
+    gPickArrays.xy.push_back(y);
+    return;
+  }
   SendColour();
   glTexCoord2f(u, v);
   glVertex2f(x, y);
@@ -52,12 +91,12 @@ void gwDrawVertex(float x, float y) { gwDrawTexVertex(kWhiteU, kWhiteV, x, y); }
 void gwDrawTexCoordWhite() { glTexCoord2f(kWhiteU, kWhiteV); }
 
 void gwDrawRect(float x0, float y0, float x1, float y1) {
-  glBegin(GL_QUADS);
+  gwDrawBegin(GL_QUADS);
   gwDrawVertex(x0, y0);
   gwDrawVertex(x1, y0);
   gwDrawVertex(x1, y1);
   gwDrawVertex(x0, y1);
-  glEnd();
+  gwDrawEnd();
 }
 
 void gwDrawStateInit() {

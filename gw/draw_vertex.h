@@ -20,7 +20,11 @@ void gwDrawColorHalfBytes(uint32_t packed);  // 0x00BBGGRR of 0..127 channels (s
 void gwDrawColorBytes(uint8_t r, uint8_t g, uint8_t b);
 void gwDrawColorFloats(float r, float g, float b);
 
-// A vertex of a solid shape, in the drawing colour (inside glBegin / glEnd).
+// A primitive of the vertices that follow (glBegin / glEnd, or the pick pass's arrays below).
+void gwDrawBegin(unsigned mode);
+void gwDrawEnd();
+
+// A vertex of a solid shape, in the drawing colour (inside gwDrawBegin / gwDrawEnd).
 void gwDrawVertex(float x, float y);
 // A vertex sampling the bound texture at (u, v), in the drawing colour.
 void gwDrawTexVertex(float u, float v, float x, float y);
@@ -28,6 +32,13 @@ void gwDrawTexVertex(float u, float v, float x, float y);
 void gwDrawTexCoordWhite();
 // A filled rectangle between two corners, as glRectf draws it.
 void gwDrawRect(float x0, float y0, float x1, float y1);
+
+// While on (the pick pass, in selection mode), the primitives keep their vertices' positions
+// and draw them from client memory at gwDrawEnd; colours and texture coordinates do not matter
+// there. The GL library's selection path keeps a reference to every vertex buffer that
+// immediate-mode vertices fill and never lets it go, so each buffer a pick touched stayed
+// allocated (half a megabyte for about every click); client memory is not held.
+void gwDrawPickArrays(bool on);
 
 // The drawing state of a new context (the current one): smooth shading, the alpha test, and 2D
 // texturing with the white texture bound (until text binds its atlas).

@@ -124,8 +124,12 @@ void gwKeyUp(PlatWnd hwnd, uintptr_t wParam, intptr_t lParam) {
   }
   gwWgt* h = gwWgtValid(gwTk.input.hotKeyWidget);
   gwTk.input.hotKeyWidget = nullptr;
-  if (!h || !h->pressed || !h->enabled || !(h->flags & GW_FLAG_ACTION_ON_RELEASE)) return;
+  if (!h || !h->pressed) return;
+  const bool acts = h->enabled && (h->flags & GW_FLAG_ACTION_ON_RELEASE);
+  // The key's release is the pointer's: whatever runs on it, a widget that does not toggle
+  // comes up again.
+  if (!acts && (h->flags & GW_FLAG_STICKY)) return;
   if (!(h->flags & GW_FLAG_STICKY)) h->pressed = 0;
-  if (!(h->flags & GW_FLAG_OUTSIDE_LAYOUT) && !gwRunAction(h)) return;
+  if (acts && !(h->flags & GW_FLAG_OUTSIDE_LAYOUT) && !gwRunAction(h)) return;
   gwInputRedraw(h);
 }

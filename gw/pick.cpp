@@ -3,6 +3,7 @@
 // The draw routines only fill their boxes while the window's picking flag is set.
 #include <GL/gl.h>
 
+#include "gw/draw_vertex.h"
 #include "gw/input_internal.h"
 
 namespace {
@@ -55,6 +56,7 @@ int gwPickHits(gwWindow* window, int x, int y, uint32_t* serials, int max) {
   glInitNames();
   glPushName(0);
   win->picking = 1;
+  gwDrawPickArrays(true);
   // Rows from the last to the first and, in a row, the members from the last to the first
   // before the head: the first hit is the widget drawn on top.
   for (gwWgt* head = win->widgetsTail; head; head = head->prevRow) {
@@ -65,6 +67,7 @@ int gwPickHits(gwWindow* window, int x, int y, uint32_t* serials, int max) {
     if (head->interactive) DrawForPick(head);
   }
   glLoadIdentity();
+  gwDrawPickArrays(false);
   win->picking = 0;
   const GLint hits = glRenderMode(GL_RENDER);
   // Hit records: name count, depth min, depth max, then the names (one here).

@@ -87,14 +87,14 @@ void gwWgtDrawToggleBox(gwWgt* w) {
   if (Picking(w)) return gwWgtDrawPick(w);
   gwWindow* win = w->window;
   const float side = w->width, x = w->x, y = w->y;
-  glBegin(GL_QUADS);
+  gwDrawBegin(GL_QUADS);
   gwGLColorPacked(win->scheme[5]);
   gwDrawVertex(x, y);
   gwDrawVertex(x + side, y);
   gwGLColorPacked(win->scheme[3]);
   gwDrawVertex(x + side, y + side);
   gwDrawVertex(x, y + side);
-  glEnd();
+  gwDrawEnd();
   gwSchemeColor(win, w->hot ? 8 : 7);
   const float mid = static_cast<float>(static_cast<int>(side / 2));
   if (w->pressed) gwDrawRect(x + mid - 1, y + 2, x + mid + 1, y + side - 2);
@@ -290,14 +290,14 @@ void Grip(gwWgt* w, bool horizontalThumb, int hot) {
     const uint32_t first = s[hot ? 6 : 5], second = s[hot ? 2 : 1];
     loop[0] = {l, m - 1, first}, loop[1] = {r, m - 1, first}, loop[2] = {l, m, second}, loop[3] = {r, m, second};
   }
-  glBegin(GL_LINES);
+  gwDrawBegin(GL_LINES);
   for (int i = 0; i < 4; i++) {
     const Corner &from = loop[i], &to = loop[(i + 1) % 4];
     gwGLColorPacked(to.colour);
     gwDrawVertex(from.x, from.y);
     gwDrawVertex(to.x, to.y);
   }
-  glEnd();
+  gwDrawEnd();
 }
 
 }  // namespace

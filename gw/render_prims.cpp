@@ -39,7 +39,7 @@ void Fill(const Rect& r) { gwDrawRect(r.u0, r.v0, r.u1, r.v1); }
 
 // A quad with its own colour at each corner (top-left, top-right, bottom-right, bottom-left).
 void Quad(const Rect& r, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
-  glBegin(GL_QUADS);
+  gwDrawBegin(GL_QUADS);
   gwGLColorPacked(tl);
   gwDrawVertex(r.u0, r.v0);
   gwGLColorPacked(tr);
@@ -48,7 +48,7 @@ void Quad(const Rect& r, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
   gwDrawVertex(r.u1, r.v1);
   gwGLColorPacked(bl);
   gwDrawVertex(r.u0, r.v1);
-  glEnd();
+  gwDrawEnd();
 }
 
 Rect LeftEdge(const Rect& r) { return {r.u0, r.v0, r.u0 + 1, r.v1}; }
@@ -100,12 +100,12 @@ void gwDrawBevelFlat(gwWgt* w, uint32_t fill) {
   gwDrawRect(b.x, b.y, b.x + b.cw, b.y + b.ch);
   // Corner marks on the widget box itself, pixel centres.
   gwDrawColorBytes(255, 0, 0);
-  glBegin(GL_POINTS);
+  gwDrawBegin(GL_POINTS);
   gwDrawVertex(w->x + 0.5f, w->y + 0.5f);
   gwDrawVertex(w->x + w->cellWidth - 0.5f, w->y + 0.5f);
   gwDrawVertex(w->x + w->cellWidth - 0.5f, w->y + w->cellHeight - 0.5f);
   gwDrawVertex(w->x + 0.5f, w->y + w->cellHeight - 0.5f);
-  glEnd();
+  gwDrawEnd();
 }
 
 void gwDrawBevel(gwWgt* w, uint32_t fill) {

@@ -1,4 +1,6 @@
 // run.cpp - toolkit start-up, the message loop and shutdown.
+#include <stdio.h>
+
 #include "Common/clib/common_lib.h"
 #include "gw/font.h"
 #include "gw/input.h"
@@ -16,6 +18,12 @@ gwApi* gwInit() {
   gwInputInstallHooks();
   if (gwTk.hooks.fontStartUp) gwTk.hooks.fontStartUp();
   if (!platOpen()) {
+    // The box's text names no cause; the display and the reason are the line before it (on
+    // standard error too: without a display that is where the box goes).
+    if (const char* why = platOpenError(); *why) {
+      LogMessage("%s", why);
+      fprintf(stderr, "%s\n", why);
+    }
     ClibSystemMessageBox(nullptr, "RegisterClass() failed:  Can`t register window class.", "Error",
                          MB_OK);
     return nullptr;

@@ -183,9 +183,9 @@ void gwTextAtlasDraw(const gwTextAtlas* atlas, const char* text, int count, int 
   if (!alphaTest) glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.5f);
   // The toolkit's one vertex form, so text shares the pipeline of everything else drawn.
-  glBegin(GL_QUADS);
+  gwDrawBegin(GL_QUADS);
   for (size_t i = 0; i < v.size(); i += 4) gwDrawTexVertex(v[i], v[i + 1], v[i + 2], v[i + 3]);
-  glEnd();
+  gwDrawEnd();
   glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);
   if (!alphaTest) glDisable(GL_ALPHA_TEST);
   if (!texturing) glDisable(GL_TEXTURE_2D);

@@ -54,7 +54,8 @@ constexpr uint32_t kText = 0x04212429;
 constexpr uint32_t kField = 0x047F7C7E;
 constexpr uint32_t kButton = 0x04625A5A;
 
-// Every kind acts on a pointer press; switches and fields toggle; the arrow button repeats.
+// Every kind acts on a pointer press; switches toggle; the arrow button repeats. A value field
+// does not toggle: a click edits or selects its text and must not leave it drawn pressed.
 constexpr uint32_t kPress = GW_FLAG_ACTION_ON_PRESS;
 constexpr uint32_t kSwitch = GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY;
 constexpr uint32_t kRepeat = GW_FLAG_ACTION_ON_PRESS | GW_FLAG_REPEAT;
@@ -66,6 +67,14 @@ constexpr gwKindDef Kind(int32_t kind, uint32_t flags, const gwKindSize* size, u
                    kGwNoColor, kGwNoColor, input, draw, handlers, next};
 }
 
+// Value fields are editable text, clipped to their width; a read-only style makes them
+// selectable text that cannot be changed.
+constexpr uint32_t kFieldStyle = GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;
+constexpr gwKindDef Styled(gwKindDef k, uint32_t style) {
+  k.defaultStyle = style;
+  return k;
+}
+
 constexpr gwKindDef kThumbRecordV = Kind(0, kPress, &kSizeThumbV, kButton, &kThumbV, gwWgtDrawThumbV, &gHandlersThumb);
 constexpr gwKindDef kThumbRecordH = Kind(0, kPress, &kSizeThumbH, kButton, &kThumbH, gwWgtDrawThumbH, &gHandlersThumb);
 
@@ -74,7 +83,7 @@ const gwKindDef kKinds[] = {
     Kind(GW_KIND_LABEL, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawLabel),
     Kind(GW_KIND_TEXT, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawTextBox),
     Kind(GW_KIND_COLOR_LABEL, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawColorLabel),
-    Kind(GW_KIND_FIELD, kSwitch, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &gHandlersField),
+    Styled(Kind(GW_KIND_FIELD, kPress, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &gHandlersField), kFieldStyle),
     Kind(GW_KIND_PANEL_DARK, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelDark),
     Kind(GW_KIND_PANEL_FLAT, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelFlat),
     Kind(GW_KIND_HEADER, kPress, &kSizeHeaderRow, kBody, nullptr, gwWgtDrawHeaderV),

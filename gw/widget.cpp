@@ -322,7 +322,8 @@ int Place(gwWgt* w, gwWgt* head, uint32_t addFlags) {
     g->limitWidth = head->cellWidth;
     g->limitHeight = head->cellHeight;
   }
-  if (!g->openLine) g->lineFlags = gwLineFlags(addFlags, 0);
+  // A new line without alignment bits of its own centres its widgets across the flow.
+  if (!g->openLine) g->lineFlags = gwLineFlags(addFlags, GW_LINE_ACROSS_CENTRE);
   return __gwGrpAddGliph(g, w);
 }
 

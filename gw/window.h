@@ -28,6 +28,8 @@ using gwWindowFn = void (*)(gwWindow* window);
 using gwWindowKeyFn = int (*)(gwWindow* window, gwKeyEvent* event);  // nonzero = consumed
 using gwWindowCloseFn = int (*)(gwWindow* window, void* userData);    // 0 = refuse
 using gwWindowDestroyFn = void (*)(gwWindow* window, void* userData);
+// A timer of the window's own (platSetTimer with an id from kGwTimerWindowFirst on) has ticked.
+using gwWindowTimerFn = void (*)(gwWindow* window, uintptr_t timerId);
 
 constexpr uint32_t kGwWindowTag = 0x4757494E;  // 'GWIN'
 
@@ -126,6 +128,7 @@ struct gwWindow {
   uint32_t closeKey;
   gwWindowCloseFn onClose;
   gwWindowDestroyFn onDestroy;
+  gwWindowTimerFn onTimer;
   gwWindowFn backgroundFn;
   gwLayoutRoot* layoutRoot;
   gwInsertion* insertion;

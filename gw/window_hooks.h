@@ -67,6 +67,8 @@ struct gwWindowHooks {
 
 // Timer ids and intervals of the two toolkit timers.
 enum : uintptr_t { kGwTimerPoll = 1, kGwTimerCaret = 3 };
+// Timer ids from here on belong to the window that set them: they go to its onTimer.
+constexpr uintptr_t kGwTimerWindowFirst = 16;
 constexpr uint32_t kGwTimerPollMs = 100;
 constexpr uint32_t kGwTimerCaretMs = 500;
 // Holders of the two timers (null = not running).

@@ -289,7 +289,12 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       OnSysCommand(w, wParam);
       break;
     case WM_TIMER:
-      if (!Quitting() && gwTk.hooks.timerTick) gwTk.hooks.timerTick(hwnd, wParam);
+      if (Quitting()) return 0;
+      if (wParam >= kGwTimerWindowFirst) {
+        if (w->onTimer) w->onTimer(w, wParam);
+      } else if (gwTk.hooks.timerTick) {
+        gwTk.hooks.timerTick(hwnd, wParam);
+      }
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:

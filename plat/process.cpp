@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ int platSpawnDetached(const char* const argv[]) {
     setsid();
     const pid_t program = fork();
     if (program == 0) {
+      // The program starts with no signal blocked, whatever this process blocks for its
+      // signal-taking threads (the viewer must end on SIGTERM as any program does).
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       execvp(argv[0], const_cast<char* const*>(argv));
       const int error = errno;
       (void)!write(pipeFds[1], &error, sizeof error);

@@ -23,13 +23,12 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841_ext.h"
-#include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/core/log_file.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
-#include "tools/card_report.h"
 #include "tools/commands.h"
+#include "tools/ctl_port.h"
 #include "tools/stop_signals.h"
 
 constexpr uint32_t kSendDefaultPort = 2;
@@ -96,22 +95,13 @@ int CtlRun_send(int argc, char** argv) {
   const sigset_t stopSignals = StopSignalsBlock();
 
   ClibInit(LogFileOpen);
-  CanDeviceList devices{};
-  __CanDeviceEnum(&devices);
-  int device = -1;
-  for (int i = 0; i < devices.count; ++i)
-    if ((devices.entries[i].portNumber & 0xFFFF) == cardPort) device = devices.entries[i].deviceNumber;
-  CanDeviceListClear(&devices);
-
+  CanPort* sender = CtlOpenCardPort(cardPort);  // says why when the port does not open
+  if (!sender) {
+    LogMessage(nullptr);
+    return 1;
+  }
   int rc = 1;
-  CanPort* sender = new CanPort{};
-  if (device < 0) {
-    fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", unsigned(cardPort), LogFileName());
-    CtlReportOpenFailures();
-  } else if (!CanPortInit(sender, device)) {
-    fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", unsigned(cardPort), LogFileName());
-    CtlReportOpenFailures();
-  } else if (!ScriptRead(file, &sender->send)) {
+  if (!ScriptRead(file, &sender->send)) {
     fprintf(stderr, "torvikctl: %s: nothing loaded (see torvikctl script check)\n", file);
   } else {
     int started = SendStart(&sender->send, CanPortSendTarget(sender));
@@ -130,8 +120,7 @@ int CtlRun_send(int argc, char** argv) {
       rc = failed || (stoppedBy && !looping) ? 1 : 0;
     }
   }
-  CanPortDestroy(sender);
-  delete sender;
+  CtlCloseCardPort(sender);
   LogMessage(nullptr);
   return rc;
 }

@@ -8,8 +8,10 @@
 
 static const CtlCommand kCommands[] = {
     {"devices", "", CtlRun_devices},
-    {"dump", "[--port N] [--count K] [--seconds S]", CtlRun_dump},
+    {"dump", "[--port N] [--count K] [--seconds S] [--output FILE [--format log|asc]] [--interface NAME]", CtlRun_dump},
+    {"ids", "[--port N] [--seconds S] [--expect FILE] [--interval I]", CtlRun_ids},
     {"send", "FILE [--port N]", CtlRun_send},
+    {"replay", "FILE [--port N] [--loop N] [--speed X]", CtlRun_replay},
     {"script", "check|fmt FILE", CtlRun_script},
     {"calc", "EXPR", CtlRun_calc},
     {nullptr, nullptr, nullptr},

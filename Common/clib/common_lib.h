@@ -35,6 +35,11 @@ int ClibInit(ClibSinkOpener opener);
 void ClibSetMessageHook(ClibMessageHook hook);
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ReportError(const char* where, int code);
+// Told once per run, with the system's error number, when the log cannot be opened or a line
+// cannot be written (a full disk); without a hook that goes to standard error. Called on the
+// logging thread with the log's lock held: the hook must not log.
+using ClibLogFailureHook = void (*)(int error);
+void ClibSetLogFailureHook(ClibLogFailureHook hook);
 
 // ---- Message boxes -------------------------------------------------------------------------
 // Types and answers keep the values of the original design.

@@ -5,7 +5,9 @@
 // never interleave. The report budget and the errors-reported flag are atomics for the same
 // reason. Not provided: log rotation or size limits (the program rewrites its log every run).
 
+#include <errno.h>
 #include <stdarg.h>
+#include <string.h>
 
 #include <atomic>
 #include <mutex>
@@ -63,6 +65,7 @@ struct LogSink {
   FILE* stream = nullptr;
   bool opening = false;
   bool initialised = false;
+  bool failed = false;  // the failure to open or write was told
 };
 
 // Made on first use and never destroyed: other files may log from their static constructors
@@ -75,6 +78,7 @@ LogSink& Sink() {
 std::atomic<int32_t> gBudget{kReportBudget};
 std::atomic<int> gErrorsReported{0};
 std::atomic<ClibMessageHook> gHook{LibraryMessageHook};
+std::atomic<ClibLogFailureHook> gFailureHook{nullptr};
 uint32_t gFlavour = kLibraryFlavour;
 
 ClibMessageHook CurrentHook() { return gHook.load(); }
@@ -92,6 +96,16 @@ bool SinkReady() {
   }
   sink.opening = false;
   return sink.stream != nullptr;
+}
+
+// A log that cannot be opened or written loses every line after it: that is told once, through
+// the program's hook, else on standard error. The caller holds the sink's lock.
+void SinkFailed(int error) {
+  LogSink& sink = Sink();
+  if (sink.failed) return;
+  sink.failed = true;
+  if (ClibLogFailureHook hook = gFailureHook.load()) hook(error);
+  else fprintf(stderr, "The log can`t be written: %s\n", strerror(error));
 }
 
 // Takes one report from the budget; false when the budget is used up.
@@ -124,6 +138,8 @@ int ClibInit(ClibSinkOpener opener) {
 
 void ClibSetMessageHook(ClibMessageHook hook) { gHook.store(hook ? hook : LibraryMessageHook); }
 
+void ClibSetLogFailureHook(ClibLogFailureHook hook) { gFailureHook.store(hook); }
+
 void LogMessage(const char* format, ...) {
   LogSink& sink = Sink();
   bool tellErrors = false;
@@ -131,13 +147,17 @@ void LogMessage(const char* format, ...) {
     std::lock_guard guard(sink.lock);
     if (!sink.opener) return;
     if (format) {
-      if (!SinkReady()) return;
+      errno = 0;
+      if (!SinkReady()) {
+        SinkFailed(errno ? errno : EIO);
+        return;
+      }
       va_list args;
       va_start(args, format);
       vfprintf(sink.stream, format, args);
       va_end(args);
       fputc('\n', sink.stream);
-      fflush(sink.stream);
+      if (fflush(sink.stream) != 0 || ferror(sink.stream)) SinkFailed(errno ? errno : EIO);
       return;
     }
     if (sink.stream) {
@@ -173,7 +193,9 @@ void ClibTestReset() {
     sink.opener = nullptr;
     sink.opening = false;
     sink.initialised = false;
+    sink.failed = false;
   }
+  gFailureHook.store(nullptr);
   gBudget.store(kReportBudget);
   gErrorsReported.store(0);
   gHook.store(LibraryMessageHook);

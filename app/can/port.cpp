@@ -12,6 +12,8 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
+#include "ads841/ads841_ext.h"
+#include "ads841/bit_timing.h"
 #include "Common/clib/guarded_call.h"
 #include "app/can/device_enum.h"
 #include "app/can/receive.h"
@@ -288,4 +290,15 @@ int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort) {
   }
   LogMessage("Can`t find can port %u. [Use driver setup utility for set know device!]", (unsigned)cardPort);
   return 0;
+}
+
+uint32_t CanPortBitRate(const CanPort* port) {
+  return Sja1000BitRate(port->current.busTiming0, port->current.busTiming1);
+}
+
+bool CanPortOverruns(const CanPort* port, uint64_t* overruns) {
+  Ads841PortCounters c{};
+  if (!Ads841ExtPortCounters((uint16_t)port->cardPort, &c)) return false;
+  *overruns = c.overruns;
+  return true;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ads841/ads841_ext.h"
+#include "app/can/id_stats.h"
 #include "app/send/send_list.h"
 
 struct gwWindow;
@@ -95,6 +96,9 @@ struct CanReceiveState {
   // Optional consumer of every message (set while receiving is stopped).
   CanMsgObserver observer;
   void* observerUser;
+  // Statistics of every identifier, fed by the thread; made by the first CanReceiveStart and
+  // cleared by each later one (expected periods that were set are kept).
+  std::unique_ptr<CanIdStats> stats;
 };
 
 // ---- Port ----------------------------------------------------------------------------------
@@ -158,3 +162,8 @@ int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort);
 // The card port the send engine is to send on: the port's card port while the port is active,
 // else kSendPortNotActive (the second argument of SendStart and SendRange).
 int CanPortSendTarget(const CanPort* port);
+// The bit rate of the port's current bus timing values (0 when they give none).
+uint32_t CanPortBitRate(const CanPort* port);
+// Frames the card dropped for this port because its receive queue was full; false when the
+// loaded card library cannot tell.
+bool CanPortOverruns(const CanPort* port, uint64_t* overruns);

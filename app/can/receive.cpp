@@ -67,6 +67,20 @@ static void ResetRun(CanReceiveState& rx) {
   rx.elapsed = 0;
 }
 
+// A new run starts its statistics afresh; caller holds queryLock.
+static void ResetStats(CanReceiveState& rx) {
+  if (!rx.stats) {
+    rx.stats = CanIdStatsCreate();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(rx.stats->lock);
+  IdStatsReset(&rx.stats->table, true);
+}
+
+bool CanReceiveRunning(CanPort* port) {
+  return port->receive.threadActive.load() && !port->receive.stop.load();
+}
+
 void CanReceiveReset(CanPort* port) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::mutex> query(rx.queryLock);
@@ -85,6 +99,7 @@ int CanReceiveStart(CanPort* port) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::mutex> query(rx.queryLock);
   ResetRun(rx);
+  ResetStats(rx);
   if (!port->active) return 0;
   rx.queryPort = (uint16_t)port->cardPort;
   // A thread that was asked to stop but has not yet seen the request under this lock simply
@@ -140,6 +155,14 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->timeUs = rx.timeUs;
 }
 
+// The statistics of the message just taken, at its bus time.
+static void CountFrame(CanReceiveState& rx) {
+  uint64_t local = platMicroseconds();
+  std::lock_guard<std::mutex> guard(rx.stats->lock);
+  IdStatsFrame(&rx.stats->table, MsgIdJoin(rx.id8, rx.id3), rx.rtr != 0, rx.dlen, MsgImageUnpack(rx.image).data,
+               rx.timeUs, local);
+}
+
 // Each round takes every message the card has ready, in order; the main window hears of them
 // once per round at most every kCanNotifyIntervalMs, and a notice held back goes out as soon
 // as that time has passed.
@@ -157,6 +180,7 @@ int CanReceiveThread(CanPort* port) {
       }
       if (!CanReceivePoll(port)) break;
       CanRingPush(port);
+      CountFrame(rx);
       if (rx.observer) {
         CanMsgRecord msg;
         FillRecord(rx, &msg);

@@ -32,6 +32,8 @@ void CanReceiveStop(CanPort* port);
 // Stops the thread and waits until it has ended (before the port goes away). On the window
 // thread the wait serves cross-thread sends, so a notification in progress can finish.
 void CanReceiveJoin(CanPort* port);
+// True while the port's thread runs and has not been asked to stop.
+bool CanReceiveRunning(CanPort* port);
 // Clears the receive state of a port whose thread is not running.
 void CanReceiveReset(CanPort* port);
 

@@ -2,6 +2,9 @@
 #include "app/core/log_file.h"
 
 #include <stdio.h>
+#include <string.h>
+
+#include <atomic>
 
 #include "Common/clib/common_lib.h"
 #include "Common/clib/file_helpers.h"
@@ -21,3 +24,32 @@ const char* LogFileName() {
 }
 
 FILE* LogFileOpen() { return fopen(LogFileName(), "wt"); }
+
+// ---- Failure -------------------------------------------------------------------------------
+// The common library tells once when the log cannot be opened or written; the text goes to
+// standard error at once and waits for the window that shows it.
+
+namespace {
+
+char gFailureText[kTextBufferSize];
+std::atomic<bool> gFailureNew{false};
+std::atomic<void (*)()> gFailureNotify{nullptr};
+
+void LogFileFailed(int error) {
+  snprintf(gFailureText, sizeof gFailureText, "Can`t write the log file %s: %s", LogFileName(),
+           strerrordesc_np(error));
+  fprintf(stderr, "%s\n", gFailureText);
+  gFailureNew.store(true);
+  if (void (*notify)() = gFailureNotify.load()) notify();
+}
+
+}  // namespace
+
+void LogFileFailureHookInstall() { ClibSetLogFailureHook(LogFileFailed); }
+
+void LogFileFailureNotify(void (*notify)()) {
+  gFailureNotify.store(notify);
+  if (notify && gFailureNew.load()) notify();
+}
+
+const char* LogFileFailureTake() { return gFailureNew.exchange(false) ? gFailureText : nullptr; }

@@ -4,6 +4,7 @@
 #include "Common/clib/common_lib.h"
 #include "Common/clib/cpu.h"
 #include "app/core/startup.h"
+#include "app/windows/close_signals.h"
 #include "app/windows/gui_phase.h"
 
 // Runs before main: without MMX the program says so and ends before anything else happened.
@@ -15,5 +16,8 @@
   }
   return 1;
 }();
+
+// Before any thread exists, so that every thread leaves the close signals to their waiter.
+[[maybe_unused]] static const int gCloseSignalsBlocked = (CloseSignalsBlock(), 1);
 
 int main() { return MonitorMain(MonitorGuiPhase); }

@@ -2,7 +2,7 @@
 //
 //   Entry              MonitorMain and the place of the GUI phase
 //   Start-up           MonitorStartup, CanDevicesInit
-//   Shutdown           MonitorShutdown, MonitorAppReset
+//   Shutdown           MonitorShutdown, MonitorPortsClose, MonitorDisplayLost, MonitorAppReset
 //   Message hook       MonitorMessageBox
 #include "app/core/startup.h"
 
@@ -63,6 +63,7 @@ static void StartupFailed(const char* text) {
 }
 
 int MonitorStartup() {
+  LogFileFailureHookInstall();
   if (ClibInit(LogFileOpen) != 0) {
     StartupFailed("Can`t init common lib...");
     return 0;
@@ -120,13 +121,26 @@ void MonitorShutdown() {
   FreeString(&app->startDirectory);
   FreeString(&app->lastOpenedScript);
   FreeString(&app->lastSavedScript);
-  for (PortSlot& slot : app->slots) CanPortDestroy(&slot.port);
+  MonitorPortsClose();
   CanDeviceListClear(&app->devices);
   free(app->textBlock);
   app->textBlock = nullptr;
   LogMessage(nullptr);
   MonitorAppReset(app);
   // Last: until the ports and the log are closed, a second instance must not start on them.
+  platInstanceLockRelease();
+}
+
+void MonitorPortsClose() {
+  for (PortSlot& slot : gMonitorApp.slots) CanPortDestroy(&slot.port);
+}
+
+// The X server went away under the running program: the ports are closed as at EXIT, then
+// the process ends (the platform layer ends it with 1). Nothing here may use the display.
+void MonitorDisplayLost(const char* display) {
+  LogMessage("Display %s lost: the X server went away; the ports are closed and the program ends", display);
+  MonitorPortsClose();
+  LogMessage("Ports closed after the display was lost: exit 1");
   platInstanceLockRelease();
 }
 

@@ -13,6 +13,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+struct SendChain;
 struct SendList;
 
 // ScriptRead results.
@@ -29,6 +30,11 @@ int ScriptRead(const char* path, SendList* list);
 // As ScriptRead, from an open stream; path names the file in the messages.
 int ScriptReadStream(FILE* file, const char* path, SendList* list);
 
+// Installs a list read from a file: asks a run to stop and waits for it; the chain then
+// replaces the port's list (SCRIPT_READ_INSTALLED), or waits as the pending list while the run
+// is still active (SCRIPT_READ_PENDING). The list takes the chain's lines.
+int ScriptInstallList(SendList* list, SendChain* chain);
+
 // 1 written; 0 failed (reported), with the target and its backup as they were. A target that
 // exists but is no regular file (a directory, a device) is refused. The new file keeps the old
 // one's permission bits; a new file gets 0666 less the umask.
@@ -36,6 +42,12 @@ int ScriptWrite(const char* path, SendList* list);
 // Writes the list and settings as ScriptWrite lays them out, with the given line end ("\r\n"
 // in files). Holds the list lock during the walk. 1 = everything written.
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd);
+
+// Why the last ScriptRead or ScriptWrite of this thread that failed did so: the system's
+// reason, or what was wrong with the file ("" before any failure). The callers show it.
+const char* ScriptFailure();
+// Records a failure reason for ScriptFailure (printf format).
+void ScriptFailureSet(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The file system calls of the writer, replaceable by tests; 0 = done unless said.
 struct ScriptFileSysCalls {

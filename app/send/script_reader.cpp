@@ -11,9 +11,14 @@
 // followed by more text is read like the split form: the decoded data length tells how many
 // data bytes follow (the writer never produces such a line, but it is the natural reading of
 // the raw alternative the file's comment block offers).
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -450,17 +455,34 @@ void ApplyKeys(SendList* list, const ScriptKeys& keys) {
 
 }  // namespace
 
+namespace {
+thread_local char tFailure[256];
+}
+
+const char* ScriptFailure() { return tFailure; }
+
+void ScriptFailureSet(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(tFailure, sizeof tFailure, format, args);
+  va_end(args);
+}
+
 int ScriptReadStream(FILE* file, const char* path, SendList* list) {
   std::unique_ptr<char[]> line(new (std::nothrow) char[kScriptLineMax + 1]);
-  if (!line) return SCRIPT_READ_NOTHING;
+  if (!line) {
+    ScriptFailureSet("%s", strerror(ENOMEM));
+    return SCRIPT_READ_NOTHING;
+  }
   ScriptReader r{};
   r.file = file;
   r.path = path;
   r.line = line.get();
 
   bool data = false;
+  LineRead got = LINE_OK;
   for (;;) {
-    LineRead got = NextLine(&r);
+    got = NextLine(&r);
     if (got != LINE_OK) break;
     if (SettingsLine(&r)) {
       data = true;
@@ -468,7 +490,13 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     }
   }
   if (!data) {
-    if (!r.keys.seen) return SCRIPT_READ_NOTHING;
+    if (!r.keys.seen) {
+      if (got == LINE_BAD_CHARACTER)
+        ScriptFailureSet("no text file (a control or non-ASCII byte in line %d)", r.lineNo + 1);
+      else
+        ScriptFailureSet("no script settings or lines in it");
+      return SCRIPT_READ_NOTHING;
+    }
     SendRequestStop(list, SEND_STOP);
     int result = SendListRunActive(list) ? SCRIPT_READ_PENDING : SCRIPT_READ_INSTALLED;
     ApplyKeys(list, r.keys);
@@ -480,35 +508,67 @@ int ScriptReadStream(FILE* file, const char* path, SendList* list) {
     if (got == LINE_END_OF_FILE) break;
     if (got == LINE_BAD_CHARACTER) {
       SendListFreeItems(&r.list);
+      ScriptFailureSet("no text file (a control or non-ASCII byte in line %d)", r.lineNo + 1);
       return SCRIPT_READ_NOTHING;
     }
     DataLine(&r);
     if (r.outOfMemory) break;
   }
 
-  SendRequestStop(list, SEND_STOP);
-  int result;
-  {
-    std::lock_guard<std::recursive_mutex> guard(list->lock);
-    SendChain pending{list->pendingHead, list->pendingTail};
-    SendListFreeItems(&pending);
-    list->pendingHead = list->pendingTail = nullptr;
-    if (SendListRunActive(list)) {
-      list->pendingHead = r.list.head;
-      list->pendingTail = r.list.tail;
-      result = SCRIPT_READ_PENDING;
-    } else {
-      SendListReplace(list, &r.list);
-      result = SCRIPT_READ_INSTALLED;
-    }
-  }
+  const int result = ScriptInstallList(list, &r.list);
   ApplyKeys(list, r.keys);
   return result;
 }
 
+int ScriptInstallList(SendList* list, SendChain* chain) {
+  SendRequestStop(list, SEND_STOP);
+  std::lock_guard<std::recursive_mutex> guard(list->lock);
+  SendChain pending{list->pendingHead, list->pendingTail};
+  SendListFreeItems(&pending);
+  list->pendingHead = list->pendingTail = nullptr;
+  if (SendListRunActive(list)) {
+    list->pendingHead = chain->head;
+    list->pendingTail = chain->tail;
+    *chain = SendChain{nullptr, nullptr};
+    return SCRIPT_READ_PENDING;
+  }
+  SendListReplace(list, chain);
+  return SCRIPT_READ_INSTALLED;
+}
+
+namespace {
+
+// Opens a regular file for reading; null otherwise. The open does not block: a FIFO opened
+// for reading waits for a writer, and a device may wait for its hardware, so both would hang
+// the caller (the window thread, or torvikctl deaf to its signals). Such files are refused
+// (logged); blocking reads come back once the file is known to be regular.
+FILE* OpenRegular(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    ScriptFailureSet("%s", strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    LogMessage("Read file: \"%s\" is not a regular file, nothing read", path);
+    ScriptFailureSet("no regular file");
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "r") : nullptr;
+  if (!file) {
+    ScriptFailureSet("%s", strerror(errno));
+    close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
 int ScriptRead(const char* path, SendList* list) {
   if (!path || !*path) return SCRIPT_READ_NOTHING;
-  FILE* file = fopen(path, "r");
+  FILE* file = OpenRegular(path);
   if (!file) return SCRIPT_READ_NOTHING;
   int result = ScriptReadStream(file, path, list);
   fclose(file);

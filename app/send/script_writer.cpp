@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include <string>
 
 #include "Common/clib/common_lib.h"
-#include "Common/clib/file_helpers.h"
 #include "Common/clib/time_text.h"
 #include "ads841/msg_image.h"
 #include "app/send/script_file.h"
@@ -31,6 +31,8 @@ namespace {
 
 constexpr char kScriptFileLineEnd[] = "\r\n";
 constexpr char kTempPrefix[] = "msc";
+constexpr char kTempUnique[] = "XXXXXX";
+constexpr char kTempSuffix[] = ".tmp";
 constexpr char kBackupSuffix[] = ".bak";
 
 size_t DefaultWrite(const void* data, size_t size, FILE* file) { return fwrite(data, 1, size, file); }
@@ -196,18 +198,24 @@ unsigned NewFileMode() {
   return kNewFileMode & ~mask;
 }
 
-// A new file beside target under a temporary name, opened for writing with the given mode.
+// A new file beside target under a temporary name, opened for writing with the given mode. The
+// name is made here rather than by MakeTempFileName, whose names end at 260 characters: a
+// folder may lie as deep as the system's paths go.
 FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) {
-  char temp[kClibPathMax] = "";
-  if (!MakeTempFileName(temp, target.c_str(), kTempPrefix)) {
+  std::string temp = DirectoryOf(target) + "/" + kTempPrefix + kTempUnique + kTempSuffix;
+  const int fd = mkstemps(temp.data(), int(sizeof kTempSuffix - 1));
+  if (fd < 0) {
+    ScriptFailureSet("%s", strerror(errno));
     ReportError("MakeTempFileName", CLIB_ERR_EXCEPTION);
     return nullptr;
   }
+  close(fd);
   *name = temp;
-  FILE* file = fopen(temp, "wb");
+  FILE* file = fopen(temp.c_str(), "wb");
   if (file && scriptFileSys.setMode(file, mode) == 0) return file;
+  ScriptFailureSet("%s", strerror(errno));
   if (file) fclose(file);
-  unlink(temp);
+  unlink(temp.c_str());
   ReportError("Write file", CLIB_ERR_NO_DATA_ACCESS);
   return nullptr;
 }
@@ -237,13 +245,15 @@ int ScriptWrite(const char* path, SendList* list) {
   if (!path || !*path) return 0;
   std::string target;
   if (!ResolveLinks(path, &target)) {
-    LogMessage("Write file: can`t follow the link \"%s\" (%s)", path, strerror(errno));
+    ScriptFailureSet("%s", strerror(errno));
+    LogMessage("Write file: can`t follow the link \"%s\" (%s)", path, ScriptFailure());
     return 0;
   }
   struct stat info;
   bool hadTarget = stat(target.c_str(), &info) == 0;
   if (hadTarget && !S_ISREG(info.st_mode)) {
     LogMessage("Write file: \"%s\" is not a regular file, nothing saved", path);
+    ScriptFailureSet("no regular file");
     return 0;
   }
   unsigned mode = hadTarget ? unsigned(info.st_mode) & kPermissionBits : NewFileMode();
@@ -252,6 +262,7 @@ int ScriptWrite(const char* path, SendList* list) {
   std::string directory = DirectoryOf(target);
 
   std::string temp;
+  errno = 0;  // a failure below that sets none is still told apart
   FILE* file = CreateBeside(target, mode, &temp);
   if (!file) return 0;
   bool ok = Finish(file, ScriptWriteStream(file, list, kScriptFileLineEnd) != 0);
@@ -270,6 +281,7 @@ int ScriptWrite(const char* path, SendList* list) {
   ok = replaced && scriptFileSys.syncDirectory(directory.c_str()) == 0;
   if (ok && hadTarget) ok = scriptFileSys.rename(copy.c_str(), (target + kBackupSuffix).c_str()) == 0;
   if (!ok) {
+    ScriptFailureSet("%s", errno ? strerror(errno) : "not everything written");
     // Undo: the old content goes back under the target's name (one rename, the name never
     // vanishes); a file that did not exist before is removed again.
     if (replaced) {

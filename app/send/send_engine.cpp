@@ -75,8 +75,10 @@ static void __SendCountUp(std::atomic<uint64_t>* counter) {
 // ==== Control ===============================================================================
 
 static std::atomic<SendNotifyHook> gSendNotifyHook{nullptr};
+static std::atomic<SendSentHook> gSendSentHook{nullptr};
 
 SendNotifyHook SendSetNotifyHook(SendNotifyHook hook) { return gSendNotifyHook.exchange(hook); }
+SendSentHook SendSetSentHook(SendSentHook hook) { return gSendSentHook.exchange(hook); }
 
 static void __SendNotify(SendList* list, int changed) {
   SendNotifyHook hook = gSendNotifyHook.load();
@@ -205,10 +207,14 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
     memcpy(frame, node->frame, sizeof frame);
   }
   uint32_t wait = list->wait.load();
-  std::lock_guard<std::mutex> gate(list->sendGate);
-  if (list->stopRequest.load() == SEND_STOP) return SEND_LINE_STOPPED;
-  *sentNs = __SendNowNs();
-  return sendEngineSys.sendMsg(cardPort, frame, wait) == 0 ? SEND_LINE_SENT : SEND_LINE_FAILED;
+  {
+    std::lock_guard<std::mutex> gate(list->sendGate);
+    if (list->stopRequest.load() == SEND_STOP) return SEND_LINE_STOPPED;
+    *sentNs = __SendNowNs();
+    if (sendEngineSys.sendMsg(cardPort, frame, wait) != 0) return SEND_LINE_FAILED;
+  }
+  if (SendSentHook hook = gSendSentHook.load()) hook(list, cardPort, frame);
+  return SEND_LINE_SENT;
 }
 
 // The begin delay of a whole-list run; a "Send Selected" run starts at once.

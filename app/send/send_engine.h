@@ -49,6 +49,12 @@ int SendThread(SendList* list);
 using SendNotifyHook = void (*)(SendList* list, int listChanged);
 SendNotifyHook SendSetNotifyHook(SendNotifyHook hook);
 
+// Called on the send thread after every frame the card took (its send returned 0), with the
+// run's card port and the frame image, while the run holds no lock: a trace recorder's view of
+// what was sent. Installed with an atomic exchange; returns the previous hook.
+using SendSentHook = void (*)(SendList* list, uint16_t cardPort, const uint8_t* frame);
+SendSentHook SendSetSentHook(SendSentHook hook);
+
 // The calls tests replace. startThread creates a detached thread running body(list) and
 // stores its handle; false when no thread could be created. sendMsg sends one frame image
 // (CANSendMsg under the exception guard); 0 = sent.

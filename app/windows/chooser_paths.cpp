@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr char kDefaultExtension[] = ".s";
-constexpr char kScriptSuffix[] = ".s";
 
 bool IsFolder(const std::string& path) {
   struct stat st;
@@ -79,10 +77,14 @@ std::string Fold(const std::string& path) {
 
 }  // namespace
 
+const ChooserFilterInfo kChooserFilters[kChooserFilterCount] = {
+    {"Script (*.s)", ".s"}, {"All (*.*)", nullptr}, {"Log (*.log)", ".log"}, {"ASC (*.asc)", ".asc"}};
+
 bool ChooserFilterPasses(std::string_view name, int filter) {
-  if (filter != CHOOSER_FILTER_SCRIPT) return true;
-  const size_t n = sizeof kScriptSuffix - 1;
-  return name.size() > n && strncasecmp(name.data() + name.size() - n, kScriptSuffix, n) == 0;
+  const char* suffix = filter >= 0 && filter < kChooserFilterCount ? kChooserFilters[filter].suffix : nullptr;
+  if (!suffix) return true;
+  const size_t n = strlen(suffix);
+  return name.size() > n && strncasecmp(name.data() + name.size() - n, suffix, n) == 0;
 }
 
 std::string ChooserShown(std::string_view bytes) { return Cp1251FromUtf8(bytes); }
@@ -125,7 +127,7 @@ std::string ChooserFolderOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed) {
+ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed, const char* defaultExtension) {
   if (typed.empty()) return {CHOOSE_EMPTY, {}};
   std::string path = Fold(typed[0] == '/' ? typed : directory + "/" + typed);
   if (IsFolder(path)) return {CHOOSE_FOLDER, path};
@@ -133,7 +135,8 @@ ChooserTarget ChooserResolve(const std::string& directory, const std::string& ty
   if (typed.back() == '/' || !IsFolder(folder)) return {CHOOSE_NO_FOLDER, typed.back() == '/' ? path : folder};
   const std::string base = path.substr(path.rfind('/') + 1);
   struct stat st;
-  if (base.find('.') == std::string::npos && stat(path.c_str(), &st) != 0) path += kDefaultExtension;
+  // Any entry of that name, also a link that leads nowhere or to itself, is taken as it is.
+  if (base.find('.') == std::string::npos && lstat(path.c_str(), &st) != 0) path += defaultExtension;
   if (path.size() > kChooserPathMax) return {CHOOSE_TOO_LONG, path};
   return {CHOOSE_FILE, path};
 }

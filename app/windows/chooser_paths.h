@@ -9,17 +9,26 @@
 // reaches them.
 #pragma once
 
+#include <limits.h>
 #include <stddef.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Longest chosen name: the callers' name buffer holds 260 bytes with the terminator.
-constexpr size_t kChooserPathMax = 259;
+// Longest chosen name: the system's longest path. Each part of it may have as many bytes as
+// the file system takes; where it takes fewer, the open or save that follows says so.
+constexpr size_t kChooserPathMax = PATH_MAX - 1;
 
-// The filters: "Script" (*.s) and "All" (*.*).
-enum : int { CHOOSER_FILTER_SCRIPT = 0, CHOOSER_FILTER_ALL = 1 };
+// The filters: "Script" (*.s), "All" (*.*), and for traces "Log" (*.log) and "ASC" (*.asc).
+enum : int { CHOOSER_FILTER_SCRIPT = 0, CHOOSER_FILTER_ALL = 1, CHOOSER_FILTER_LOG = 2, CHOOSER_FILTER_ASC = 3 };
+constexpr int kChooserFilterCount = 4;
+// The caption of a filter's switch and the name ending it lists (null: every file).
+struct ChooserFilterInfo {
+  const char* caption;
+  const char* suffix;
+};
+extern const ChooserFilterInfo kChooserFilters[kChooserFilterCount];
 
 struct ChooserEntry {
   std::string name;   // the entry's bytes as the file system has them
@@ -32,7 +41,7 @@ struct ChooserEntry {
 // "f10"). false with *error set when the folder cannot be read; *entries is then left as it was.
 bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error);
 
-// Does a file name pass the filter? "*.s" ignores case: a script named X.S is listed too.
+// Does a file name pass the filter? The endings ignore case: a script named X.S is listed too.
 bool ChooserFilterPasses(std::string_view name, int filter);
 
 // The text drawn for a name's bytes: UTF-8 turned into code page 1251; bytes that are no UTF-8
@@ -54,9 +63,10 @@ struct ChooserTarget {
 
 // Resolves typed bytes against directory (an absolute path): an absolute path stands alone, a
 // relative one is taken from directory; "." and ".." parts and doubled slashes are folded. A
-// file name without any "." gets the default extension ".s", unless a file of just that name
-// exists (one listed by the "All" filter is chosen as it is).
-ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed);
+// file name without any "." gets the default extension, ".s" unless the caller names another, unless a file of just that name
+// exists (one listed by the "All" filter is chosen as it is); a caller may name another default.
+ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed,
+                             const char* defaultExtension = ".s");
 
 // The folder part of an absolute path ("/" for a name at the root).
 std::string ChooserFolderOf(const std::string& path);

@@ -53,6 +53,7 @@ constexpr uint32_t kFolderStyle = kEntryStyle | GW_WSTYLE_TEXT_CLIP | GW_WSTYLE_
 constexpr uint32_t kStripFlags = 0x800;
 constexpr float kRowWidth = 440, kScrollWidth = 10, kScrollGap = 2, kFieldWidth = 372, kFolderWidth = 384;
 constexpr float kThumbMin = 10;
+constexpr float kFilterWidth[kChooserFilterCount] = {110, 90, 100, 100};  // by CHOOSER_FILTER_*
 constexpr float kMargin = 6;  // between the window's edges and its widgets
 constexpr int kEnterCharacter = 13;
 
@@ -76,7 +77,9 @@ struct FileChooser {
   gwWgt* rows[kRows] = {};
   gwWgt* scroll = nullptr;
   gwWgt* field = nullptr;
-  gwWgt* filters[2] = {};
+  int filterIds[kChooserFiltersMax] = {CHOOSER_FILTER_SCRIPT, CHOOSER_FILTER_ALL};
+  int filterCount = 2;
+  gwWgt* filters[kChooserFiltersMax] = {};
   float scrollGrab = 0;
   bool scrollPress = false;
   bool answered = false;
@@ -186,6 +189,7 @@ bool Enter(FileChooser* c, const std::string& folder) {
 
 // ==== Answer ================================================================================
 
+// errno tells why not.
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -203,7 +207,7 @@ void Cancel(FileChooser* c) { c->answered = true; }
 void Accept(FileChooser* c) {
   const std::string text = c->field->text ? c->field->text : "";
   const std::string typed = text == c->picked.shown && !c->picked.name.empty() ? c->picked.name : Cp1251ToUtf8(text);
-  const ChooserTarget target = ChooserResolve(c->folder, typed);
+  const ChooserTarget target = ChooserResolve(c->folder, typed, c->request.defaultExtension);
   const std::string shown = ChooserShown(target.path);
   switch (target.kind) {
     case CHOOSE_EMPTY:
@@ -215,13 +219,17 @@ void Accept(FileChooser* c) {
       Say(c, shown + "\nThe folder does not exist.\nCheck the name and try again.", MB_OK | MB_ICONWARNING);
       return;
     case CHOOSE_TOO_LONG:
-      Say(c, shown + "\nThe name is too long: a file name has at most 259 characters.", MB_OK | MB_ICONWARNING);
+      Say(c, shown + "\nThe name is too long: a path has at most " + std::to_string(kChooserPathMax) + " characters.", MB_OK | MB_ICONWARNING);
       return;
     default:
       break;
   }
   if (c->request.mode == CHOOSER_OPEN && !Exists(target.path)) {
-    Say(c, shown + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONWARNING);
+    // A name that is there but cannot be followed (a loop of links, a path too long) says so.
+    if (errno == ENOENT)
+      Say(c, shown + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONWARNING);
+    else
+      Say(c, shown + "\n" + strerror(errno) + ".", MB_OK | MB_ICONWARNING);
     return;
   }
   if (c->request.mode == CHOOSER_SAVE && ReadOnly(target.path)) {
@@ -261,7 +269,7 @@ void OnRow(gwWgt* row, void*) {
   const ChooserEntry& e = c->entries[static_cast<size_t>(i)];
   if (!e.folder) return Accept(c);
   // A folder that went away meanwhile is reported by the listing.
-  Enter(c, ChooserResolve(c->folder, e.name).path);
+  Enter(c, ChooserResolve(c->folder, e.name, c->request.defaultExtension).path);
 }
 
 void OnWheel(gwWgt* widget, int delta, int) {
@@ -317,11 +325,13 @@ int OnKey(gwWindow* window, gwKeyEvent* event) {
 void OnFilter(gwWgt* widget, void*) {
   FileChooser* c = Of(widget->window);
   if (!c) return;
-  const int filter = widget == c->filters[CHOOSER_FILTER_ALL] ? CHOOSER_FILTER_ALL : CHOOSER_FILTER_SCRIPT;
+  int filter = c->filter;
+  for (int f = 0; f < c->filterCount; ++f)
+    if (widget == c->filters[f]) filter = c->filterIds[f];
   const int before = c->filter;
   c->filter = filter;
   if (!Enter(c, c->folder)) c->filter = before;
-  for (int f = 0; f < 2; ++f) c->filters[f]->pressed = f == c->filter;
+  for (int f = 0; f < c->filterCount; ++f) c->filters[f]->pressed = c->filterIds[f] == c->filter;
   gwWindowDrawNow(c->window);
 }
 
@@ -405,13 +415,14 @@ bool Build(FileChooser* c) {
   gwWgtSetChange(c->field, OnFieldChange, nullptr);
   EndLine(g);
 
-  c->filters[CHOOSER_FILTER_SCRIPT] = Add(window, GW_KIND_BUTTON_2, 110, kSwitchColor, "Script (*.s)", kSwitchStyle, OnFilter);
-  c->filters[CHOOSER_FILTER_ALL] = Add(window, GW_KIND_BUTTON_2, 90, kSwitchColor, "All (*.*)", kSwitchStyle, OnFilter);
-  for (gwWgt* f : c->filters) {
-    if (!f) return false;
-    f->flags |= GW_FLAG_STICKY;
+  for (int f = 0; f < c->filterCount; ++f) {
+    const int id = c->filterIds[f];
+    c->filters[f] = Add(window, GW_KIND_BUTTON_2, kFilterWidth[id], kSwitchColor, kChooserFilters[id].caption, kSwitchStyle,
+                        OnFilter);
+    if (!c->filters[f]) return false;
+    c->filters[f]->flags |= GW_FLAG_STICKY;
   }
-  c->filters[CHOOSER_FILTER_SCRIPT]->pressed = 1;
+  c->filters[0]->pressed = 1;
   const struct {
     const char* text;
     gwWgtActionFn action;
@@ -442,6 +453,11 @@ FileChooser* FileChooserOpen(const FileChooserRequest& request, const char* star
   }
   c->request = request;
   c->title = request.title ? request.title : "";
+  if (request.filterCount > 0) {
+    c->filterCount = std::min(request.filterCount, kChooserFiltersMax);
+    for (int f = 0; f < c->filterCount; ++f) c->filterIds[f] = request.filters[f];
+  }
+  c->filter = c->filterIds[0];
   char cwd[4096];
   std::string error;
   if (!getcwd(cwd, sizeof cwd) || !ChooserList(cwd, c->filter, &c->entries, &error)) {

@@ -1,7 +1,7 @@
 // file_chooser.h - the file chooser of Open... and Save As...: a modal window owned by the main
 // window, drawn by the toolkit, with the current folder, its list (".." first, then folders,
-// then the files of the filter), the filters "Script" (*.s) and "All" (*.*), a name field, OK
-// and Cancel.
+// then the files of the filter), the filters "Script" (*.s) and "All" (*.*) or those the caller
+// names, a name field, OK and Cancel.
 //
 // The name field starts edited with its text selected: typing replaces the start name. A click
 // on a list entry puts a file's name into the field and hands the keys to the list; a double
@@ -15,17 +15,25 @@
 
 #include <stddef.h>
 
+#include "app/windows/chooser_paths.h"
 #include "gw/window.h"
 
 enum : int { CHOOSER_OPEN = 0, CHOOSER_SAVE = 1 };
 
 // Size of the callers' name buffer, terminator included.
-constexpr size_t kChooserBufferSize = 260;
+constexpr size_t kChooserBufferSize = kChooserPathMax + 1;
+
+constexpr int kChooserFiltersMax = 3;
 
 struct FileChooserRequest {
   gwWindow* owner;
   const char* title;
   int mode;  // CHOOSER_OPEN: the file must exist; CHOOSER_SAVE: replacing one is asked first
+  // The filter switches offered (CHOOSER_FILTER_*, chooser_paths.h), the first one on at the
+  // start; none given: "Script" and "All".
+  int filters[kChooserFiltersMax] = {};
+  int filterCount = 0;
+  const char* defaultExtension = ".s";  // added to a typed name without any "."
 };
 
 // Shows the chooser in the current directory with pathBuffer's text in the name field and waits

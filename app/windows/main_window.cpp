@@ -2,7 +2,7 @@
 //
 //   Window          size, background, close and destroy rules, the 0x501 notification
 //   Button column   the buttons with their hot keys, the status line
-//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT
+//   Actions         Open..., Save As..., Send (sender window), LOG, REINIT, EXIT (REC: record_control)
 //   Build           MainWindowBuild
 #include "app/windows/main_window.h"
 
@@ -13,18 +13,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "Common/clib/common_lib.h"
 #include "app/can/receive.h"
+#include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
 #include "app/send/script_file.h"
+#include "app/send/trace_format.h"
+#include "app/send/trace_list.h"
+#include "app/windows/close_signals.h"
 #include "app/windows/file_chooser.h"
+#include "app/windows/ids_window.h"
 #include "app/windows/log_viewer.h"
 #include "app/windows/monitor_windows.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
+#include "app/windows/record_control.h"
 #include "app/windows/sender_window.h"
 #include "app/windows/setup_window.h"
 #include "app/windows/status_line.h"
@@ -64,10 +71,10 @@ constexpr float kSeparatorWidth = 96;
 constexpr uint32_t kButtonColorStrong = 0x0465607F;
 constexpr uint32_t kSeparatorColor = 0x045A625A;
 
-// Sender window placement.
-constexpr int kSenderBelowGap = 24;
-constexpr int kSenderLowest = 500;  // the window starts no lower than screen height - this
-constexpr int kSenderShiftLeft = 14;
+// Placement of the windows below the main window (sender, identifiers).
+constexpr int kOwnedBelowGap = 24;
+constexpr int kOwnedLowest = 500;  // the window starts no lower than screen height - this
+constexpr int kOwnedShiftLeft = 14;
 constexpr float kSenderPanelAt = 6;
 
 // The main window's platform window, read by the receive threads' notification.
@@ -88,9 +95,28 @@ void NotifyMainWindow() {
 
 int MainWindowCloseQuery(gwWindow*, void*) { return gMonitorApp.messageBoxOpen ? 0 : 1; }
 
+// A failed log is shown in the status line once (the text was on standard error already).
+void LogFailureShow() {
+  if (const char* text = LogFileFailureTake()) StatusSet(STATUS_DETAIL_ONLY, text, STATUS_NOW, MainStatus());
+}
+
+// The log failed on some thread: the refresh message brings it to the window thread.
+void LogFailureNotify() {
+  if (PlatWnd hwnd = gMainHwnd.load()) platPostMessage(hwnd, GW_MSG_REFRESH, 0, 0);
+}
+
+// The refresh message: the log's failure, if one waits, then the receive view's rows.
+void MainWindowRefresh() {
+  LogFailureShow();
+  ReceiveViewRefresh();
+}
+
 void MainWindowDestroyed(gwWindow*, void*) {
+  RecordEnd();
+  LogFileFailureNotify(nullptr);
   gMainHwnd.store(nullptr);
   gwWidgetDumpTarget(nullptr);
+  CloseSignalsTarget(nullptr);
   CanReceiveSetNotifyHook(nullptr);
   gMonitorApp.views[0].window = nullptr;
   gMonitorApp.mainStatus.line = nullptr;
@@ -111,12 +137,9 @@ void SenderWindowDestroyed(gwWindow*, void*) {
 
 void SenderWindowCreate() {
   gwWindow* main = gMonitorApp.views[0].window;
-  int width, height;
+  int width, height, x, y;
   ScreenFit(&width, &height);
-  int y = main->y + main->clientHeight + kSenderBelowGap;
-  y = std::min(y, gwScreenHeight() - kSenderLowest);
-  y = std::max(y, 0);  // a short screen: never above its top edge
-  const int x = std::max(main->x - kSenderShiftLeft, 0);
+  OwnedWindowPlace(&x, &y);
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* sender = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[1], kSenderStyle);
   if (!sender) {
@@ -130,7 +153,7 @@ void SenderWindowCreate() {
   gwPanelRequest request = {&gMonitorWindows.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
                             kSenderPanelAt, kSenderPanelAt};
   if (!gwPanelCreate(sender, &request))
-    StatusSet(STATUS_CANT_SET, "can`t create sender window", STATUS_QUEUE, MainStatus());
+    StatusSet(STATUS_CANT_SET, "can`t init sender wgt", STATUS_QUEUE, MainStatus());
   gwWindowShow(sender, "SENDER", 0);
 }
 
@@ -150,14 +173,18 @@ void SenderToggle(gwWgt*, void*) {
   }
 }
 
+// The name the chooser starts with and returns: as long as the system's paths, which the
+// program's text buffers are not.
+char gScriptName[kChooserBufferSize];
+
 // The name buffer of the chooser starts with name, or empty.
 void StartName(const char* name) {
-  snprintf(gMonitorApp.pathBuffer, kChooserBufferSize, "%s", name ? name : "");
+  snprintf(gScriptName, kChooserBufferSize, "%s", name ? name : "");
 }
 
-// name becomes a copy of the chosen name held in pathBuffer.
+// name becomes a copy of the chosen name held in gScriptName.
 void Remember(char** name) {
-  if (char* copy = strdup(gMonitorApp.pathBuffer)) {
+  if (char* copy = strdup(gScriptName)) {
     free(*name);
     *name = copy;
   } else {
@@ -171,14 +198,31 @@ SendList* ScriptList() {
   return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
 }
 
-// ScriptRead and ScriptWrite report their own failures (the log); nothing more is shown here.
+// ScriptRead and ScriptWrite log their failures; the main status line shows them at once,
+// naming the file and the reason (each failure, also the same one twice in a row).
+// A long name is cut, so that the reason after it still fits the line.
+void ShowScriptFailure(const char* verb, const char* path) {
+  constexpr size_t kNameShown = 64;
+  MonitorStatus* status = MainStatus();
+  const char* slash = strrchr(path, '/');
+  std::string name = slash ? slash + 1 : path;
+  if (name.size() > kNameShown) name = name.substr(0, kNameShown - 3) + "...";
+  const std::string text = std::string(verb) + " " + name + ": " + ScriptFailure();
+  StatusSet(STATUS_DETAIL_ONLY, text.c_str(), STATUS_QUEUE, status);
+  if (status->line) gwWgtSetColor(status->line, kStatusFailColor);
+}
+
 void OpenScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastOpenedScript);
-  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
-  const int result = ScriptRead(gMonitorApp.pathBuffer, list);
-  if (result != SCRIPT_READ_NOTHING) Remember(&gMonitorApp.lastOpenedScript);
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gScriptName)) return;
+  // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
+  const bool trace = TraceFormatOfPath(gScriptName) != TRACE_FORMAT_NONE;
+  const int result = trace ? TraceReadList(gScriptName, list) : ScriptRead(gScriptName, list);
+  if (result == SCRIPT_READ_NOTHING) ShowScriptFailure("Can`t open", gScriptName);
+  // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
+  if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
   gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
   gwPanel* p = &gMonitorWindows.viewPanels[1];
@@ -191,8 +235,11 @@ void SaveScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastSavedScript ? gMonitorApp.lastSavedScript : gMonitorApp.lastOpenedScript);
-  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gMonitorApp.pathBuffer)) return;
-  if (ScriptWrite(gMonitorApp.pathBuffer, list)) Remember(&gMonitorApp.lastSavedScript);
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gScriptName)) return;
+  if (ScriptWrite(gScriptName, list))
+    Remember(&gMonitorApp.lastSavedScript);
+  else
+    ShowScriptFailure("Can`t save", gScriptName);
 }
 
 void LogToggle(gwWgt*, void*) {
@@ -203,6 +250,7 @@ void Reinit(gwWgt*, void*) {
   CanDevicesInit();
   SetupWindowRefresh();
   StatusRefresh(MainStatus());
+  ReceiveSwitchSync("devices re-initialised");
 }
 
 void Exit(gwWgt*, void*) {
@@ -234,6 +282,10 @@ const ColumnItem kColumn[] = {
     {"REINIT", kButtonHeight, Reinit, 0, true},
     {nullptr, 1, nullptr, 0, false},
     {"EXIT      Alt+X", kButtonHeight, Exit, 0x300058, true},
+    {nullptr, 1, nullptr, 0, false},
+    {kRecordCaption, kButtonHeight, RecordToggle, kRecordHotKey, false},
+    {nullptr, 8, nullptr, 0, false},
+    {"IDS    Ctrl+I", kButtonHeight, IdsWindowToggle, kIdsHotKey, false},
     {nullptr, 1, nullptr, 0, false},
 };
 
@@ -280,6 +332,13 @@ int HideInsteadOfClose(gwWindow* window, void*) {
   return 0;
 }
 
+void OwnedWindowPlace(int* x, int* y) {
+  gwWindow* main = gMonitorApp.views[0].window;
+  *y = std::min(main->y + main->clientHeight + kOwnedBelowGap, gwScreenHeight() - kOwnedLowest);
+  *y = std::max(*y, 0);  // a short screen: never above its top edge
+  *x = std::max(main->x - kOwnedShiftLeft, 0);
+}
+
 void MainWindowBackgroundSet(gwWindow* window) { gwWindowSetBackground(window, PaintBackground, kBackgroundWord); }
 
 // ---- Build -------------------------------------------------------------------------------------
@@ -294,6 +353,7 @@ int MainWindowBuild() {
   gMonitorApp.views[0].window = window;
   gMainHwnd.store(window->hwnd);
   gwWidgetDumpTarget(window->hwnd);
+  CloseSignalsTarget(window->hwnd);
   // The program's icon, on this window and on every window the program opens later.
   const std::vector<uint32_t> icon = ProgramIconImages();
   platSetProgramIcon(icon.data(), icon.size());
@@ -309,6 +369,8 @@ int MainWindowBuild() {
   if (!gwPanelCreate(window, &request))
     MonitorMessageBox(window->hwnd, "Cannot init wgt", "ERROR", MB_ICONERROR);
   CanReceiveSetNotifyHook(NotifyMainWindow);
+  gwSetRefreshHook(MainWindowRefresh);
   gwWindowShow(window, kMainWindowTitle, 0);
+  LogFileFailureNotify(LogFailureNotify);
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "app/core/port_attach.h"
 #include "app/windows/data_cells.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/record_control.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "app/windows/window_looks.h"
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr uint32_t kReceiveColor = 0x0420481E;
-constexpr uint32_t kRowEntryStyle = 0x50040C1;
-constexpr uint32_t kDataStyle = 0x500C0C1;
 constexpr uint32_t kReceiveHotKey = 0xC0020;  // Ctrl+Space
 constexpr int kPortMax = 10;
 constexpr int kPortDigits = 2;
@@ -51,11 +50,6 @@ MonitorView* View0() {
 gwPanel* Panel() { return &gMonitorWindows.viewPanels[0]; }
 
 gwWgt** Rows(gwPanel* p) { return p->widgets ? p->widgets + RV_SLOT_ROWS : nullptr; }
-
-// Advance of one character in the window's font (fallback when the window has none).
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
 
 void EndRow(gwGroup* g) {
   gwLineAlign(g, g->openLine, g->anchor);
@@ -78,7 +72,7 @@ const FieldDef kRowFields[kRvRowDataFirst + 1] = {
     {0, 1, 2, "0", GW_VALUE_HEX, 1, kRowEntryStyle},
     {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowEntryStyle},
     {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowEntryStyle},
-    {8, 0, 2, "00", GW_VALUE_HEX, kDataCellHexLength, kDataStyle},
+    {8, 0, 2, "00", GW_VALUE_HEX, kDataCellHexLength, kRowDataStyle},
 };
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style) {
@@ -92,7 +86,7 @@ gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
 
   gwWgtDesc d = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
@@ -101,9 +95,7 @@ void Build(gwWindow* window, gwPanel* p) {
 
   d = WidgetDesc(GW_KIND_LABEL, -1, kWidgetHeight, kLabelColor, "Port:", kLabelStyle);
   gWgtAdd(window, nullptr, &d, 0);
-  // The theme's value-field kind leaves editing to the style: the port field is typed into.
-  slot[RV_SLOT_PORT] =
-      AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle | GW_WSTYLE_EDITABLE);
+  slot[RV_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle);
   gwWgtSetChange(slot[RV_SLOT_PORT], OnPortChange, nullptr);
   d = WidgetDesc(GW_KIND_TEXT, 60 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
   slot[RV_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);
@@ -205,6 +197,7 @@ void OnPortChange(gwWgt* widget, void*) {
     StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, MainStatus());
   }
   ReceiveViewUpdate(widget->window, Panel());
+  ReceiveSwitchSync("port changed");
 }
 
 }  // namespace
@@ -250,8 +243,27 @@ void ReceiveViewRefresh() {
   if (!v || !v->port || !v->port->active || !p->widgets) return;
   gwWgt** rows = Rows(p);
   ReceiveViewFill(rows, v->port);
+  RecordStatusTick();
   if (!drawable || !rows[0]->visible || rows[0]->hidden) return;
   gwWgtDrawNow(window, rows, kRvRows * kRvRowFields);
+}
+
+void ReceiveSwitchSync(const char* reason) {
+  gwPanel* p = Panel();
+  MonitorView* v = View0();
+  if (!p->widgets || !v) return;
+  gwWgt* receive = gwWgtValid(p->widgets[RV_SLOT_RECEIVE]);
+  if (!receive || !receive->pressed || (v->port && CanReceiveRunning(v->port))) return;
+  receive->pressed = 0;
+  gwWgtInvalidate(receive, GW_OP_REFRESH);
+  LogMessage("Receive off: %s", reason);
+  MonitorStatus* status = MainStatus();
+  gwWgt* line = gwWgtValid(status->line);
+  if (!line) return;
+  status->statusLevel = STATUS_DETAIL_ONLY;  // the next status replaces the line, whatever its code
+  snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%s  Receive off: %s", line->text ? line->text : "", reason);
+  gwWgtSetText(line, gMonitorApp.formatBuffer);
+  gwWgtInvalidate(line, GW_OP_REFRESH);
 }
 
 void ReceiveViewRelease() {

@@ -32,5 +32,9 @@ void ReceiveViewFill(gwWgt** rows, CanPort* port);
 void ReceiveViewRefresh();
 // The panel's update: port number, device text and rows of view 0.
 void ReceiveViewUpdate(gwWindow* window, gwPanel* panel);
+// Turns the "Receive" switch off when view 0's port no longer receives (a change stopped it:
+// REINIT, another port, new settings), with a log line and the reason after the status line's
+// text.
+void ReceiveSwitchSync(const char* reason);
 // Drops the panel's widget array (the widgets go with their window).
 void ReceiveViewRelease();

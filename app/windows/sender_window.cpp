@@ -19,6 +19,7 @@
 #include "app/core/port_attach.h"
 #include "app/send/send_engine.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/receive_view.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
@@ -47,7 +48,6 @@ constexpr uint32_t kStateColor = 0x04380C0C;
 constexpr uint32_t kSelectionColor = 0x044C4242;
 constexpr uint32_t kLoopColor = 0x040D1E6A;
 constexpr uint32_t kPlainLabelStyle = 0x40C4;
-constexpr uint32_t kRowEntryStyle = 0x50040C1;
 constexpr uint32_t kDataStyle = 0x400C0C1;
 constexpr uint32_t kSendHotKey = 0x30020;  // Shift+Space
 constexpr uint32_t kSelectionFlags = GW_FLAG_ACTION_ON_PRESS | 0x800;
@@ -120,10 +120,6 @@ void OnAdd(gwWgt* widget, void* view);
 void OnDelete(gwWgt* widget, void* view);
 void OnDataMode(gwWgt* widget, void* view);
 
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
-
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
   gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
@@ -138,8 +134,7 @@ gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* 
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style,
                 gwWgtActionFn onChange) {
-  // The theme's value-field kind leaves editing to the style.
-  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style | GW_WSTYLE_EDITABLE);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
   d.color2 = kSecondColor;
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
@@ -201,7 +196,7 @@ void MakeInteractive(gwWgt* strip, uint32_t flags) {
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
   gSw = SwState{};
   gStatus = MonitorStatus{STATUS_NONE, nullptr};
@@ -421,6 +416,7 @@ void OnPortChange(gwWgt* widget, void*) {
   else
     SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
   SenderPanelUpdate(widget->window, SwPanel());
+  ReceiveSwitchSync("port changed in the sender window");
 }
 
 // ==== List edits ============================================================================

@@ -25,6 +25,13 @@ void SetUnsigned(gwWgt* cell, const char* format, unsigned value) {
   gwWgtSetText(cell, text);
 }
 
+// A cell that an edit of another cell rewrites: the edit draws only its own cell, so this one
+// is queued for drawing.
+void ShowRewritten(gwWgt* cell, const char* format, unsigned value) {
+  SetUnsigned(cell, format, value);
+  gwWgtInvalidate(cell, GW_OP_REFRESH);
+}
+
 void SetTime(gwWgt* cell, uint32_t ms) {
   char text[kTimeTextSize];
   gwWgtSetText(cell, TimeTextFormat(ms, text, sizeof text));
@@ -151,7 +158,7 @@ void OnState(gwWgt* widget, void*) {
     const int active = widget->pressed ? 1 : 0;
     item->state.exchange(active ? SEND_ITEM_ACTIVE : SEND_ITEM_INACTIVE);
     ShowState(widget, active);
-    if (item->loopCount.load() == 0) SetUnsigned(row[SW_CELL_CYCLES], "%u", CyclesShown(item));
+    if (item->loopCount.load() == 0) ShowRewritten(row[SW_CELL_CYCLES], "%u", CyclesShown(item));
   });
 }
 
@@ -252,7 +259,7 @@ void OnDataByte(gwWgt* widget, void*) {
         const int length = SendItemDataLength(item);
         if (length > item->dlen) {
           item->dlen = static_cast<uint8_t>(length);
-          SetUnsigned(row[SW_CELL_DLEN], "%u", item->dlen);
+          ShowRewritten(row[SW_CELL_DLEN], "%u", item->dlen);
         }
       }
       SendItemBuildFrame(item);

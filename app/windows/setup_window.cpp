@@ -15,6 +15,7 @@
 #include "app/core/monitor_app.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/receive_view.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "app/windows/window_looks.h"
@@ -39,10 +40,9 @@ constexpr float kFirstPanelY = 6;
 constexpr float kStatusGap = 6;
 constexpr float kStatusWidthLess = 28;
 
+// Nothing applies an output-control entry, so its field shows the value without taking one.
+constexpr uint32_t kOutCtlStyle = kRowEntryStyle;
 constexpr uint32_t kArrowStyle = 0x483C0;
-// What the value-field kind adds to every field's style: editable, caption clipped. Given here
-// as well, since the kind table of the toolkit does not add it yet.
-constexpr uint32_t kFieldKindStyle = GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;
 constexpr float kArrowWidth = 10;
 constexpr float kArrowHeight = 12;
 constexpr float kBaudTextWidth = 84;
@@ -78,11 +78,6 @@ void OnMaskNibble(gwWgt* widget, void* userData);
 void OnCodeHex(gwWgt* widget, void* userData);
 void OnMaskHex(gwWgt* widget, void* userData);
 
-// Advance of one character in the window's font (fallback when the window has none).
-float Advance(gwWindow* window, const char* ch, float fallback) {
-  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
-}
-
 void EndRow(gwGroup* g) {
   gwLineAlign(g, g->openLine, g->anchor);
   gwLineEnd(g);
@@ -95,7 +90,7 @@ void AddLabel(gwWindow* window, const char* text) {
 
 gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uint32_t style, int format,
                 int maxLength, gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style | kFieldKindStyle);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
   if (!f) return nullptr;
@@ -117,7 +112,7 @@ gwWgt* AddArrow(gwWindow* window, gwPanel* p, const char* caption) {
 void Build(gwWindow* window, gwPanel* p) {
   gwGroup* g = p->group;
   gwSetGroupFlow(window, GW_FLOW_ROWS);
-  const float w = Advance(window, "0", 8), W = Advance(window, "D", 10);
+  const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   const float nibbleWidth = kNibbleDigits * w + 2;
   const float hexWidth = 2 * W + w + 2;
   gwWgt** slot = p->widgets;
@@ -142,7 +137,7 @@ void Build(gwWindow* window, gwPanel* p) {
   slot[SETUP_SLOT_BAUD] = gWgtAdd(window, nullptr, &d, 0);
   AddLabel(window, "OutCtl:");
   slot[SETUP_SLOT_OUT_CTRL] =
-      AddField(window, p, kByteDigits * w + 2, "00000000", kEntryStyle, GW_VALUE_BITS, kByteDigits, nullptr);
+      AddField(window, p, kByteDigits * w + 2, "00000000", kOutCtlStyle, GW_VALUE_BITS, kByteDigits, nullptr);
   AddLabel(window, "Acp code:");
   slot[SETUP_SLOT_CODE_HIGH] =
       AddField(window, p, nibbleWidth, "0000", kEntryStyle, GW_VALUE_BITS, kNibbleDigits, OnCodeNibble);
@@ -199,6 +194,7 @@ void Update(gwWindow* window, gwPanel* p) {
 void Report(gwWgt* widget, gwPanel* p, int code, const char* detail) {
   StatusSet(code, detail, STATUS_NOW, SetupStatus());
   Update(widget->window, p);
+  ReceiveSwitchSync("card setup changed");
 }
 
 void ReportResult(gwWgt* widget, gwPanel* p, int ok, const char* failure) {
@@ -292,6 +288,19 @@ void OnMaskHex(gwWgt* widget, void* userData) { AcpHex(widget, static_cast<gwPan
 
 // ---- Window ------------------------------------------------------------------------------------
 
+// The status line is made before the window is sized to its panels; once it is, the line
+// takes the width the window has, so that no status text is cut short of it.
+void StatusLineFit(gwWindow* window) {
+  gwWgt* line = gwWgtValid(gMonitorApp.setupStatus.line);
+  if (!line) return;
+  const float width = (float)window->clientWidth - kStatusWidthLess;
+  if (width <= line->width) return;
+  line->cellWidth += width - line->width;
+  line->width = width;
+  gwWgtPlaceText(line);
+  gwWgtInvalidate(line, GW_OP_REFRESH);
+}
+
 bool Drawable(gwWindow* window) { return !(window->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(window); }
 
 void SetupWindowDestroyed(gwWindow*, void*) {
@@ -309,8 +318,10 @@ void SetupWindowCreate() {
   if (!main) return;
   const int width = std::min(gwScreenWidth() - kScreenMargin, kWindowMax);
   const int height = std::min(gwScreenHeight(), kWindowMax);
-  int y = main->y + main->clientHeight / 2;
-  if (y + height > gwScreenHeight() - kLowest) y = gwScreenHeight() - kLowest - height;
+  // As the sender window: the top at most kLowest above the screen's bottom edge, and never
+  // above its top edge on a short screen.
+  int y = std::min(main->y + main->clientHeight / 2, gwScreenHeight() - kLowest);
+  y = std::max(y, 0);
   const int x = std::max(main->x - kShiftLeft, 0);
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp, kSetupStyle);
@@ -350,6 +361,7 @@ void SetupWindowCreate() {
     StatusSet(STATUS_CANT_SET, "can`t init setup wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
   }
   gwWindowShow(window, "SETUP CARD", 0);
+  StatusLineFit(window);
 }
 
 }  // namespace
@@ -359,10 +371,11 @@ const gwPanelDesc kSetupPanelDesc = {Build, Update, SETUP_SLOTS, "Setup card"};
 void SetupWindowRefresh() {
   gwWindow* window = gwWindowValid(gMonitorApp.setupWindow);
   if (!window) return;
+  // A hidden window takes the settings as well: it shows them when it is shown again.
   for (gwPanel* p = gMonitorWindows.setupPanels; p < gMonitorWindows.setupPanels + kPortSlots; ++p) {
-    if (!p->widgets || !gwWindowValid(p->window) || !Drawable(p->window)) continue;
+    if (!p->widgets || !gwWindowValid(p->window)) continue;
     Update(p->window, p);
-    gwWindowDrawNow(p->window);
+    if (Drawable(p->window)) gwWindowDrawNow(p->window);
   }
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "gw/layout.h"
+#include "gw/text_measure.h"
 #include "gw/widget.h"
+#include "gw/window.h"
 
 constexpr float kWidgetHeight = 16;  // height of the windows' widgets unless said
 
@@ -19,6 +21,12 @@ struct FieldDef {
   uint32_t style;
   float Width(float w, float W) const { return wCount * w + WCount * W + extra; }
 };
+
+// Advance of one character in the window's font (fallback when the window has none): w and W
+// of the tables.
+inline float CharAdvance(gwWindow* window, const char* ch, float fallback) {
+  return window->font ? gwTextWidth(window->font, ch, 0) : fallback;
+}
 
 inline gwWgtDesc WidgetDesc(int kind, float width, float height, uint32_t color, const char* text, uint32_t style) {
   gwWgtDesc d{};

@@ -18,6 +18,7 @@ constexpr uint32_t kSelectedColor = 0;         // rows and cells of a selection
 constexpr uint32_t kLabelStyle = 0x440C4;
 constexpr uint32_t kEntryStyle = 0x40040C1;     // a value field among labels
 constexpr uint32_t kRowEntryStyle = 0x50040C1;  // a value field of a table row
+constexpr uint32_t kRowDataStyle = 0x500C0C1;   // a data byte cell of a table row (data_cells.h)
 constexpr uint32_t kSwitchStyle = 0x481C3;
 constexpr uint32_t kButtonStyle = 0x44184;
 constexpr uint32_t kStatusStyle = 3;

@@ -3,8 +3,8 @@
 // on the server. Setting the text makes a hidden window of this process the selection owner,
 // which serves TARGETS, UTF8_STRING, STRING and TEXT from the GUI loop; reading asks the owner
 // and waits a bounded time for the answer (serving cross-thread sends while it waits).
-// Leaves out: other formats, incremental (INCR) transfers in either direction (text larger
-// than the server's request limit is refused when served and not read when offered).
+// Text larger than one request of the server goes in pieces (INCR), served as well as read.
+// Leaves out: other formats.
 // GUI thread only.
 #pragma once
 

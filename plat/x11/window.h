@@ -30,6 +30,15 @@ bool platOpen();
 // Destroys every remaining window, fails every pending cross-thread send and closes the display.
 void platClose();
 bool platIsOpen();
+// Why the last platOpen found no display (the display's name and the system's reason); empty
+// after a successful open.
+const char* platOpenError();
+// Called once when the connection to the X server is lost, on the thread that found out, with
+// the display's name; the process then ends with exit code 1. Sends from other threads fail
+// from then on, so the hook can stop threads that wait for the GUI thread. It must not use the
+// display. Without a hook the loss is logged.
+using PlatDisplayLostHook = void (*)(const char* display);
+void platSetDisplayLostHook(PlatDisplayLostHook hook);
 // Screen size in pixels (0 x 0 without a display).
 int platScreenWidth();
 int platScreenHeight();

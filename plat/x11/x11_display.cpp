@@ -4,12 +4,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 #include "Common/clib/common_lib.h"
 #include "plat/x11/message_box.h"
@@ -33,6 +35,35 @@ int OnXError(Display* dpy, XErrorEvent* ev) {
   XGetErrorText(dpy, ev->error_code, text, sizeof text);
   LogMessage("X error: %s (request %d.%d)", text, ev->request_code, ev->minor_code);
   return 0;
+}
+
+// ---- Lost connection -----------------------------------------------------------------------
+// Xlib ends the process when its I/O error handler returns, and would do so through exit(),
+// running destructors under threads that still work: the handler never returns. It frees the
+// threads waiting for the GUI thread (their sends fail from now on), lets the program close
+// what it holds, and ends the process.
+
+PlatDisplayLostHook gDisplayLostHook = nullptr;
+std::atomic<bool> gDisplayLost{false};
+std::string gOpenError;
+
+int OnXIOError(Display* dpy) {
+  if (gDisplayLost.exchange(true)) {
+    // Another thread met the loss first and ends the process.
+    for (;;) pause();
+  }
+  X11State& s = gState;
+  {
+    std::lock_guard<std::mutex> lock(s.queueMutex);
+    for (PlatPendingSend* p : s.sent) p->done = true;
+    s.sent.clear();
+    s.live.clear();
+  }
+  s.sendDone.notify_all();
+  const char* name = dpy ? DisplayString(dpy) : "";
+  if (gDisplayLostHook) gDisplayLostHook(name);
+  else LogMessage("Display %s lost: the connection to the X server is gone", name);
+  _exit(1);
 }
 
 void InternAtoms(Display* dpy, X11Atoms& a) {
@@ -106,11 +137,19 @@ bool platOpen() {
     return false;
   }
   XInitThreads();
+  errno = 0;
   Display* dpy = s.retained ? s.retained : XOpenDisplay(nullptr);
   if (!dpy) {
+    const int error = errno;
+    const char* name = getenv("DISPLAY");
+    if (!name || !*name) gOpenError = "Can`t open the display: DISPLAY is not set";
+    else
+      gOpenError = std::string("Can`t open display \"") + name + "\": " +
+                   (error ? strerror(error) : "the X server refused the connection");
     close(wakeFd);
     return false;
   }
+  gOpenError.clear();
   s.retained = nullptr;
   s.dpy = dpy;
   s.screen = DefaultScreen(dpy);
@@ -122,6 +161,7 @@ bool platOpen() {
   s.guiThread = std::this_thread::get_id();
   s.context = XUniqueContext();
   XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
   InternAtoms(dpy, s.atoms);
   s.hasWindowManager = DetectWindowManager(s);
   Bool supported = False;
@@ -185,6 +225,10 @@ void X11Reset(X11State& s) {
 }
 
 bool platIsOpen() { return gState.dpy != nullptr; }
+
+const char* platOpenError() { return gOpenError.c_str(); }
+
+void platSetDisplayLostHook(PlatDisplayLostHook hook) { gDisplayLostHook = hook; }
 
 int platScreenWidth() { return gState.dpy ? DisplayWidth(gState.dpy, gState.screen) : 0; }
 int platScreenHeight() { return gState.dpy ? DisplayHeight(gState.dpy, gState.screen) : 0; }

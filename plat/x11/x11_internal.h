@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -49,6 +50,13 @@ struct PlatPendingSend {
   PlatMsg msg;
   intptr_t result = 0;
   bool done = false;
+};
+
+// A message made from an X event; a key message carries the key state after it, so that the
+// state goes wherever the message goes (taken, or dropped with its window).
+struct X11Queued {
+  PlatMsg msg;
+  std::optional<std::array<uint8_t, 256>> keys;
 };
 
 struct PlatTimer {
@@ -89,7 +97,7 @@ struct X11State {
 
   // GUI thread only.
   std::vector<PlatWnd> windows;       // creation order
-  std::deque<PlatMsg> local;          // messages made from X events on the GUI thread
+  std::deque<X11Queued> local;        // messages made from X events on the GUI thread
   std::vector<PlatTimer> timers;
   bool quitPosted = false;
   int quitCode = 0;
@@ -106,14 +114,14 @@ struct X11State {
   uint8_t vkKeycode[256] = {};        // x11_keyboard.cpp: last X key code of each virtual key
   // x11_keyboard.cpp: the key state as of the key message taken last, which the state calls
   // answer (a handler sees the keys held when its message was made, also when the loop has read
-  // later events), and the state after each key message still queued.
+  // later events). Each key message still queued carries the state after it.
   uint8_t keySeen[256] = {};
-  std::deque<std::array<uint8_t, 256>> keyPending;
   Window clipWindow = 0;              // x11_clipboard.cpp: owns the selection, receives answers
   std::string clipText;               // x11_clipboard.cpp: what we serve, code page 1251
   Atom clipWanted = 0;                // x11_clipboard.cpp: the target of the request in progress
   bool clipAnswered = false;          // x11_clipboard.cpp: the owner's SelectionNotify for it arrived
   XSelectionEvent clipAnswer{};
+  bool clipPiece = false;             // x11_clipboard.cpp: a piece of an incremental answer arrived
 
   // Error trap (x11_display.cpp); Xlib calls the handler on whichever thread met the error.
   std::atomic<int> trapDepth{0};
@@ -149,8 +157,10 @@ int X11TrapEnd();
 // returns true when the event was its own.
 bool X11KeyEvent(XEvent* ev, PlatWindow* w);
 void X11KeyboardResync();
-// The loop took a key message made from an X event off its queue / dropped every queued one.
-void X11KeyMessageTaken();
+// The loop took a key message made from an X event off its queue: its state is the one seen now.
+void X11KeyMessageTaken(const std::array<uint8_t, 256>& keys);
+// Queued messages were dropped (with their window, or all at the end of a session).
 void X11KeyMessagesDropped();
+size_t X11KeyMessagesQueued();
 bool X11ClipboardEvent(XEvent* ev);
 void X11ClipboardReset();

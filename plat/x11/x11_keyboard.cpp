@@ -167,18 +167,21 @@ void X11KeyboardResync() {
   X11().keyState[VK_NUMLOCK] = static_cast<uint8_t>((X11().keyState[VK_NUMLOCK] & 0x80) | ((indicators >> 1) & 1));
   UpdateGeneric();
   // Key messages still queued bring their own states; without any the new state holds now.
-  if (X11().keyPending.empty()) SeeCurrent();
+  if (!X11KeyMessagesQueued()) SeeCurrent();
 }
 
-void X11KeyMessageTaken() {
-  if (X11().keyPending.empty()) return;
-  memcpy(X11().keySeen, X11().keyPending.front().data(), sizeof X11().keySeen);
-  X11().keyPending.pop_front();
+size_t X11KeyMessagesQueued() {
+  size_t n = 0;
+  for (const X11Queued& q : X11().local) n += q.keys.has_value();
+  return n;
+}
+
+void X11KeyMessageTaken(const std::array<uint8_t, 256>& keys) {
+  memcpy(X11().keySeen, keys.data(), sizeof X11().keySeen);
 }
 
 void X11KeyMessagesDropped() {
-  X11().keyPending.clear();
-  SeeCurrent();
+  if (!X11KeyMessagesQueued()) SeeCurrent();
 }
 
 // ---- Key messages --------------------------------------------------------------------------
@@ -211,9 +214,8 @@ bool X11KeyEvent(XEvent* ev, PlatWindow* w) {
   if (!press) bits |= KEY_WAS_DOWN | KEY_RELEASED;
   const uint32_t msg = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   X11Queue(w, msg, vk, static_cast<intptr_t>(bits));
-  std::array<uint8_t, 256> after;
+  std::array<uint8_t, 256>& after = X11().local.back().keys.emplace();
   memcpy(after.data(), X11().keyState, sizeof X11().keyState);
-  X11().keyPending.push_back(after);
   return true;
 }
 

@@ -298,12 +298,10 @@ bool Fetch(X11State& s, PlatMsg* msg, bool remove) {
     }
   }
   if (!s.local.empty()) {
-    *msg = s.local.front();
+    *msg = s.local.front().msg;
     if (remove) {
+      if (s.local.front().keys) X11KeyMessageTaken(*s.local.front().keys);
       s.local.pop_front();
-      if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_SYSKEYDOWN ||
-          msg->message == WM_SYSKEYUP)
-        X11KeyMessageTaken();
     }
     return true;
   }
@@ -359,7 +357,7 @@ void Wait(X11State& s) {
 }  // namespace
 
 void X11Queue(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  X11().local.push_back(PlatMsg{hwnd, message, wParam, lParam, platTickCount()});
+  X11().local.push_back(X11Queued{PlatMsg{hwnd, message, wParam, lParam, platTickCount()}, std::nullopt});
 }
 
 void X11DispatchWhileModal() {

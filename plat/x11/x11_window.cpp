@@ -270,7 +270,8 @@ bool platDestroyWindow(PlatWnd w) {
     std::erase_if(s.posted, [w](const PlatMsg& m) { return m.hwnd == w; });
   }
   s.sendDone.notify_all();
-  std::erase_if(s.local, [w](const PlatMsg& m) { return m.hwnd == w; });
+  std::erase_if(s.local, [w](const X11Queued& q) { return q.msg.hwnd == w; });
+  X11KeyMessagesDropped();
   std::erase_if(s.timers, [w](const PlatTimer& t) { return t.hwnd == w; });
   std::erase(s.windows, w);
   if (s.active == w) s.active = nullptr;

@@ -196,6 +196,28 @@ TEST_F(CrossProcessTest, TheBusIsClosedToOtherUsers) {
   ASSERT_EQ(CANPortClose(rx), 0);
 }
 
+// The card directory removed and made anew while another process holds a device: the device
+// and its card port stay held by that process, until it ends.
+TEST_F(CrossProcessTest, DevicesStayHeldWhenTheCardDirectoryIsRemoved) {
+  const std::string saved = getenv("TORVIK_CARD_DIR");
+  const std::string dir = saved + "/removed";
+  setenv("TORVIK_CARD_DIR", dir.c_str(), 1);
+  Peer peer;
+  peer.Start({"open", "0"}, RegistryFile());
+  ASSERT_EQ(peer.Line(), "open");
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  uint16_t port = 0, host = 0, baud = 0;
+  EXPECT_EQ(CANPortOpen(0, &port, &host, &baud), ADS841_ERR_BUSY);
+  EXPECT_EQ(FailureLine(0), "Device000: \"Port\"=1: device open in another process");
+  EXPECT_EQ(CANPortOpen(7, &port, &host, &baud), ADS841_ERR_BUSY);  // the same card port
+  EXPECT_EQ(FailureLine(7), "Device007: \"Port\"=1: card port open in another process");
+  peer.End(true);
+  EXPECT_EQ(CANPortOpen(0, &port, &host, &baud), 0);
+  EXPECT_EQ(CANPortClose(port), 0);
+  setenv("TORVIK_CARD_DIR", saved.c_str(), 1);
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 // A card directory that others may enter, or that belongs to someone else, is not used.
 TEST_F(CrossProcessTest, ADirectoryOpenToOthersIsRefused) {
   const std::string saved = getenv("TORVIK_CARD_DIR");

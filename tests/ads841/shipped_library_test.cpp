@@ -19,7 +19,7 @@ TEST(ShippedLibrary, ExportsTheCardInterfaceAndItsExtensionsOnly) {
   const char* const exported[] = {
       "CANPortOpen", "CANPortClose", "CANReset",   "CANInit",    "CANSetBaud",         "CANSetAcp",
       "CANSetOutCtrl", "CANSetNormal", "CANSendMsg", "CANQueryMsg", "ads841PortCounters", "ads841OpenFailures",
-      "ads841QueryMsgTimed",
+      "ads841QueryMsgTimed", "ads841SkippedFrames",
   };
   for (const char* name : exported) EXPECT_NE(dlsym(library, name), nullptr) << name;
   const char* const testOnly[] = {

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ads841/backend.h"
 #include "ads841/card_errors.h"
 #include "plat/clock.h"
 #include "tests/ads841/card_fixture.h"
@@ -172,46 +173,62 @@ TEST_F(SocketCanStackTest, AcceptanceCodeAndMaskFilterInTheKernel) {
   EXPECT_EQ(Counters(port).overruns, 0u);
 }
 
-// Extended, error and CAN FD frames never reach a port: the card carries classic 11-bit frames.
-TEST_F(SocketCanStackTest, ExtendedErrorAndFdFramesAreIgnored) {
+// Extended, error and CAN FD frames never reach a port (the card carries classic 11-bit frames)
+// and are counted by kind; an FD frame with an 11-bit identifier only where the filter passes it.
+TEST_F(SocketCanStackTest, ExtendedErrorAndFdFramesAreCountedNotReceived) {
   RawNode node("vcan0");
   ASSERT_GE(node.fd, 0);
-  uint16_t port = OpenConfigured(kDeviceA);
-  // Each of these has identifier bits that the open filter would pass as a standard frame.
+  uint16_t port = OpenConfigured(kDeviceA, k250Btr0, k250Btr1, 0x24, 0x00);  // 0x120..0x127
+  // Each of these has identifier bits that the filter would pass as a standard frame.
   ASSERT_TRUE(node.Send(Frame(0x123 | CAN_EFF_FLAG, 8, 1)));
   ASSERT_TRUE(node.Send(Frame(0x12345678 | CAN_EFF_FLAG, 2, 2)));
   ASSERT_TRUE(node.Send(Frame(0x123 | CAN_EFF_FLAG | CAN_RTR_FLAG, 0)));
   ASSERT_TRUE(node.Send(Frame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, CAN_ERR_DLC)));
   canfd_frame fd{};
-  fd.can_id = 0x123;
   fd.len = 12;
-  ASSERT_TRUE(node.SendFd(fd));
-  ASSERT_TRUE(node.Send(Frame(0x321, 1, 0x5A)));  // arrives after the others would have
-  ExpectFrames(Receive(port, 1), {Received(0x321, 1, 0x5A)});
+  for (canid_t id : {canid_t{0x123}, canid_t{0x321}, canid_t{0x1234 | CAN_EFF_FLAG}}) {
+    fd.can_id = id;
+    ASSERT_TRUE(node.SendFd(fd));
+  }
+  ASSERT_TRUE(node.Send(Frame(0x124, 1, 0x5A)));  // arrives after the others would have
+  ExpectFrames(Receive(port, 1), {Received(0x124, 1, 0x5A)});
   EXPECT_TRUE(Drain(port).empty());
+  Ads841SkippedFrames skipped{};
+  ASSERT_EQ(ads841SkippedFrames(port, &skipped), 0);
+  EXPECT_EQ(skipped.extended, 3u);
+  EXPECT_EQ(skipped.error, 1u);
+  EXPECT_EQ(skipped.fd, 2u);  // not 0x321: the acceptance filter holds it back
+  EXPECT_EQ(Counters(port).overruns, 0u);
 }
 
-// A burst larger than the socket's receive buffer, sent while the port is not read: what the
-// kernel could not queue is counted as overruns, and what arrives is the start of the burst in
+// A burst larger than the port's queue, sent while the port is not read: what the queue (or the
+// kernel) could not hold is counted as overruns, and what arrives is the start of the burst in
 // order.
-TEST_F(SocketCanStackTest, BurstBeyondTheSocketBufferCountsItsLosses) {
+TEST_F(SocketCanStackTest, BurstBeyondTheQueueCountsItsLosses) {
   const uint32_t kBurst = 5000;
   RawNode node("vcan0");
   ASSERT_GE(node.fd, 0);
   uint16_t port = OpenConfigured(kDeviceA);
   for (uint32_t i = 0; i < kBurst; ++i) ASSERT_TRUE(node.Send(Frame(0x100 + (i & 0xFF), 4, i))) << i;
-  // The kernel has delivered or dropped every frame once its write returned.
+  // The kernel has delivered or dropped every frame once its write returned; the port's thread
+  // has queued or lost each once the counts add up.
+  for (int wait = 0; wait < kWaitRounds; ++wait) {
+    Ads841PortCounters c = Counters(port);
+    if (c.delivered + c.overruns >= kBurst) break;
+    usleep(1000);
+  }
   uint64_t lost = Counters(port).overruns;
+  EXPECT_EQ(Counters(port).queued, kQueueDepth);
   std::vector<Image> got = Receive(port, kBurst - lost);
   EXPECT_TRUE(Drain(port).empty());
   Ads841PortCounters c = Counters(port);
   EXPECT_EQ(c.overruns, lost);
-  EXPECT_GT(c.overruns, 0u) << "the burst fitted into the socket buffer";
+  EXPECT_GT(c.overruns, 0u) << "the burst fitted into the queue";
   EXPECT_EQ(got.size() + c.overruns, kBurst);
   EXPECT_EQ(c.taken, got.size());
   for (uint32_t i = 0; i < got.size(); ++i)
     ASSERT_TRUE(SameImage(got[i], Received(0x100 + (i & 0xFF), 4, i))) << i << ": " << Show(got[i]);
-  printf("burst of %u frames: %zu received, %llu lost to the full socket buffer\n", kBurst,
+  printf("burst of %u frames: %zu received, %llu lost to the full queue\n", kBurst,
          got.size(), static_cast<unsigned long long>(c.overruns));
 }
 

@@ -87,6 +87,13 @@ TEST(CtlDump, Refusals) {
       {{"dump", "--count", "-1"}, 2},
       {{"dump", "--speed", "1"}, 2},
       {{"dump", "--port", "9", "--count", "1"}, 1},  // no device serves port 9
+      {{"dump", "--output", "trace.txt"}, 2},         // no trace format by that name
+      {{"dump", "--format", "asc"}, 2},                // a format without a file
+      {{"dump", "--output", "t.log", "--format", "csv"}, 2},
+      {{"dump", "--interface", "two words"}, 2},
+      {{"dump", "--count", "1", "--output", "/no/such/folder/t.log"}, 1},
+      // The disk is full: the dump ends with the reason and the frames that reached the file.
+      {{"dump", "--count", "5000", "--output", "/dev/full", "--format", "asc"}, 1},
   };
   for (const RefusalCase& c : cases) {
     CtlRun run;

@@ -1,6 +1,7 @@
 // torvikctl send: a list run on the simulated card with a listener in another process (a
 // torvikctl dump), its counts and exit codes, and a looping list ended by a signal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/tools/ctl_capture.h"
 
@@ -52,6 +53,27 @@ TEST(CtlSend, RunsTheListOnceToAListenerInAnotherProcess) {
       EXPECT_EQ(frame, std::string("port") + c.listenPort + " " + kSampleFrames[i]);
     }
   }
+}
+
+// A FIFO as the script: refused at once (a reader's open would wait for a writer), with the
+// reason in the log.
+TEST(CtlSend, FifoScriptIsRefusedWithoutWaiting) {
+  char tmpl[] = "/tmp/torvikctl_fifoXXXXXX";
+  const std::string fifo = std::string(mkdtemp(tmpl)) + "/fifo.s";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CtlRun run;
+  run.Start(Fixture("send_bus.reg"), {"send", fifo});
+  int status = 0;
+  const bool ended = CtlWaitFor([&] { return waitpid(run.pid, &status, WNOHANG) == run.pid; });
+  if (!ended) kill(run.pid, SIGKILL);
+  run.Wait();
+  EXPECT_TRUE(ended) << "torvikctl send blocked on the FIFO";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << run.err;
+  EXPECT_NE(run.File("torvikctl.log").find("Read file: \"" + fifo + "\" is not a regular file, nothing read"),
+            std::string::npos)
+      << run.File("torvikctl.log");
+  unlink(fifo.c_str());
+  rmdir(fifo.substr(0, fifo.rfind('/')).c_str());
 }
 
 // The run is interrupted while its list loops: it says so, counts the frames of all passes, and

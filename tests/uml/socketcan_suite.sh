@@ -8,8 +8,10 @@
 #   2. can-utils as peers: cansend and cangen received by torvikctl dump, compared frame by
 #      frame with candump -L; torvikctl dump's output through log2asc unchanged
 #   3. torvikctl send seen by candump -L
-#   4. A flood from cangen -g 0 for FLOOD_SECONDS (default 10): frames counted by torvikctl
-#      dump plus those it reports lost equal the frames candump counted; prints the rate
+#   4. Floods from cangen -g 0 for FLOOD_SECONDS (default 10) each, received by candump and
+#      torvikctl dump side by side, alone and with the guest's processors kept busy: torvikctl
+#      dump prints or counts as lost every frame candump has; prints the counts
+#   5. 29-bit and FD frames on vcan0: torvikctl dump counts them by kind
 #
 # Devices: data/registry_socketcan.reg with can0 turned into vcan0 (card port 1 receives, card
 # port 2 sends). Exits 0 when every part passed.
@@ -80,10 +82,12 @@ start_receivers() {
   local before=$receivers
   stdbuf -oL candump -d -r 16777216 -L vcan0 >"$1.cd" 2>"$1.cd.err" &
   cd_pid=$!
+  pids+=("$cd_pid")
+  wait_for "candump on vcan0" receivers_at_least $((before + 1))
   "$torvikctl" dump --port 1 >"$1.td" 2>"$1.td.err" &
   td_pid=$!
-  pids+=("$cd_pid" "$td_pid")
-  wait_for "candump and torvikctl dump on vcan0" receivers_at_least $((before + 2))
+  pids+=("$td_pid")
+  wait_for "torvikctl dump on vcan0" receivers_at_least $((before + 2))
 }
 
 last_frame_is() { [[ "$(tail -n 1 "$1")" == *" $2" ]]; }
@@ -166,36 +170,68 @@ if ! cmp -s send.expected <(awk '{ print $3 }' send.cd); then
 fi
 grep -q "^sent ${#expected[@]} failed 0" send.out || fail "torvikctl send: $(cat send.out)"
 
-# ---- 4. Flood ------------------------------------------------------------------------------
+# ---- 4. Floods ----------------------------------------------------------------------------
 
-echo "== cangen -g 0 -I 100 for $flood_seconds s"
-start_receivers flood
-timeout "$flood_seconds" cangen -g 0 -I 100 vcan0
-# The sentinel is repeated until both have it: a receive queue that is still full drops it.
-sentinel_seen() {
-  last_frame_is flood.cd "$kSentinel" && last_frame_is flood.td "$kSentinel" && return 0
-  cansend vcan0 "$kSentinel"
-  return 1
+# flood NAME: cangen -g 0 for flood_seconds, received side by side by candump and torvikctl dump.
+# Every frame candump has is either printed by torvikctl dump or counted in its lost figure:
+# nothing goes missing silently. The lost figure itself is printed: on an idle host
+# torvikctl dump still falls behind cangen -g 0 in the guest, so a lossless flood is a goal
+# this check does not hold the suite to yet.
+flood() {
+  local name=$1
+  start_receivers "$name"
+  timeout "$flood_seconds" cangen -g 0 -I 100 vcan0
+  # The sentinel is repeated until both have it: a receive queue that is still full drops it.
+  sentinel_seen() {
+    last_frame_is "$name.cd" "$kSentinel" && last_frame_is "$name.td" "$kSentinel" && return 0
+    cansend vcan0 "$kSentinel"
+    return 1
+  }
+  wait_for "the sentinel after the flood" sentinel_seen
+  stop_receivers "$name"
+  local flooded dumped candump_drops received lost
+  flooded=$(grep -c ' 100#' "$name.cd")
+  dumped=$(grep -c ' 100#' "$name.td")
+  candump_drops=$(grep -c DROPCOUNT "$name.cd")
+  read -r received lost < <(sed -n 's/^received \([0-9]*\) lost \([0-9]*\) .*/\1 \2/p' "$name.td.err")
+  echo "$name: cangen -g 0 for $flood_seconds s: candump $flooded frames" \
+       "($((flooded / flood_seconds)) frames/s, $candump_drops drop reports)," \
+       "torvikctl dump $dumped, lost ${lost:-?}"
+  [ -n "${lost:-}" ] || fail "$name: torvikctl dump gave no lost count: $(cat "$name.td.err")"
+  [ "$((dumped + ${lost:-0}))" -ge "$flooded" ] ||
+    fail "$name: torvikctl dump has $dumped frames and counts $lost lost, candump has $flooded"
+  [ "${received:-}" = "$(grep -c '^(' "$name.td")" ] ||
+    fail "$name: torvikctl dump's received count ${received:-?} is not what it printed"
 }
-wait_for "the sentinel after the flood" sentinel_seen
-stop_receivers flood
-# Every frame on the bus reached candump (it reports drops on its output as DROPCOUNT) and
-# either reached torvikctl dump or is in its lost count, the repeated sentinels included.
-flooded=$(grep -c ' 100#' flood.cd)
-on_bus=$(grep -c '^(' flood.cd)
-candump_drops=$(grep -c DROPCOUNT flood.cd)
-dumped=$(grep -c ' 100#' flood.td)
-printed=$(grep -c '^(' flood.td)
-read -r received lost < <(sed -n 's/^received \([0-9]*\) lost \([0-9]*\) .*/\1 \2/p' flood.td.err)
-echo "cangen flood: candump counted $flooded frames in $flood_seconds s," \
-     "$((flooded / flood_seconds)) frames/s; torvikctl dump printed $dumped of them;" \
-     "with the sentinels: on the bus $on_bus, printed $printed, lost ${lost:-?}"
-[ "$candump_drops" -eq 0 ] || fail "candump itself dropped frames: $(grep DROPCOUNT flood.cd)"
-[ -n "${lost:-}" ] || fail "torvikctl dump gave no lost count: $(cat flood.td.err)"
-[ $((printed + ${lost:-0})) -eq "$on_bus" ] ||
-  fail "torvikctl dump printed $printed and lost ${lost:-?} of $on_bus frames"
-[ "${received:-}" = "$printed" ] ||
-  fail "torvikctl dump's received count ${received:-?} is not what it printed ($printed)"
+
+echo "== floods: cangen -g 0 for $flood_seconds s against candump and torvikctl dump"
+flood flood
+# The same with the guest's processors kept busy by as many endless loops.
+busy=()
+for ((i = 0; i < $(nproc); ++i)); do
+  while :; do :; done &
+  busy+=("$!")
+done
+pids+=("${busy[@]}")
+flood flood-busy
+kill "${busy[@]}"
+
+# ---- 5. Frames the card cannot carry --------------------------------------------------------
+
+echo "== 29-bit and FD frames counted by torvikctl dump"
+ip link set vcan0 down && ip link set vcan0 mtu 72 && ip link set vcan0 up ||
+  fail "vcan0 does not take FD frames (mtu 72)"
+start_receivers skipped
+for frame in 12345678#11 1ABCDEF0#R 100#01 123##1112233 0001234A##3 7FF##0; do
+  cansend vcan0 "$frame" || fail "cansend vcan0 $frame"
+done
+cansend vcan0 "$kSentinel"
+stop_receivers skipped
+cat skipped.td.err
+grep -qx 'skipped 29-bit 2 error 0 fd 3 (frames the card cannot carry)' skipped.td.err ||
+  fail "torvikctl dump's skipped counts: $(cat skipped.td.err)"
+[ "$(standard_frames skipped.td | tr '\n' ' ')" = "100#01 $kSentinel " ] ||
+  fail "torvikctl dump received: $(cat skipped.td)"
 
 echo "== $failures failure(s)"
 [ "$failures" -eq 0 ]

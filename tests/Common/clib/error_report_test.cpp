@@ -1,6 +1,7 @@
 // Error reports, the log sink, ClibInit and the message hooks.
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdlib.h>
 
 #include <string>
@@ -131,6 +132,37 @@ TEST_F(ErrorReportTest, LineLoggedByTheOpenerIsDropped) {
   LogMessage("first");
   EXPECT_EQ(log_capture::openCount, 1);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"first"});
+}
+
+// A log that cannot be opened, or that stops taking lines (a full disk), is told once a run:
+// through the program's hook, else on standard error.
+std::vector<int> gLogFailures;
+void RecordLogFailure(int error) { gLogFailures.push_back(error); }
+
+TEST_F(ErrorReportTest, LogFailureIsToldOnce) {
+  struct Case {
+    const char* name;
+    ClibSinkOpener opener;
+    bool hooked;
+    int error;
+    const char* stderrText;
+  } const cases[] = {
+      {"not opened", FailingOpener, true, EIO, ""},
+      {"disk full", [] { return fopen("/dev/full", "w"); }, true, ENOSPC, ""},
+      {"disk full, no hook", [] { return fopen("/dev/full", "w"); }, false, 0,
+       "The log can`t be written: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClibTestReset();
+    gLogFailures.clear();
+    if (c.hooked) ClibSetLogFailureHook(RecordLogFailure);
+    ASSERT_EQ(ClibInit(c.opener), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) LogMessage("line %d", i);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+    EXPECT_EQ(gLogFailures, c.hooked ? std::vector<int>{c.error} : std::vector<int>{});
+  }
 }
 
 TEST_F(ErrorReportTest, LinesOfSeveralThreadsStayWhole) {

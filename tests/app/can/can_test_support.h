@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,17 @@ inline void ExpectDefaults(const CanPortSettings& s) {
   EXPECT_EQ(s.busTiming0, 0x01);
   EXPECT_EQ(s.busTiming1, 0x1C);
   EXPECT_EQ(s.interruptMask, 0xFF);
+}
+
+// Waits up to ms milliseconds for cond(); its last answer.
+template <typename Cond>
+bool WaitFor(Cond cond, int ms = 2000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 inline std::string FixturePath(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }

@@ -30,16 +30,6 @@ void Image(const Frame& f, uint8_t image[ADS841_MSG_SIZE]) {
   memcpy(image + 2, f.data, 8);
 }
 
-template <typename Cond>
-bool WaitFor(Cond cond, int ms = 2000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class ReceiveTest : public CanTest {
  protected:
   void SetUp() override {

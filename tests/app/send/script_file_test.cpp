@@ -1,10 +1,15 @@
 // Script files: the reader's grammar and messages, the settings section, installation, and the
 // writer's layout, round trips, backup and failure handling.
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+
+#include <future>
 
 #include <fstream>
 #include <sstream>
@@ -287,6 +292,31 @@ TEST_F(ScriptFixture, UnreadablePaths) {
   EXPECT_EQ(ScriptWrite(nullptr, &port.send), 0);
   EXPECT_EQ(ScriptWrite("", &port.send), 0);
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// Files that are not regular are refused at once with a log line, the list untouched: a FIFO
+// without a writer must not block the reader, a device or a folder must not be read.
+TEST_F(ScriptFixture, OnlyRegularFilesAreRead) {
+  Read("DATA\nU (1A 5 0 1) (01) 00:00:00:010\n");
+  const std::vector<std::string> before = Items();
+  ASSERT_EQ(before.size(), 1u);
+  const std::string fifo = dir.File("fifo.s");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fifo, std::string("/dev/zero"), dir.File("")}) {
+    SCOPED_TRACE(target);
+    log.Restart();
+    auto read = std::async(std::launch::async, [&] { return ScriptRead(target.c_str(), &port.send); });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // The reader hangs in open(): a writer releases it, so that the test can end.
+      close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "ScriptRead blocked";
+    }
+    EXPECT_EQ(read.get(), SCRIPT_READ_NOTHING);
+    EXPECT_EQ(Items(), before);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Read file: \"" + target + "\" is not a regular file, nothing read");
+  }
 }
 
 // ---- Writer ---------------------------------------------------------------------------------
@@ -591,3 +621,46 @@ TEST_F(WriterFixture, NoTemporaryFileMeansNoWrite) {
 }
 
 }  // namespace
+
+// ---- Reasons -------------------------------------------------------------------------------
+
+// A failed read or save says why: the system's reason, or what is wrong with the file.
+TEST_F(WriterFixture, FailuresSayWhy) {
+  ASSERT_EQ(symlink("loop.s", dir.File("loop.s").c_str()), 0);
+  ASSERT_EQ(symlink("missing/x.s", dir.File("dangling.s").c_str()), 0);
+  WriteAll(dir.File("kept.s"), "first");
+  ASSERT_EQ(mkdir(dir.File("kept.s.bak").c_str(), 0700), 0);
+  WriteAll(dir.File("nul.s"), std::string("; notes\n\0\n", 10));
+  WriteAll(dir.File("empty.s"), "");
+  ASSERT_EQ(mkdir(dir.File("folder.s").c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    bool save;
+    const char* name;
+    bool diskFull;
+    std::string reason;
+  } cases[] = {
+      {"save over a loop of links", true, "loop.s", false, strerror(ELOOP)},
+      {"save through a link into no folder", true, "dangling.s", false, strerror(ENOENT)},
+      {"save where the backup is a folder", true, "kept.s", false, strerror(EISDIR)},
+      {"save onto a folder", true, "folder.s", false, "no regular file"},
+      {"save onto a full disk", true, "new.s", true, strerror(ENOSPC)},
+      {"open a missing file", false, "none.s", false, strerror(ENOENT)},
+      {"open a file with a NUL byte", false, "nul.s", false, "no text file (a control or non-ASCII byte in line 2)"},
+      {"open an empty file", false, "empty.s", false, "no script settings or lines in it"},
+  };
+  for (const auto& c : cases) {
+    ScriptFailureSet("%s", "");
+    if (c.diskFull)
+      scriptFileSys.write = [](const void*, size_t, FILE*) -> size_t {
+        errno = ENOSPC;
+        return 0;
+      };
+    const std::string name = dir.File(c.name);
+    const int result = c.save ? ScriptWrite(name.c_str(), &port.send) : ScriptRead(name.c_str(), &port.send);
+    ScriptFileSysRestore();
+    EXPECT_EQ(result, 0) << c.what;
+    EXPECT_EQ(std::string(ScriptFailure()), c.reason) << c.what;
+  }
+  EXPECT_EQ(ReadAll(dir.File("kept.s")), "first");
+}

@@ -3,9 +3,11 @@
 // and the current directory; its message boxes are recorded and answered by the test.
 #include "app/windows/file_chooser.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,14 +196,22 @@ TEST_F(Chooser, ReplacingIsAskedFirstAndReadOnlyFilesAreRefused) {
 }
 
 TEST_F(Chooser, RefusalsKeepTheChooserOpen) {
+  // Links that lead back to themselves: one on its own name, two on each other.
+  ASSERT_EQ(symlink("self", (dir + "/self").c_str()), 0);
+  ASSERT_EQ(symlink("b.s", (dir + "/a.s").c_str()), 0);
+  ASSERT_EQ(symlink("a.s", (dir + "/b.s").c_str()), 0);
   Open(CHOOSER_OPEN);
-  const std::string tooLong(240, 'n');
+  const std::string tooLong(NAME_MAX - 1, 'n');  // with ".s" one byte more than a name may have
+  const std::string tooDeep(kChooserPathMax - 2, 'd');  // with "/" and ".s" one byte too many
   const struct {
     std::string typed, message;
   } cases[] = {
       {"missing", dir + "/missing.s\nFile not found.\nCheck the file name and try again."},
       {"nofolder/x", dir + "/nofolder\nThe folder does not exist.\nCheck the name and try again."},
-      {tooLong, dir + "/" + tooLong + ".s\nThe name is too long: a file name has at most 259 characters."},
+      {"self", dir + "/self\n" + strerror(ELOOP) + "."},
+      {"a.s", dir + "/a.s\n" + strerror(ELOOP) + "."},
+      {tooLong, dir + "/" + tooLong + ".s\n" + strerror(ENAMETOOLONG) + "."},
+      {"/" + tooDeep, "/" + tooDeep + ".s\nThe name is too long: a path has at most 4095 characters."},
   };
   for (const auto& c : cases) {
     gBoxes.clear();
@@ -214,6 +224,27 @@ TEST_F(Chooser, RefusalsKeepTheChooserOpen) {
   EXPECT_EQ(gOwnerInput, 0) << "the chooser takes no input while a box is up";
   EXPECT_TRUE(platIsWindowEnabled(w->hwnd));
   EXPECT_EQ(Cwd(), dir);
+}
+
+// The system's limits hold, not shorter ones: a name of 255 bytes in a folder whose path is
+// longer than 259 characters is chosen as it is.
+TEST_F(Chooser, LongestNameInADeepFolderIsChosen) {
+  std::string folder = dir;
+  for (char c : {'a', 'b'}) {
+    folder += "/" + std::string(200, c);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  const std::string path = folder + "/" + std::string(NAME_MAX - 2, 'n') + ".s";
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  Open(CHOOSER_OPEN);
+  gBoxes.clear();
+  gwWgtSetText(Field(), path.c_str());
+  Key(VK_RETURN);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+  ExpectChosen(path);
+  EXPECT_EQ(Cwd(), folder);
 }
 
 TEST_F(Chooser, KeysAndWheelMoveThroughALongList) {

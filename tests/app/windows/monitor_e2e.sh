@@ -9,18 +9,19 @@ bin=$(realpath "$1"); out=$(realpath -m "$2"); shift 2
 mkdir -p "$out"
 title="Torvik PCL841  utility (Test only, v. 0.86a) "
 fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
+scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
 failures=0
 
 # ---- Fixture --------------------------------------------------------------------------------
 
-registry() {  # registry $1=device count: ports 1..n on one bus; port 2 sends 0xA5 bytes
+registry() {  # registry $1=device count: ports 1..n on one bus; port 2 sends 0xA5 bytes (or $generator)
   echo 'REGEDIT4'
   echo '[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\ADSDAQ]'
   for ((i = 1; i <= $1; i++)); do
     printf '[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00%d]\n' $((i - 1))
     printf '"DeviceName"="port %d"\n"Backend"="sim"\n"Bus"="e2e%s"\n"Port"=dword:0000000%d\n' "$i" "$$" "$i"
     printf '"HostID"=dword:00000007\n"Baud"=dword:00000003\n'
-    [ "$i" = 2 ] && echo '"Generator"="rate=200;ids=0x123;data=A5A5A5A5A5A5A5A5;dlc=8"'
+    [ "$i" = 2 ] && echo "\"Generator\"=\"${generator:-rate=200;ids=0x123;data=A5A5A5A5A5A5A5A5;dlc=8}\""
   done
 }
 
@@ -31,7 +32,7 @@ start() {  # start [device count]: a fresh monitor in a fresh start directory
   # The simulated card's devices are held per card directory: with one of its own, a monitor
   # that runs meanwhile elsewhere (another test, a user) cannot hold this run's devices.
   TORVIK_CARD_DIR="$work/card" TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" \
-    TORVIK_MSGBOX=stderr "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
+    TORVIK_MSGBOX=stderr env --default-signal=INT,TERM,HUP "$bin" > "$work/stdout.txt" 2>&1 < /dev/null &
   pid=$!
   win=""
   # The probe answers once the main window is built and shown; before that a click or a dump
@@ -96,7 +97,7 @@ case_start() {
   check "window line of the probe" 'grep -q "^window \"$title\" shown" "$work/dump.txt"'
   # The button column's separators, 1 and 8 pixels high, plus their kind's padding of 2.
   check "separators keep their heights" \
-    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 " ]' 1
+    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 10 3 " ]' 1
   stop
 }
 
@@ -220,6 +221,83 @@ case_close_refused() {  # a close asked for while the file chooser (a modal box)
   cd / && rm -rf "$work"
 }
 
+case_signals() {  # SIGTERM, SIGINT and SIGHUP close the program as EXIT does
+  local sig code viewer="torvik.log - Notepad"
+  for sig in TERM INT HUP; do
+    start || return
+    keys ctrl+l
+    check "SIG$sig: the log viewer is up" 'xdotool search --name "^$viewer\$" > /dev/null'
+    kill -s "$sig" "$pid"
+    check "SIG$sig ends the program" '! kill -0 $pid 2>/dev/null'
+    wait "$pid"; code=$?
+    check "SIG$sig: exit code 0, as after EXIT" '[ $code = 0 ]' 1
+    check "SIG$sig: logged by name" "grep -q '^Signal SIG$sig (.*): the main window is closed as by EXIT\$' torvik.log" 1
+    check "SIG$sig: the log viewer is closed" '! xdotool search --name "^$viewer\$" > /dev/null'
+    check "SIG$sig: no error reported" '! grep -q "^@" torvik.log && ! grep -q "accepted of errors" stdout.txt' 1
+    cd / && rm -rf "$work"
+  done
+}
+
+case_display_lost() {  # the X server goes away under the monitor: logged, ports closed, exit 1
+  local n=$(( ($$ % 300) + 1300 )) saved=$DISPLAY code
+  "$scripts/xvfb-start" "$n" || { echo "FAIL $case: no Xvfb :$n"; failures=$((failures + 1)); return; }
+  export DISPLAY=":$n"
+  if start; then
+    kill "$(cat "/tmp/torvik-xvfb-$n.pid")"
+    check "the program ends" '! kill -0 $pid 2>/dev/null'
+    wait "$pid"; code=$?
+    check "exit code 1" '[ $code = 1 ]' 1
+    check "the loss is logged with the display's name" \
+      "grep -q '^Display :$n lost: the X server went away; the ports are closed and the program ends\$' torvik.log" 1
+    check "the ports were closed, the log's last line" \
+      'tail -1 torvik.log | grep -q "^Ports closed after the display was lost: exit 1$"' 1
+    check "no abort message" '! grep -q "terminate called" stdout.txt' 1
+    cd / && rm -rf "$work"
+  fi
+  "$scripts/xvfb-stop" "$n"
+  export DISPLAY=$saved
+}
+
+case_no_display() {  # without an X server: the box's text, then the display and the reason
+  local dir code display
+  dir=$(mktemp -d /tmp/torvik-e2e.XXXXXX)
+  for display in "" ":1999"; do
+    (cd "$dir" && DISPLAY=$display TORVIK_MSGBOX=stderr TORVIK_CARD_DIR="$dir/card" \
+       timeout 20 "$bin" > "$dir/out.txt" 2>&1 < /dev/null); code=$?
+    check "DISPLAY='$display': exit code 1" '[ $code = 1 ]' 1
+    check "DISPLAY='$display': the box's text" 'grep -q "RegisterClass() failed:  Can\`t register window class\." "$dir/out.txt"' 1
+    if [ -z "$display" ]; then
+      check "no DISPLAY: said so" 'grep -q "^Can\`t open the display: DISPLAY is not set$" "$dir/out.txt"' 1
+    else
+      check "DISPLAY=$display: named with the reason" 'grep -q "^Can\`t open display \":1999\": ." "$dir/out.txt"' 1
+    fi
+  done
+  rm -rf "$dir"
+}
+
+case_log_unwritable() {  # a log that cannot be made or written: said once, on stderr and in the status line
+  local target
+  for target in folder full; do
+    work=$(mktemp -d /tmp/torvik-e2e.XXXXXX)
+    mkdir -p "$work/start"
+    if [ $target = folder ]; then mkdir "$work/start/torvik.log"; reason="Is a directory"
+    else ln -s /dev/full "$work/start/torvik.log"; reason="No space left on device"; fi
+    local saved=$work
+    work="$work/start"
+    cd "$work" && registry 2 > "$work/registry.reg" && cd / || return
+    # start() makes its own directory; this case starts the monitor in the prepared one.
+    (cd "$work" && TORVIK_CARD_DIR="$work/card" TORVIK_REGISTRY="$work/registry.reg" TORVIK_WIDGET_DUMP="$work/dump.txt" \
+       TORVIK_MSGBOX=stderr exec env --default-signal=INT,TERM,HUP "$bin" > "$saved/stdout.txt" 2>&1 < /dev/null) &
+    pid=$!
+    check "$target: main window" 'win=$(xdotool search --name "^Torvik PCL841" 2>/dev/null | head -1); [ -n "$win" ] && dump' 30
+    check "$target: status line says so" "dump && grep -q 'Can\`t write the log file torvik.log: $reason\.\.\.\"\$' \"\$work/dump.txt\""
+    kill "$pid"; wait "$pid"
+    check "$target: once on standard error" \
+      "[ \"\$(grep -c '^Can\`t write the log file torvik.log: $reason\$' \"$saved/stdout.txt\")\" = 1 ]" 1
+    cd / && rm -rf "$saved"
+  done
+}
+
 in_window() {  # in_window TITLE AWK-REGEX: the first probe line of that window's widgets matching
   awk -v t="window \"$1\"" -v re="$2" \
     'index($0, t) == 1 { on = 1; next } /^window / { on = 0 } on && $0 ~ re { print; exit }' "$work/dump.txt"
@@ -270,7 +348,113 @@ case_open_save() {
   stop
 }
 
+# ---- Identifiers window ---------------------------------------------------------------------
+
+ids_title="IDENTIFIERS"
+
+ids_dump() {  # the probe lines of the identifiers window's widgets, from a fresh dump
+  dump && awk -v t="window \"$ids_title\"" 'index($0, t) == 1 {on = 1; next} /^window /{on = 0} on' "$work/dump.txt"
+}
+
+ids_rows() {  # "ID RATE" of each shown row: the value fields, 16 to a row
+  ids_dump | awk '/^  [0-9]+ kind 6 .* visible /{gsub(/"/, "", $NF); c[n++] = $NF}
+                  END {for (i = 0; i + 15 < n; i += 16) print c[i], c[i + 3]}'
+}
+
+ids_cell() {  # ids_cell ROW CELL: "x y w h" of that cell in the window
+  ids_dump | awk -v k=$(( $1 * 16 + $2 )) '/^  [0-9]+ kind 6 /{if (n++ == k) {print $4, $5, $6, $7; exit}}'
+}
+
+ids_click() {  # ids_click CAPTION-REGEX: a real click on a widget of the identifiers window
+  local x y w h
+  read -r _ _ _ x y w h _ <<< "$(ids_dump | grep -m1 -E "^  [0-9]+ kind .* \"$1\"\$")"
+  [ -n "$h" ] && xdotool mousemove --window "$ids_win" $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+ids_pixel() {  # ids_pixel ROW CELL: the colour in the middle of a cell, from a screenshot
+  local x y w h
+  read -r x y w h <<< "$(ids_cell "$1" "$2")"
+  import -window "$ids_win" "$work/ids.png" 2>/dev/null &&
+    convert "$work/ids.png" -format "%[pixel:p{$((x + 2)),$((y + h / 2))}]" info:
+}
+
+case_ids() {
+  generator="rate=400;ids=0x100-0x103;data=counter;dlc=1" start || return
+  dump; click "Receive"
+  keys ctrl+i
+  check "Ctrl+I shows the identifiers window" 'dump && grep -q "^window \"$ids_title\" shown" "$work/dump.txt"'
+  ids_win=$(xdotool search --name "^$ids_title\$" | head -1)
+  check "one row per identifier of the generator, in order" '[ "$(ids_rows | cut -d" " -f1 | tr "\n" " ")" = "100 101 102 103 " ]'
+  check "each at 100 frames/s" '[ "$(ids_rows | awk '"'"'$2 >= 99 && $2 <= 101'"'"' | wc -l)" = 4 ]'
+  # The counter byte changes with every frame: highlighted, unlike the identifier beside it.
+  check "the changing byte is highlighted" 'hl=$(ids_pixel 0 8); b=$(ids_pixel 0 0); [ -n "$hl" ] && [ "$hl" != "$b" ]'
+  cp "$work/ids.png" "$out/ids_window.png"
+  # Each identifier sees the counter in steps of 4: after the notch no bit of it is new. (Rows
+  # may turn late or missing meanwhile on a loaded machine: the highlight is what is compared.)
+  ids_click "Notch"
+  check "Notch: the byte's changes no longer show" 'p=$(ids_pixel 0 8); [ -n "$p" ] && [ "$p" != "$hl" ]'
+  sleep 1.2
+  check "and stay hidden" 'p=$(ids_pixel 0 8); [ -n "$p" ] && [ "$p" != "$hl" ]' 1
+  before=$(ids_dump | awk '/^  [0-9]+ kind 6 /{if (n++ == 2) {gsub(/"/, "", $NF); print $NF; exit}}')
+  ids_click "Clear"
+  check "Clear: the counts start again" \
+    'n=$(ids_dump | awk '"'"'/^  [0-9]+ kind 6 /{if (n++ == 2) {gsub(/"/, "", $NF); print $NF; exit}}'"'"'); [ -n "$n" ] && [ "$n" -lt "$before" ]'
+  xdotool mousemove --window "$ids_win" 300 300 windowfocus --sync "$ids_win" 2>/dev/null
+  xdotool key ctrl+i
+  check "Ctrl+I in the window hides it" 'dump && grep -q "^window \"$ids_title\" hidden" "$work/dump.txt"'
+  keys ctrl+i
+  check "Ctrl+I in the main window shows it again" 'dump && grep -q "^window \"$ids_title\" shown" "$work/dump.txt"'
+  keys ctrl+i
+  check "and hides it" 'dump && grep -q "^window \"$ids_title\" hidden" "$work/dump.txt"'
+  stop
+}
+
+# The newest message number of the receive view (row 16's number field).
+newest_number() {
+  dump && awk '/^  [0-9]+ kind 6 /{n++; if (n == 212) {gsub(/"/, "", $NF); print $NF; exit}}' "$work/dump.txt"
+}
+
+rec_colour_shown() {  # rec_colour_shown SHOT: the REC control's middle is drawn in its recording red
+  local x y w h
+  read -r _ _ _ x y w h _ <<< "$(widget "REC    Ctrl\\+R")"
+  import -window "$win" "$out/$1.png"
+  convert "$out/$1.png" -format '%[fx:int(255*p{'$((x + 3))','$((y + h / 2))'}.r)] %[fx:int(255*p{'$((x + 3))','$((y + h / 2))'}.g)]' info: |
+    { read -r r g; [ "$r" -gt $((g + 60)) ]; }
+}
+
+case_record() {
+  start || return
+  # Ctrl+R, a name, frames while the receive view numbers them, Ctrl+R: the status line names
+  # the count, and the file holds every frame the view numbered.
+  keys ctrl+r
+  choose "Record trace file" "bus.asc"
+  check "the status line counts the frames written" 'dumped "Recording: 0 frames to .*/bus\.asc\.\.\."'
+  check "REC shows its recording colour" 'dump && rec_colour_shown main_recording'
+  dump; click "Receive"
+  check "frames arrive" 'n=$(newest_number); [ "${n:-0}" -gt 40 ]'
+  check "the count grows" 'dump && grep -qE "\"Recording: [1-9][0-9]* frames to .*/bus\.asc\.\.\.\"$" "$work/dump.txt"'
+  click "Receive"
+  check "receiving off" 'dumped "Receive" && widget "Receive" | grep -q " 0 \"Receive\"$"'
+  numbered=$(newest_number)
+  keys ctrl+r
+  check "Recorded N frames to FILE..." 'dumped "Recorded $numbered frames to $work/bus\.asc\.\.\."'
+  check "the file holds them" '[ "$(grep -c " Rx   d 8 A5 A5 A5 A5 A5 A5 A5 A5$" "$work/bus.asc")" = "$numbered" ]' 1
+  check "the file ends its trigger block" '[ "$(tail -1 "$work/bus.asc")" = "End TriggerBlock" ]' 1
+  check "REC back in its own colour" 'dump && ! rec_colour_shown main_recorded'
+  # Closing the program ends a running recording cleanly.
+  keys ctrl+r
+  choose "Record trace file" "end.log"
+  dump; click "Receive"
+  check "frames recorded" '[ -s "$work/end.log" ]'
+  keys alt+x
+  check "Alt+X ends the program" '! kill -0 $pid 2>/dev/null'
+  check "the trace is complete" '[ "$(tail -c 1 "$work/end.log" | od -An -c | tr -d " ")" = "\\n" ] &&
+    grep -q "^trace .*end.log: [0-9]* frames written at the end$" "$work/torvik.log"' 1
+  cd / && rm -rf "$work"
+}
+
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused)
+[ ${#cases[@]} -eq 0 ] && cases=(start receive port reinit log sender exit second open_save close_refused signals
+                                  display_lost no_display log_unwritable record ids)
 for case in "${cases[@]}"; do "case_$case"; done
 [ $failures -eq 0 ]

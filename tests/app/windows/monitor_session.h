@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,54 @@ inline bool SessionWait(const std::function<bool()>& fn, int deadlineMs = 20000)
   }
 }
 
+// A display of its own with the given screen size, for cases that need another screen than the
+// shared test display, on the first free number from one derived from the process id; DISPLAY
+// names it while the record lives, so the monitor and xdotool started meanwhile use it.
+struct PrivateDisplay {
+  pid_t pid = -1;
+  std::string saved;
+
+  bool Start(int width, int height) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    for (int n = 7000 + getpid() % 1000, tries = 0; tries < 20; ++n, ++tries) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (access(lock.c_str(), F_OK) == 0) continue;
+      const std::string name = ":" + std::to_string(n);
+      pid = fork();
+      if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+      }
+      if (pid < 0) return false;
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      const bool up = SessionWait([&] { return access(socket.c_str(), F_OK) == 0 || waitpid(pid, nullptr, WNOHANG) == pid; }, 10000) &&
+                      access(socket.c_str(), F_OK) == 0;
+      if (!up) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        continue;
+      }
+      if (const char* d = getenv("DISPLAY")) saved = d;
+      setenv("DISPLAY", name.c_str(), 1);
+      return SessionWait([] { return SessionShell("xdpyinfo >/dev/null 2>&1") == 0; }, 5000);
+    }
+    return false;
+  }
+
+  ~PrivateDisplay() {
+    if (pid <= 0) return;
+    if (saved.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", saved.c_str(), 1);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
 struct MonitorSession {
   std::string dir;
   std::string registry;  // path of the registry file the monitor reads
@@ -194,7 +243,12 @@ struct MonitorSession {
   // Replaces the text of a field: a click starts the edit, End and BackSpace clear it, Return
   // commits the new text.
   static void Enter(const DumpWindow& w, const DumpWidget& g, const std::string& text) {
-    SessionShell("xdotool search --name '^" + w.title + "$' windowfocus --sync");
+    std::string pattern;  // the title as a regular expression
+    for (char c : w.title) {
+      if (strchr("()[]{}.*+?^$|\\", c)) pattern += '\\';
+      pattern += c;
+    }
+    SessionShell("xdotool search --name '^" + pattern + "$' windowfocus --sync");
     Click(w, g);
     std::string keys = "xdotool key End";
     for (size_t i = 0; i < g.caption.size() + 1; ++i) keys += " BackSpace";

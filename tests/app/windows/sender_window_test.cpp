@@ -4,7 +4,11 @@
 // movement between cells, and the failure statuses.
 #include "sender_window_fixture.h"
 
+#include <GL/gl.h>
+
 #include <vector>
+
+#include "gw/glcontext.h"
 
 namespace {
 
@@ -99,6 +103,50 @@ TEST_F(SenderWindow, CellEditsClampAndGrowDataLength) {
   EXPECT_EQ(item->loopCount.load(), 5u);
   EXPECT_EQ(item->frame[0], 0xFF);
   EXPECT_EQ(item->frame[1] >> 5, 7);
+}
+
+// The pixels of a widget's cell as the window shows them (the front buffer).
+std::vector<uint8_t> Shown(gwWindow* window, const gwWgt* x) {
+  EXPECT_TRUE(gwGLMakeCurrent(window));
+  glFinish();
+  glReadBuffer(GL_FRONT);
+  const int width = (int)x->cellWidth, height = (int)x->cellHeight;
+  const int left = (x->flags & GW_ANCHOR_RIGHT) ? (int)(window->clientWidth - x->x - x->cellWidth) : (int)x->x;
+  const int top = (x->flags & GW_ANCHOR_BOTTOM) ? (int)(window->clientHeight - x->y - x->cellHeight) : (int)x->y;
+  std::vector<uint8_t> pixels((size_t)(width * height * 4));
+  // GL counts rows from the bottom edge of the window.
+  glReadPixels(left, window->clientHeight - top - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadBuffer(GL_BACK);
+  return pixels;
+}
+
+// A change that rewrites another cell of the row draws that cell too: what the window shows is
+// what a full redraw draws.
+TEST_F(SenderWindow, CellsRewrittenByAnEditAreDrawn) {
+  Open();
+  Lines(1);
+  const struct {
+    const char* what;
+    int cell;            // the cell the user changes
+    const char* typed;   // null: a click
+    int rewritten;       // the cell the change rewrites
+    const char* text;    // its text afterwards
+  } cases[] = {
+      {"a byte beyond DLen", SW_CELL_DATA + 5, "12", SW_CELL_DLEN, "6"},
+      {"state E to D", SW_CELL_STATE, nullptr, SW_CELL_CYCLES, "0"},
+  };
+  for (const auto& c : cases) {
+    if (c.typed)
+      Edit(Cell(0, c.cell), c.typed);
+    else
+      Click(Cell(0, c.cell));
+    ASSERT_EQ(Text(Cell(0, c.rewritten)), c.text) << c.what;
+    const std::vector<uint8_t> shown = Shown(w, Cell(0, c.rewritten));
+    ASSERT_TRUE(gwGLMakeCurrent(w));
+    gwWindowDraw(w);
+    platSwapBuffers(w->hdc);
+    EXPECT_TRUE(shown == Shown(w, Cell(0, c.rewritten))) << c.what << ": the cell shows its old text";
+  }
 }
 
 TEST_F(SenderWindow, RejectedEditsKeepTheLineAndSayWhy) {

@@ -216,12 +216,12 @@ TEST_F(SetupFixture, ShowsDefaultsOfAnOpenedPortAndBuildTextsOfAnUnopenedSlot) {
   Expect(0, opened, "Ready...", "slot 0");
   Expect(1, kBuildTexts, "Ready...", "slot 1 (no port)");
 
-  // Built at most 200 pixels wide (the status line is the client width less 28), then sized to
-  // its two panels and the status line.
+  // Built at most 200 pixels wide, then sized to its two panels; the status line then takes
+  // the client width less 28, so that no status text is cut short of the window.
   w = monitor.Window(kSetupTitle);
   ASSERT_GT(w.widgets.size(), (size_t)kStatusItem);
   const DumpWidget& status = w.widgets[kStatusItem];
-  EXPECT_EQ(status.w, 200 - 28);
+  EXPECT_EQ(status.w, w.w - 28);
   EXPECT_GT(w.w, 200);
   EXPECT_GE(w.h, status.y + status.h);
   EXPECT_GE(status.y, PanelWidget(&w, 1, MASK_HEX)->y + PanelWidget(&w, 1, MASK_HEX)->h);
@@ -240,6 +240,44 @@ TEST_F(SetupFixture, ShowsDefaultsOfAnOpenedPortAndBuildTextsOfAnUnopenedSlot) {
   }));
   PressMain("SETUP");
   EXPECT_TRUE(monitor.Window(kSetupTitle).shown);
+}
+
+// ---- A small screen -------------------------------------------------------------------------
+
+TEST_F(SetupFixture, OnASmallScreenTheWindowStaysOnItAndShowsTheCurrentPortWhenShownAgain) {
+  PrivateDisplay screen;
+  ASSERT_TRUE(screen.Start(800, 600));
+  ASSERT_NO_FATAL_FAILURE(StartWith({{1, "left", ""}, {2, "right", ""}, {3, "third", ""}}));
+  DumpWindow w = OpenSetup();
+  EXPECT_GE(w.y, 0) << "top edge on the screen";
+  EXPECT_LE(w.y, 600 - 500);
+  Expect(0, {{CARD_PORT, "1"}}, "Ready...", "slot 0 on port 1");
+
+  // Hidden, then the main window moves view 0 to card port 3: no slot has it, so slot 0's port
+  // is opened there. Shown again, the window shows that port. On this screen the setup window
+  // lies over the main window's buttons: the main window comes up first.
+  SessionShell("xdotool search --name '^Torvik PCL841' windowraise");
+  PressMain("SETUP");
+  ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
+    const DumpWindow* s = DumpFind(d, kSetupTitle);
+    return s && !s->shown;
+  }));
+  DumpWindow main = monitor.Window(kMainTitle);
+  const DumpWidget* label = ByCaption(main, "Port:");
+  ASSERT_NE(label, nullptr);
+  MonitorSession::Enter(main, *(label + 1), "3");
+  ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
+    const DumpWindow* m = DumpFind(d, kMainTitle);
+    const DumpWidget* l = m ? ByCaption(*m, "Port:") : nullptr;
+    return l && (l + 1)->caption == "3" && ByCaption(*m, "third  [Device 2, Host ID: 7]");
+  })) << "view 0 on card port 3: " << [&] {
+    std::string all;
+    for (const DumpWidget& g : monitor.Window(kMainTitle).widgets)
+      if (!g.caption.empty()) all += "[" + g.caption + " " + std::to_string(g.x) + "," + std::to_string(g.y) + "]";
+    return all;
+  }();
+  PressMain("SETUP");
+  Expect(0, {{CARD_PORT, "3"}, {DEVICE, "third  [Device 2, Host ID: 7]"}}, "Ready...", "slot 0 after the port change");
 }
 
 // ---- Entries ----------------------------------------------------------------------------------
@@ -389,6 +427,48 @@ TEST_F(SetupFixture, BaudChangeStopsReceptionUntilTheRatesMatchAgain) {
   // Frames the node sent since the last one shown, against those port 1 got since.
   const unsigned sent = NewestCounter(after) - lastShown;
   EXPECT_GT(sent, Received(after) + kUnshown) << "every frame sent while the rates differed arrived";
+}
+
+// ---- The Receive switch --------------------------------------------------------------------
+
+// Every change that stops view 0's reception turns the switch off and the main status line
+// says why.
+TEST_F(SetupFixture, ReceiveSwitchGoesOffWithTheReceptionAndTheStatusSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(StartWith({{1, "left", ""}, {2, "right", "rate=50;ids=0x123;dlc=2;data=counter"}}));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* reason;
+  } const steps[] = {
+      {"baud rate in the setup window", [&] { OpenSetup(); Press(0, BAUD_UP); }, "card setup changed"},
+      {"REINIT", [&] { PressMain("REINIT"); }, "devices re-initialised"},
+      {"port in the main window",
+       [&] {
+         DumpWindow main = monitor.Window(kMainTitle);
+         const DumpWidget* label = ByCaption(main, "Port:");
+         ASSERT_NE(label, nullptr);
+         MonitorSession::Enter(main, *(label + 1), "2");
+       },
+       "port changed"},
+  };
+  int dx = 0;
+  for (const Step& s : steps) {
+    PressMain("Receive", dx);
+    dx = dx ? 0 : 10;  // never twice at one place: that would be a double click
+    ASSERT_TRUE(SessionWait([&] { return ReceiveSwitch() == 1; })) << s.what;
+    s.change();
+    const std::string why = std::string("Receive off: ") + s.reason;
+    std::string status;
+    EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
+      const DumpWindow* w = DumpFind(d, kMainTitle);
+      const DumpWidget* g = w ? ByCaption(*w, "Receive") : nullptr;
+      status.clear();
+      if (w)
+        for (const DumpWidget& x : w->widgets)
+          if (x.caption.find("Receive off") != std::string::npos) status = x.caption;
+      return g && g->pressed == 0 && status.find(why) != std::string::npos;
+    })) << s.what << ": switch " << ReceiveSwitch() << ", status \"" << status << "\"";
+  }
 }
 
 }  // namespace

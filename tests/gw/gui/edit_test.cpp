@@ -2,6 +2,8 @@
 // with repeat counts, maxLength, paste and copy, Escape, read-only fields, triple click,
 // scrolling, value formats through editing and expressions, and change callbacks that free
 // their window.
+#include <vector>
+
 #include "input_fixture.h"
 #include "gw/redraw.h"
 #include "gw/toolkit.h"
@@ -186,6 +188,40 @@ TEST_F(Edit, ReadOnlyFieldsSelectAndCopyOnly) {
   EXPECT_EQ(gwFocusWidget(), nullptr);
   EXPECT_EQ(gChanges, 0) << "read-only fields end without onChange";
   EXPECT_EQ(Caret(f), 0);
+}
+
+// Value fields are text by their kind: the styles the monitor gives them (receive rows
+// read-only, setup entries plain) name no editing, yet a click starts the edit, the text can be
+// selected and copied, and the field is never left pressed.
+TEST_F(Edit, ValueFieldsAreSelectableTextByTheirKind) {
+  const struct {
+    const char* what;
+    uint32_t style;
+  } cases[] = {
+      {"receive row", 0x50040C1},
+      {"setup entry", 0x40040C1},
+  };
+  std::vector<gwWgt*> fields;
+  for (const auto& c : cases) {
+    gwWgtDesc d = Desc(6, "1A2B");
+    d.width = 80;
+    d.style = c.style;
+    fields.push_back(Add(d));
+  }
+  Show();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    gwWgt* f = fields[i];
+    EXPECT_NE(f->editState, nullptr) << cases[i].what;
+    Click(f);
+    EXPECT_EQ(f->pressed, 0) << cases[i].what << ": left pressed by a click";
+    EXPECT_EQ(gwFocusWidget(), f) << cases[i].what;
+    FakeInput::clipboard.clear();
+    Key('A', {VK_LCONTROL});
+    Key('C', {VK_LCONTROL});
+    EXPECT_EQ(FakeInput::clipboard, "1A2B") << cases[i].what;
+    Key(VK_ESCAPE);
+    EXPECT_EQ(f->pressed, 0) << cases[i].what;
+  }
 }
 
 TEST_F(Edit, DoubleAndTripleClick) {

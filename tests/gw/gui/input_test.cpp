@@ -2,10 +2,14 @@
 // pressing with each flag combination, toggles, moving the window from an empty spot, hot keys,
 // auto-repeat driven by timer ticks, wheel, slider thumbs, and callbacks that free their
 // window.
+#include <malloc.h>
+
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "input_fixture.h"
+#include "gw/redraw.h"
 
 namespace {
 
@@ -52,6 +56,28 @@ TEST_F(Counted, OverlappingWidgetsHitTheLaterRowFirst) {
   EXPECT_EQ(gwPickHits(w, x, y, serials, 8), 1);
   over->enabled = 0;
   EXPECT_EQ(gwPick(w, x, y), nullptr);
+}
+
+// Picks between whole-window redraws, as clicks and the hover poll make them, leave the heap
+// as it was: the pick pass's vertices must not stay with the GL library.
+TEST_F(Counted, PicksBetweenRedrawsKeepTheHeapFlat) {
+  for (int i = 0; i < 24; ++i) Add(Desc(37, "a button with a caption"), nullptr, 0);
+  Show();
+  ASSERT_TRUE(gwGLMakeCurrent(w));
+  uint32_t serials[8];
+  auto cycles = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      gwPickHits(w, 20 + i % 200, 20 + i % 100, serials, 8);
+      gwWindowDrawNow(w);
+    }
+  };
+  cycles(50);  // the renderer's buffers and caches have their working size by then
+  const size_t before = mallinfo2().uordblks;
+  cycles(400);
+  const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(before);
+  // The renderer may still take one more of its half-megabyte buffers once; the fault kept one
+  // for every few picks (14 MB over these 400).
+  EXPECT_LT(grown, 2 * 1024 * 1024) << "heap grew by " << grown << " bytes over 400 picks and redraws";
 }
 
 TEST_F(Counted, PressOnNothingInASizeableWindowMovesIt) {
@@ -196,6 +222,47 @@ TEST_F(Counted, HotKeysPressOnReleaseAndHandOver) {
   send->enabled = 0;
   Key('W', {VK_LCONTROL});
   EXPECT_EQ(gActions, 2) << "a disabled target takes the key and nothing happens";
+}
+
+// A hot key leaves a widget as a click on it does, whichever of the press flags it has: pressed
+// only when it toggles, with the same number of actions.
+TEST_F(Counted, HotKeyLeavesEachKindOfButtonAsAClickDoes) {
+  struct Case {
+    const char* what;
+    uint32_t flags;  // of GW_FLAG_ACTION_ON_PRESS | GW_FLAG_ACTION_ON_RELEASE | GW_FLAG_STICKY
+    bool action;
+  } const cases[] = {
+      {"on press", GW_FLAG_ACTION_ON_PRESS, true},
+      {"on press, no action", GW_FLAG_ACTION_ON_PRESS, false},
+      {"on release", GW_FLAG_ACTION_ON_RELEASE, true},
+      {"neither", 0, true},
+      {"neither, no action", 0, false},
+      {"switch", GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY, true},
+  };
+  constexpr uint32_t kPressFlags = GW_FLAG_ACTION_ON_PRESS | GW_FLAG_ACTION_ON_RELEASE | GW_FLAG_STICKY;
+  std::vector<gwWgt*> buttons;
+  for (const Case& c : cases) {
+    gwWgtDesc d = Desc(37, c.what);
+    d.onAction = c.action ? CountAction : nullptr;
+    gwWgt* b = Add(d);
+    b->flags = (b->flags & ~kPressFlags) | c.flags;
+    // Ctrl+A, Ctrl+B, ...
+    ASSERT_EQ(gwWgtAddHotKey(b, 0xC0041 + (uint32_t)buttons.size(), GW_HOTKEY_PRESS), 1);
+    buttons.push_back(b);
+  }
+  Show();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    gwWgt* b = buttons[i];
+    gActions = 0;
+    Click(b);
+    const int clickPressed = b->pressed, clickActions = gActions;
+    b->pressed = 0;
+    gActions = 0;
+    Key('A' + (uint32_t)i, {VK_LCONTROL});
+    EXPECT_EQ(b->pressed, clickPressed) << cases[i].what;
+    EXPECT_EQ(gActions, clickActions) << cases[i].what;
+    b->pressed = 0;
+  }
 }
 
 TEST_F(Counted, CloseKeyClosesTheKeyWindow) {

@@ -27,7 +27,12 @@ inline const std::string& LogPath() {
   static const std::string path = "/tmp/torvik_gw_gui_test_" + std::to_string(getpid()) + ".log";
   return path;
 }
-inline FILE* OpenLog() { return fopen(LogPath().c_str(), "w"); }
+// The log is appended to: the common library opens it again after a test closed it, and an
+// offset taken before must still mark the same place (a fresh file per process, though).
+inline FILE* OpenLog() {
+  [[maybe_unused]] static const int fresh = unlink(LogPath().c_str());
+  return fopen(LogPath().c_str(), "a");
+}
 inline std::string ReadLog() {
   std::ifstream in(LogPath());
   std::stringstream all;

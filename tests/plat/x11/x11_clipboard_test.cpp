@@ -6,7 +6,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -134,6 +136,154 @@ TEST_F(Clipboard, OtherClientsUtf8TextIsReadAsCp1251) {
   XCloseDisplay(dpy);
   // With the owner gone nothing is read.
   EXPECT_FALSE(platClipboardGetText(&got));
+}
+
+// ---- Large text: the incremental protocol ----------------------------------------------------
+
+// 1 MB of text, more than one request of any server can carry.
+std::string LargeText() {
+  std::string text(1u << 20, 'x');
+  for (size_t i = 0; i < text.size(); i += 97) text[i] = char('a' + i % 26);
+  return text;
+}
+
+// Waits up to 3 s for an event of the type on the window.
+bool WaitEvent(Display* dpy, Window w, int type, XEvent* ev) {
+  for (int k = 0; k < 3000; ++k) {
+    if (XCheckTypedWindowEvent(dpy, w, type, ev)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Another client reads the selection as UTF8_STRING, in pieces when the owner sends it so.
+std::string ReadAsOtherClient(bool* incremental) {
+  Display* dpy = XOpenDisplay(nullptr);
+  Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, w, PropertyChangeMask);
+  const Atom prop = XInternAtom(dpy, "TEST_PROP", False);
+  const Atom incr = XInternAtom(dpy, "INCR", False);
+  XConvertSelection(dpy, XInternAtom(dpy, "CLIPBOARD", False), XInternAtom(dpy, "UTF8_STRING", False), prop, w,
+                    CurrentTime);
+  XFlush(dpy);
+  std::string out = "<none>";
+  auto take = [&](Atom* type, std::string* bytes) {
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, w, prop, 0, 0x1000000, True, AnyPropertyType, type, &format, &count, &after, &data);
+    bytes->assign(reinterpret_cast<char*>(data), data ? count * (format / 8) : 0);
+    if (data) XFree(data);
+    XFlush(dpy);
+  };
+  XEvent ev;
+  if (WaitEvent(dpy, w, SelectionNotify, &ev) && ev.xselection.property != None) {
+    Atom type;
+    std::string first;
+    take(&type, &first);
+    *incremental = type == incr;
+    if (type != incr) {
+      out = first;
+    } else {
+      out.clear();
+      for (;;) {
+        if (!WaitEvent(dpy, w, PropertyNotify, &ev)) {
+          out = "<stalled>";
+          break;
+        }
+        if (ev.xproperty.atom != prop || ev.xproperty.state != PropertyNewValue) continue;
+        std::string piece;
+        take(&type, &piece);
+        if (type == None) continue;  // the notice of the size announcement, taken already
+        if (piece.empty()) break;
+        out += piece;
+      }
+    }
+  }
+  XDestroyWindow(dpy, w);
+  XCloseDisplay(dpy);
+  return out;
+}
+
+TEST_F(Clipboard, LargeTextIsServedInPieces) {
+  const std::string text = LargeText();
+  ASSERT_TRUE(platClipboardSetText(text.c_str()));
+  std::atomic<bool> done{false};
+  std::string got;
+  bool incremental = false;
+  std::thread client([&] {
+    got = ReadAsOtherClient(&incremental);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 10000);
+  client.join();
+  EXPECT_TRUE(incremental);
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
+TEST_F(Clipboard, LargeTextOfAnotherClientIsReadInPieces) {
+  const std::string text = LargeText();
+  Display* dpy = XOpenDisplay(nullptr);
+  Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  const Atom incr = XInternAtom(dpy, "INCR", False);
+  XSetSelectionOwner(dpy, clipboard, w, CurrentTime);
+  XSync(dpy, False);
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    // The transfer in progress: where the pieces go and how far it got.
+    Window requestor = None;
+    Atom property = None;
+    size_t sent = 0;
+    bool ended = false;
+    while (!stop.load()) {
+      XEvent ev;
+      if (XCheckTypedEvent(dpy, SelectionRequest, &ev)) {
+        XSelectionRequestEvent& req = ev.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = req.requestor;
+        reply.xselection.selection = req.selection;
+        reply.xselection.target = req.target;
+        reply.xselection.property = None;
+        if (req.target == utf8) {
+          requestor = req.requestor;
+          property = req.property;
+          sent = 0;
+          ended = false;
+          XSelectInput(dpy, requestor, PropertyChangeMask);
+          const long size = static_cast<long>(text.size());
+          XChangeProperty(dpy, requestor, property, incr, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(&size), 1);
+          reply.xselection.property = property;
+        }
+        XSendEvent(dpy, req.requestor, False, 0, &reply);
+        XFlush(dpy);
+      } else if (XCheckTypedEvent(dpy, PropertyNotify, &ev)) {
+        if (ended || ev.xproperty.window != requestor || ev.xproperty.atom != property ||
+            ev.xproperty.state != PropertyDelete)
+          continue;
+        const size_t n = std::min<size_t>(50000, text.size() - sent);
+        XChangeProperty(dpy, requestor, property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data() + sent), static_cast<int>(n));
+        sent += n;
+        ended = n == 0;
+        XFlush(dpy);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  std::string got;
+  EXPECT_TRUE(platClipboardGetText(&got));
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+  stop = true;
+  owner.join();
+  XDestroyWindow(dpy, w);
+  XCloseDisplay(dpy);
 }
 
 double ThreadCpuMs() {

@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -19,11 +21,11 @@ using x11test::PumpUntil;
 struct Input : x11test::WindowFixture {
   Time time = 1000;
 
-  void SendKey(KeySym sym, bool press, unsigned state = 0) {
+  void SendKey(KeySym sym, bool press, unsigned state = 0, PlatWnd to = nullptr) {
     XEvent ev{};
     ev.xkey.type = press ? KeyPress : KeyRelease;
     ev.xkey.display = outside;
-    ev.xkey.window = platWindowId(hwnd);
+    ev.xkey.window = platWindowId(to ? to : hwnd);
     ev.xkey.root = DefaultRootWindow(outside);
     ev.xkey.time = ++time;
     ev.xkey.state = state;
@@ -133,6 +135,41 @@ TEST_F(Input, HeldKeyRepeatsWithPreviousStateAndKeyStateFollows) {
   SendKey(XK_Shift_L, false, ShiftMask);
   WaitKeys(5);
   EXPECT_GE(platGetKeyState(VK_SHIFT), 0);
+}
+
+// A window destroyed with key messages still queued for it (a dialog closed by its own key)
+// takes their key states along: later keys of other windows are read with their own state.
+TEST_F(Input, KeysQueuedForADestroyedWindowLeaveNoStateBehind) {
+  PlatWindowDesc d{};
+  d.width = d.height = 50;
+  d.title = "dialog";
+  d.style = WS_POPUP;
+  d.proc = x11test::RecordingProc;
+  const PlatWnd dialog = platCreateWindow(&d);
+  ASSERT_NE(dialog, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    SendKey(XK_Control_L, true, 0, dialog);
+    SendKey(XK_o, true, ControlMask, dialog);
+    SendKey(XK_o, false, ControlMask, dialog);
+    SendKey(XK_Control_L, false, ControlMask, dialog);
+  }
+  XSync(outside, False);
+  // Read the events into the queue without taking any message.
+  PlatMsg peeked;
+  for (int i = 0; i < 300 && X11KeyMessagesQueued() < 12; ++i) {
+    platPeekMessage(&peeked, false);
+    usleep(10000);
+  }
+  ASSERT_EQ(X11KeyMessagesQueued(), 12u);
+  platDestroyWindow(dialog);
+  EXPECT_EQ(X11KeyMessagesQueued(), 0u);
+  Log().clear();
+  SendKey(XK_a, true);
+  SendKey(XK_a, false);
+  ASSERT_EQ(WaitKeys(2).size(), 2u);
+  EXPECT_GE(platGetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(platGetKeyState(VK_LCONTROL), 0);
+  EXPECT_GE(platGetKeyState('O'), 0);
 }
 
 TEST_F(Input, AltMakesSystemKeysWithTheContextBit) {

@@ -1,0 +1,116 @@
+// id_expect_file.cpp - reading and writing the expected-periods file (format in the header).
+#include "app/can/id_expect_file.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+constexpr int kExpectLineMax = 256;
+
+static bool LineError(char* error, size_t size, int line, const char* reason) {
+  snprintf(error, size, "line %d: %s", line, reason);
+  return false;
+}
+
+static const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// One line that is not blank or a comment: "ID PERIOD_MS".
+static const char* ParseLine(const char* p, uint16_t* id, uint32_t* us) {
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+  int digits = 0;
+  unsigned value = 0;
+  for (; isxdigit((unsigned char)*p); ++p, ++digits) value = value * 16 + (unsigned)(isdigit((unsigned char)*p) ? *p - '0' : (tolower(*p) - 'a' + 10));
+  if (digits == 0 || digits > 3 || (*p != ' ' && *p != '\t')) return "identifier: 1 to 3 hex digits, then the period";
+  if (value >= (unsigned)kIdCount) return "identifier above 7FF";
+  p = SkipBlanks(p);
+  char* end = nullptr;
+  errno = 0;
+  double ms = strtod(p, &end);
+  if (end == p || errno) return "period: a number of milliseconds";
+  end = (char*)SkipBlanks(end);
+  if (*end && *end != '\r' && *end != '\n') return "unexpected text after the period";
+  if (!(ms > 0) || ms * 1000.0 > (double)kIdExpectedMaxUs) return "period out of range (above 0, at most 3600000 ms)";
+  uint32_t rounded = (uint32_t)(ms * 1000.0 + 0.5);
+  *id = (uint16_t)value;
+  *us = rounded ? rounded : 1;
+  return nullptr;
+}
+
+bool IdExpectRead(const char* path, IdExpectations* out, char* error, size_t errorSize) {
+  FILE* f = fopen(path, "r");
+  if (!f) {
+    snprintf(error, errorSize, "%s", strerror(errno));
+    return false;
+  }
+  IdExpectations read{};
+  char line[kExpectLineMax];
+  int number = 0;
+  bool ok = true;
+  while (ok && fgets(line, sizeof(line), f)) {
+    ++number;
+    size_t len = strlen(line);
+    if (len == sizeof(line) - 1 && line[len - 1] != '\n' && !feof(f)) {
+      ok = LineError(error, errorSize, number, "line too long");
+      break;
+    }
+    const char* p = SkipBlanks(line);
+    if (*p == '#' || *p == '\n' || *p == '\r' || *p == 0) continue;
+    uint16_t id;
+    uint32_t us;
+    if (const char* reason = ParseLine(p, &id, &us))
+      ok = LineError(error, errorSize, number, reason);
+    else
+      read.us[id] = us;
+  }
+  if (ok && ferror(f)) {
+    snprintf(error, errorSize, "read error");
+    ok = false;
+  }
+  fclose(f);
+  if (ok) *out = read;
+  return ok;
+}
+
+bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, size_t errorSize) {
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    snprintf(error, errorSize, "%s", strerror(errno));
+    return false;
+  }
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    unlink(temp.c_str());
+    snprintf(error, errorSize, "%s", strerror(errno));
+    return false;
+  }
+  fprintf(f, "# torvik expected periods: ID PERIOD_MS\n");
+  for (int id = 0; id < kIdCount; ++id)
+    if (uint32_t us = table.ids[id].expectedUs) fprintf(f, "%03X %.3f\n", id, us / 1000.0);
+  bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+  int savedErrno = errno;
+  ok = fclose(f) == 0 && ok;
+  if (ok && rename(temp.c_str(), path) != 0) {
+    savedErrno = errno;
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    snprintf(error, errorSize, "%s", strerror(savedErrno ? savedErrno : EIO));
+  }
+  return ok;
+}
+
+void IdExpectApply(const IdExpectations& expect, IdStatsTable* table) {
+  for (int id = 0; id < kIdCount; ++id)
+    if (expect.us[id]) IdStatsSetExpected(table, (uint16_t)id, expect.us[id]);
+}

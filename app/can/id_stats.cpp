@@ -1,0 +1,166 @@
+// id_stats.cpp - per-identifier statistics, supervision verdicts and the figures readers show.
+//
+//   Feeding      IdStatsReset, IdStatsFrame, IdStatsNotch, IdStatsSetExpected
+//   Reading      IdStatsNow, IdStatsFigures, IdStatsLoad
+//   Port table   CanIdStatsCreate, CanIdStatsCopy
+#include "app/can/id_stats.h"
+
+#include <string.h>
+
+const char* const kIdStateNames[kIdStates] = {"ok", "late", "early", "missing"};
+
+// A frame later than kLateNum / kLateDen expected periods is late, one earlier than
+// kEarlyNum / kEarlyDen early; kMissingPeriods silent periods make an identifier missing.
+constexpr uint64_t kLateNum = 3, kLateDen = 2;
+constexpr uint64_t kEarlyNum = 1, kEarlyDen = 2;
+constexpr uint64_t kMissingPeriods = 3;
+
+// =============================================================================================
+// Feeding
+// =============================================================================================
+
+void IdStatsReset(IdStatsTable* table, bool keepSet) {
+  for (IdStat& s : table->ids) {
+    uint32_t expected = keepSet && s.expectedSet ? s.expectedUs : 0;
+    memset(&s, 0, sizeof(s));
+    s.expectedUs = expected;
+    s.expectedSet = expected != 0;
+  }
+  BusLoadReset(&table->load);
+  table->frames = 0;
+  table->lastFrameUs = 0;
+  table->lastLocalUs = 0;
+}
+
+static bool Silent(const IdStat& s, uint64_t gapUs) { return s.expectedUs && gapUs > kMissingPeriods * s.expectedUs; }
+
+// The verdict on an interval against the expected period.
+static void Supervise(IdStat* s, uint64_t intervalUs) {
+  if (!s->expectedUs) return;
+  if (Silent(*s, intervalUs)) {
+    ++s->missing;
+    s->state = kIdOk;
+  } else if (intervalUs * kLateDen > s->expectedUs * kLateNum) {
+    ++s->late;
+    s->state = kIdLate;
+  } else if (intervalUs * kEarlyDen < s->expectedUs * kEarlyNum) {
+    ++s->early;
+    s->state = kIdEarly;
+  } else {
+    s->state = kIdOk;
+  }
+}
+
+// Counts the frames while learning: the skipped ones, then the intervals to average.
+static void Learn(IdStat* s, uint64_t tUs) {
+  uint32_t n = s->learnFrames++;
+  if (n == kIdLearnSkip) s->learnStartUs = tUs;
+  if (n != kIdLearnSkip + kIdLearnIntervals) return;
+  uint64_t learned = (tUs - s->learnStartUs) / kIdLearnIntervals;
+  s->expectedUs = learned < 1 ? 1 : learned > kIdExpectedMaxUs ? kIdExpectedMaxUs : (uint32_t)learned;
+}
+
+static void MarkChanges(IdStat* s, const uint8_t* data, int bytes, uint64_t tUs) {
+  for (int i = 0; i < 8; ++i) {
+    uint8_t now = i < bytes ? data[i] : 0;
+    uint8_t changed = (uint8_t)((s->data[i] ^ now) & ~s->notch[i]);
+    if (changed && s->count) {
+      s->changedBits[i] |= changed;
+      s->changedUs[i] = tUs;
+    }
+    s->data[i] = now;
+  }
+}
+
+void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const uint8_t* data, uint64_t tUs,
+                  uint64_t localUs) {
+  IdStat* s = &table->ids[id & (kIdCount - 1)];
+  int bytes = rtr ? 0 : (dlc > 8 ? 8 : dlc);
+  if (s->count) {
+    uint64_t interval = tUs > s->lastUs ? tUs - s->lastUs : 0;
+    uint32_t clipped = interval > UINT32_MAX ? UINT32_MAX : (uint32_t)interval;
+    s->periodLastUs = clipped;
+    s->window[s->windowNext] = clipped;
+    s->windowNext = (uint8_t)((s->windowNext + 1) % kIdJitterWindow);
+    if (s->windowCount < kIdJitterWindow) ++s->windowCount;
+    Supervise(s, interval);
+  } else {
+    s->firstUs = tUs;
+  }
+  if (!s->expectedUs) Learn(s, tUs);
+  MarkChanges(s, data, bytes, tUs);
+  s->dlc = dlc & 0x0F;
+  s->rtr = rtr ? 1 : 0;
+  s->lastUs = tUs;
+  ++s->count;
+  BusLoadAdd(&table->load, tUs, CanFrameWireBits(id, rtr, dlc, data));
+  ++table->frames;
+  table->lastFrameUs = tUs;
+  table->lastLocalUs = localUs;
+}
+
+void IdStatsNotch(IdStatsTable* table) {
+  for (IdStat& s : table->ids)
+    for (int i = 0; i < 8; ++i) {
+      s.notch[i] |= s.changedBits[i];
+      s.changedUs[i] = 0;
+    }
+}
+
+void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs) {
+  IdStat& s = table->ids[id & (kIdCount - 1)];
+  s.expectedSet = expectedUs != 0;
+  s.expectedUs = expectedUs;
+  // Learning again starts from the next frame, which the intervals count from.
+  s.learnFrames = kIdLearnSkip;
+  s.state = kIdOk;
+}
+
+// =============================================================================================
+// Reading
+// =============================================================================================
+
+uint64_t IdStatsNow(const IdStatsTable& table, uint64_t localNowUs) {
+  if (!table.frames || localNowUs < table.lastLocalUs) return table.lastFrameUs;
+  return table.lastFrameUs + (localNowUs - table.lastLocalUs);
+}
+
+IdFigures IdStatsFigures(const IdStat& s, uint64_t nowUs) {
+  IdFigures f{0, 0, 0, (IdState)s.state, s.missing};
+  if (s.count >= 2) {
+    double meanUs = (double)(s.lastUs - s.firstUs) / (double)(s.count - 1);
+    f.periodMs = meanUs / 1000.0;
+    f.rateHz = meanUs > 0 ? 1e6 / meanUs : 0;
+    double worst = 0;
+    for (int i = 0; i < s.windowCount; ++i) {
+      double d = (double)s.window[i] - meanUs;
+      if (d < 0) d = -d;
+      if (d > worst) worst = d;
+    }
+    f.jitterMs = worst / 1000.0;
+  }
+  if (s.count && nowUs > s.lastUs && Silent(s, nowUs - s.lastUs)) {
+    f.state = kIdMissing;
+    ++f.missing;
+  }
+  return f;
+}
+
+BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate) {
+  return BusLoadRead(table.load, nowUs, bitRate);
+}
+
+// =============================================================================================
+// Port table
+// =============================================================================================
+
+std::unique_ptr<CanIdStats> CanIdStatsCreate() {
+  std::unique_ptr<CanIdStats> stats(new CanIdStats);
+  IdStatsReset(&stats->table, false);
+  return stats;
+}
+
+void CanIdStatsCopy(CanIdStats* stats, IdStatsTable* out) {
+  std::lock_guard<std::mutex> guard(stats->lock);
+  memcpy(out, &stats->table, sizeof(*out));
+}

@@ -1,0 +1,105 @@
+// id_stats.h - statistics of every 11-bit identifier on a port, bus load, and cycle-time
+// supervision.
+//
+// The receive thread feeds each frame into the port's IdStatsTable (IdStatsFrame: O(1), no
+// allocation; the table has a fixed entry per identifier). Readers (the identifiers window,
+// torvikctl ids) copy the whole table under the lock (CanIdStatsCopy) and compute their figures
+// from the copy (IdStatsFigures, IdStatsLoad), so the lock is held only for the copy.
+//
+// Supervision: an identifier's expected period is learned as the mean of kIdLearnIntervals
+// intervals after its first kIdLearnSkip frames (which may come in a burst: a backlog the card
+// held before receiving started, a sender catching up) unless one was set (typed in, or read from an expectations file). A frame that comes
+// more than 1.5 expected periods after the one before counts as late, one that comes less than
+// half a period after it as early; either state holds until a frame comes in time. An identifier
+// silent for 3 expected periods is missing until its next frame; the frame that ends the silence
+// counts the missing episode instead of a late frame.
+//
+// Times are microseconds of the frames' clock (the bus time of each frame); IdStatsNow maps the
+// caller's monotonic clock onto it, so a silent bus still ages.
+//
+// Leaves out: extended identifiers (the card delivers base frames only).
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <mutex>
+
+#include "app/can/bus_load.h"
+
+constexpr int kIdCount = 2048;
+constexpr int kIdJitterWindow = 16;   // intervals the jitter looks back over
+constexpr int kIdLearnSkip = 8;        // frames left out before learning (a start-up backlog)
+constexpr int kIdLearnIntervals = 16;  // intervals averaged into a learned expected period
+constexpr uint64_t kIdChangeHoldUs = 1000000;  // how long a changed byte stays marked
+constexpr uint32_t kIdExpectedMaxUs = 3600u * 1000000u;  // longest expected period (1 h)
+
+enum IdState : uint8_t { kIdOk = 0, kIdLate = 1, kIdEarly = 2, kIdMissing = 3 };
+constexpr int kIdStates = 4;
+extern const char* const kIdStateNames[kIdStates];  // "ok", "late", "early", "missing"
+
+struct IdStat {
+  uint64_t count;
+  uint64_t firstUs;        // time of the first frame since the last reset
+  uint64_t lastUs;         // time of the latest frame
+  uint32_t periodLastUs;   // the latest interval
+  uint32_t window[kIdJitterWindow];  // the latest intervals, a ring
+  uint8_t windowNext;
+  uint8_t windowCount;
+  uint8_t dlc;             // data length code as sent (0..15)
+  uint8_t rtr;
+  uint8_t data[8];         // bytes from min(dlc, 8) on are 0
+  uint8_t changedBits[8];  // bits seen changing since the reset (outside the notch)
+  uint8_t notch[8];        // bits whose changes are ignored
+  uint64_t changedUs[8];   // when each byte last changed outside the notch (0: never)
+  uint32_t expectedUs;     // expected period; 0 while it is being learned
+  uint64_t learnStartUs;   // learning: the frame the intervals count from
+  uint32_t learnFrames;    // learning: frames seen since learning (re)started
+  uint8_t expectedSet;     // 1 when expectedUs was set rather than learned
+  uint8_t state;           // kIdOk, kIdLate or kIdEarly: the verdict on the latest frame
+  uint32_t late, early, missing;  // missing: silences that have ended
+};
+
+struct IdStatsTable {
+  IdStat ids[kIdCount];
+  BusLoadMeter load;
+  uint64_t frames;       // frames since the reset
+  uint64_t lastFrameUs;  // frames' clock of the latest frame
+  uint64_t lastLocalUs;  // the caller's monotonic clock when it was taken
+};
+
+// What a reader shows for one identifier at a given time.
+struct IdFigures {
+  double rateHz;     // 1 / mean period (0 before the second frame)
+  double periodMs;   // mean period
+  double jitterMs;   // largest deviation of the recent intervals from the mean period
+  IdState state;     // kIdMissing when silent for 3 expected periods
+  uint32_t missing;  // ended silences plus the current one
+};
+
+// Clears the table; expected periods that were set survive when keepSet is true.
+void IdStatsReset(IdStatsTable* table, bool keepSet);
+// One frame: dlc as sent (0..15), data holding min(dlc, 8) bytes (ignored for a remote frame),
+// tUs on the frames' clock, localUs the caller's monotonic clock at the same moment.
+void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const uint8_t* data, uint64_t tUs,
+                  uint64_t localUs);
+// The frames' clock at the caller's monotonic time localNowUs.
+uint64_t IdStatsNow(const IdStatsTable& table, uint64_t localNowUs);
+IdFigures IdStatsFigures(const IdStat& stat, uint64_t nowUs);
+BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate);
+// Masks every bit seen changing so far; later changes of those bits are not marked.
+void IdStatsNotch(IdStatsTable* table);
+// Sets an expected period (0 learns it again from the next frames).
+void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs);
+
+// ---- The port's table and its lock -----------------------------------------------------------
+
+// Writers (the receive thread, and a reader's reset, notch or new expected period) hold the
+// lock for the whole change.
+struct CanIdStats {
+  std::mutex lock;
+  IdStatsTable table;
+};
+
+std::unique_ptr<CanIdStats> CanIdStatsCreate();
+void CanIdStatsCopy(CanIdStats* stats, IdStatsTable* out);

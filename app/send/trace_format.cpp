@@ -1,0 +1,269 @@
+// trace_format.cpp - the trace formats and the trace writer.
+//
+//   Formats    extensions and names, frame images
+//   Lines      the .log line; the .asc date, header, frame line and footer; the format table
+//   Writer     open, take, flush (whole lines, a cut back on failure), close
+#include "app/send/trace_format.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "ads841/msg_image.h"
+
+// ==== Formats ===============================================================================
+
+namespace {
+
+struct FormatName {
+  const char* word;
+  const char* extension;
+};
+const FormatName kFormatNames[] = {{"log", ".log"}, {"asc", ".asc"}};
+
+}  // namespace
+
+int TraceFormatOfPath(const char* path) {
+  const size_t n = path ? strlen(path) : 0;
+  for (int f = 0; f < 2; ++f) {
+    const size_t e = strlen(kFormatNames[f].extension);
+    if (n > e && strcasecmp(path + n - e, kFormatNames[f].extension) == 0) return f;
+  }
+  return TRACE_FORMAT_NONE;
+}
+
+int TraceFormatOfName(const char* word) {
+  for (int f = 0; f < 2; ++f)
+    if (word && strcmp(word, kFormatNames[f].word) == 0) return f;
+  return TRACE_FORMAT_NONE;
+}
+
+void TraceFrameToImage(const TraceFrame& frame, uint8_t image[10]) {
+  MsgFields m{};
+  m.id = frame.id;
+  m.rtr = frame.rtr & 1;
+  m.dlc = uint8_t(MsgDataLength(frame.dlen));
+  if (!m.rtr) memcpy(m.data, frame.data, m.dlc);
+  MsgImagePack(m, image);
+}
+
+void TraceFrameFromImage(const uint8_t image[10], TraceFrame* frame) {
+  const MsgFields m = MsgImageUnpack(image);
+  frame->id = m.id;
+  frame->rtr = m.rtr;
+  frame->dlen = uint8_t(MsgDataLength(m.dlc));
+  memset(frame->data, 0, sizeof frame->data);
+  if (!frame->rtr) memcpy(frame->data, m.data, frame->dlen);
+}
+
+// ==== Lines =================================================================================
+
+namespace {
+
+constexpr uint64_t kUsPerSecond = 1000000;
+
+// Appends with snprintf and returns the new length; out always has room for a whole line.
+size_t Put(char* out, size_t size, size_t at, const char* format, ...) __attribute__((format(printf, 4, 5)));
+size_t Put(char* out, size_t size, size_t at, const char* format, ...) {
+  if (at >= size) return at;
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(out + at, size - at, format, args);
+  va_end(args);
+  return n < 0 ? at : (at + size_t(n) < size ? at + size_t(n) : size - 1);
+}
+
+size_t LogLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
+  const uint64_t timeUs = f.timeUs;
+  size_t n = Put(out, size, 0, "(%010llu.%06llu) ", (unsigned long long)(timeUs / kUsPerSecond),
+                 (unsigned long long)(timeUs % kUsPerSecond));
+  if (w.name[0] && f.port == w.namedPort)
+    n = Put(out, size, n, "%s ", w.name);
+  else
+    n = Put(out, size, n, "port%u ", unsigned(f.port));
+  n = Put(out, size, n, "%03X#", unsigned(f.id & 0x7FF));
+  if (f.rtr)
+    n = f.dlen ? Put(out, size, n, "R%u", unsigned(f.dlen)) : Put(out, size, n, "R");
+  else
+    for (int i = 0; i < f.dlen && i < 8; ++i) n = Put(out, size, n, "%02X", f.data[i]);
+  return Put(out, size, n, f.dir == TRACE_TX ? " T\n" : "\n");
+}
+
+// English names whatever the locale: the readers of the format expect them.
+const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "Tue Dec 15 09:13:04.123 pm 2026": local time, 12-hour clock.
+size_t AscDate(uint64_t timeUs, char* out, size_t size, size_t at) {
+  const time_t seconds = time_t(timeUs / kUsPerSecond);
+  struct tm t;
+  localtime_r(&seconds, &t);
+  const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  return Put(out, size, at, "%s %s %d %02d:%02d:%02d.%03u %s %d", kDayNames[t.tm_wday % 7], kMonthNames[t.tm_mon % 12],
+             t.tm_mday, hour12, t.tm_min, t.tm_sec, unsigned(timeUs % kUsPerSecond / 1000), t.tm_hour < 12 ? "am" : "pm",
+             t.tm_year + 1900);
+}
+
+size_t AscHeader(const TraceLineStyle& w, char* out, size_t size) {
+  size_t n = Put(out, size, 0, "date ");
+  n = AscDate(w.startUs, out, size, n);
+  n = Put(out, size, n, "\nbase hex  timestamps absolute\nno internal events logged\nBegin TriggerBlock ");
+  n = AscDate(w.startUs, out, size, n);
+  return Put(out, size, n, "\n");
+}
+
+size_t AscLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
+  const uint64_t offset = f.timeUs > w.startUs ? f.timeUs - w.startUs : 0;
+  size_t n = Put(out, size, 0, "%4llu.%06llu %u  %-15X %s   %c %u", (unsigned long long)(offset / kUsPerSecond),
+                 (unsigned long long)(offset % kUsPerSecond), unsigned(f.port), unsigned(f.id & 0x7FF),
+                 f.dir == TRACE_TX ? "Tx" : "Rx", f.rtr ? 'r' : 'd', unsigned(f.dlen));
+  if (!f.rtr)
+    for (int i = 0; i < f.dlen && i < 8; ++i) n = Put(out, size, n, " %02X", f.data[i]);
+  return Put(out, size, n, "\n");
+}
+
+size_t AscFooter(const TraceLineStyle&, char* out, size_t size) { return Put(out, size, 0, "End TriggerBlock\n"); }
+size_t NoText(const TraceLineStyle&, char*, size_t) { return 0; }
+
+struct FormatOps {
+  size_t (*header)(const TraceLineStyle& style, char* out, size_t size);  // at the first frame (or the close)
+  size_t (*line)(const TraceLineStyle& style, const TraceFrame& f, char* out, size_t size);
+  size_t (*footer)(const TraceLineStyle& style, char* out, size_t size);
+};
+const FormatOps kFormats[] = {
+    {NoText, LogLine, NoText},
+    {AscHeader, AscLine, AscFooter},
+};
+
+}  // namespace
+
+// ==== Writer ================================================================================
+
+namespace {
+
+long WriteDefault(int fd, const void* data, size_t size) { return long(write(fd, data, size)); }
+
+uint64_t NowUs() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return uint64_t(ts.tv_sec) * kUsPerSecond + uint64_t(ts.tv_nsec) / 1000;
+}
+
+// Makes room for one more line: writes the buffer when the line might not fit.
+bool Room(TraceWriter* w) { return w->used + kTraceLineRoom <= sizeof w->buffer || TraceWriterFlush(w); }
+
+bool Start(TraceWriter* w, uint64_t timeUs) {
+  if (w->started) return true;
+  if (!Room(w)) return false;
+  w->style.startUs = timeUs / 1000 * 1000;
+  w->lastUs = timeUs;
+  w->started = true;
+  w->used += kFormats[w->style.format].header(w->style, w->buffer + w->used, sizeof w->buffer - w->used);
+  return true;
+}
+
+}  // namespace
+
+const TraceFileSysCalls kTraceFileSysDefault = {.write = WriteDefault};
+
+TraceFileSysCalls traceFileSys = kTraceFileSysDefault;
+
+void TraceFileSysRestore() { traceFileSys = kTraceFileSysDefault; }
+
+int TraceWriterOpen(TraceWriter* w, const char* path, int format) {
+  w->fd = -1;
+  w->style = TraceLineStyle{format, 0, 0, ""};
+  w->started = false;
+  w->lastUs = 0;
+  w->framesTaken = w->framesWritten = w->committed = 0;
+  w->error = 0;
+  w->removed = false;
+  w->used = 0;
+  if (format != TRACE_FORMAT_LOG && format != TRACE_FORMAT_ASC) {
+    w->error = EINVAL;
+    return 0;
+  }
+  w->fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (w->fd < 0) {
+    w->error = errno;
+    return 0;
+  }
+  return 1;
+}
+
+void TraceStyleNamePort(TraceLineStyle* style, uint16_t port, const char* name) {
+  style->namedPort = port;
+  snprintf(style->name, sizeof style->name, "%s", name ? name : "");
+}
+
+size_t TraceLineFormat(const TraceLineStyle& style, const TraceFrame& frame, char* out, size_t size) {
+  return kFormats[style.format].line(style, frame, out, size);
+}
+
+int TraceWriterAdd(TraceWriter* w, const TraceFrame& frame) {
+  if (w->error || !Start(w, frame.timeUs) || !Room(w)) return 0;
+  TraceFrame f = frame;
+  if (f.timeUs < w->lastUs) f.timeUs = w->lastUs;  // never backwards
+  w->lastUs = f.timeUs;
+  w->used += TraceLineFormat(w->style, f, w->buffer + w->used, sizeof w->buffer - w->used);
+  ++w->framesTaken;
+  return 1;
+}
+
+// The buffer holds whole lines only, so the file ends with a complete line after every
+// successful write; a write that stops part way is cut back to the last one.
+int TraceWriterFlush(TraceWriter* w) {
+  if (w->error) return 0;
+  size_t done = 0;
+  while (done < w->used) {
+    const long n = traceFileSys.write(w->fd, w->buffer + done, w->used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      w->error = n < 0 ? errno : ENOSPC;
+      // When even the cut fails nothing more can be done: the last line may stay cut short.
+      const int cut = ftruncate(w->fd, off_t(w->committed));
+      (void)cut;
+      return 0;
+    }
+    done += size_t(n);
+  }
+  w->committed += w->used;
+  w->used = 0;
+  w->framesWritten = w->framesTaken;
+  struct stat st;
+  if (fstat(w->fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+    w->removed = true;
+    w->error = ENOENT;
+    return 0;
+  }
+  return 1;
+}
+
+int TraceWriterClose(TraceWriter* w) {
+  if (w->fd < 0) return 0;
+  bool ok = !w->error && Start(w, NowUs()) && Room(w);
+  if (ok) w->used += kFormats[w->style.format].footer(w->style, w->buffer + w->used, sizeof w->buffer - w->used);
+  ok = ok && TraceWriterFlush(w);
+  if (ok && fsync(w->fd) != 0 && errno != EINVAL) {
+    w->error = errno;
+    ok = false;
+  }
+  if (close(w->fd) != 0 && ok) {
+    w->error = errno;
+    ok = false;
+  }
+  w->fd = -1;
+  return ok ? 1 : 0;
+}
+
+const char* TraceWriterErrorText(const TraceWriter* w) {
+  if (w->removed) return "file removed";
+  return strerror(w->error);
+}

@@ -1,0 +1,24 @@
+// trace_list.h - a trace file (trace_format.h) read into a port's send list, so that the
+// sender window replays it with its timing and Save As writes it as a script file.
+//
+// Every frame becomes an active line with its identifier, RTR bit, length and data; a line's
+// delay (the wait after it is sent, in the list's milliseconds) is the gap from its frame to
+// the next one. The gaps are rounded on the trace's own time line, so rounding never adds up
+// over a long trace; the last line waits 0. The run settings stay as they are.
+//
+// A file that turns out not to be text (a byte no text file has) loads nothing, as a script
+// with a bad character does. The file is read as a stream; the list itself stops growing at kTraceListLinesMax lines (the
+// log says where the list ends). Problems go to the program log as lines beginning with "$":
+// the reader's messages with line numbers, and one line that counts the frames read and those
+// skipped (extended, error, FD).
+#pragma once
+
+#include <stdint.h>
+
+struct SendList;
+
+constexpr uint32_t kTraceListLinesMax = 1000000;
+
+// Results as ScriptRead's (script_file.h): nothing loaded, pending, installed. A file without
+// any frame loads nothing.
+int TraceReadList(const char* path, SendList* list);

@@ -1,0 +1,404 @@
+// trace_reader.cpp - TraceReader: trace files read as a stream.
+//
+//   Lines      chunked reading, line ends, overlong lines, bytes no text holds
+//   Numbers    digits, times, the .asc date
+//   .log       "(sec.frac) IFACE III#DATA [R|T]"
+//   .asc       header words, trigger blocks, frame lines
+//   Reader     open, next, close, summary
+#include "app/send/trace_reader.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kUsPerSecond = 1000000;
+constexpr uint64_t kSecondsMax = 1000000000000ull;  // stays far inside 64-bit microseconds
+
+enum LineKind { LINE_FRAME, LINE_PASS, LINE_EXTENDED, LINE_ERROR_FRAME, LINE_FD, LINE_BAD };
+
+// What a line parser found; `why` names a bad line's fault.
+struct Parsed {
+  LineKind kind;
+  const char* why;
+};
+
+Parsed Bad(const char* why) { return {LINE_BAD, why}; }
+Parsed Kind(LineKind kind) { return {kind, nullptr}; }
+
+void Say(TraceReader* r, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(TraceReader* r, const char* format, ...) {
+  if (!r->message) return;
+  char text[kTraceLineMax + 256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  r->message(r->user, text);
+}
+
+void ReportLine(TraceReader* r, const char* why) {
+  ++r->badLines;
+  if (r->reported >= kTraceMessagesMax) return;
+  ++r->reported;
+  Say(r, "$bad trace line %llu (%s), file \"%s\"", (unsigned long long)r->lineNumber, why, r->path);
+}
+
+// ==== Lines =================================================================================
+
+bool IsTextByte(unsigned char c) { return c >= 32 ? c != 127 : (c == '\t' || c == '\n' || c == '\r'); }
+
+enum ReadResult { READ_LINE, READ_END, READ_FAILED };
+
+// Next byte of the file, or -1 at its end, -2 on a read error.
+int NextByte(TraceReader* r) {
+  if (r->at == r->have) {
+    ssize_t n;
+    do n = read(r->fd, r->chunk, sizeof r->chunk);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return -2;
+    if (n == 0) return -1;
+    r->have = size_t(n);
+    r->at = 0;
+  }
+  return (unsigned char)r->chunk[r->at++];
+}
+
+// Reads the next line into r->line without its line end; a line longer than kTraceLineMax is
+// read to its end and reported.
+ReadResult ReadLine(TraceReader* r) {
+  for (;;) {
+    size_t n = 0;
+    bool overlong = false;
+    int c;
+    while ((c = NextByte(r)) >= 0 && c != '\n') {
+      if (!IsTextByte((unsigned char)c)) {
+        ++r->lineNumber;
+        Say(r, "$trace line %llu holds a byte no text file has (0x%02X): reading ends, file \"%s\"",
+            (unsigned long long)r->lineNumber, unsigned(c), r->path);
+        return READ_FAILED;
+      }
+      if (n < kTraceLineMax)
+        r->line[n++] = char(c);
+      else
+        overlong = true;
+    }
+    if (c == -2) {
+      Say(r, "$trace read failed after line %llu (%s), file \"%s\"", (unsigned long long)r->lineNumber,
+          strerror(errno), r->path);
+      return READ_FAILED;
+    }
+    if (c == -1 && n == 0 && !overlong) return READ_END;
+    ++r->lineNumber;
+    if (overlong) {
+      ReportLine(r, "line too long");
+      if (c == -1) return READ_END;
+      continue;
+    }
+    if (n && r->line[n - 1] == '\r') --n;
+    r->line[n] = 0;
+    return READ_LINE;
+  }
+}
+
+// ==== Numbers ===============================================================================
+
+int DigitValue(char c, int base) {
+  int v = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+  return v < base ? v : -1;
+}
+
+// A whole token as a number in base, at most max; false for anything else.
+bool Number(const char* text, int base, uint64_t max, uint64_t* out) {
+  uint64_t v = 0;
+  if (!*text) return false;
+  for (const char* p = text; *p; ++p) {
+    const int d = DigitValue(*p, base);
+    if (d < 0) return false;
+    v = v * uint64_t(base) + uint64_t(d);
+    if (v > max) return false;
+  }
+  *out = v;
+  return true;
+}
+
+// "sec.frac" (frac 1 to 9 digits; beyond microseconds cut off) up to the end of the token.
+bool Seconds(const char* text, uint64_t* us) {
+  const char* dot = strchr(text, '.');
+  if (!dot || dot == text || dot - text > 12) return false;
+  uint64_t seconds = 0;
+  for (const char* p = text; p < dot; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    seconds = seconds * 10 + uint64_t(*p - '0');
+  }
+  uint64_t frac = 0;
+  int digits = 0;
+  for (const char* p = dot + 1; *p; ++p, ++digits) {
+    if (*p < '0' || *p > '9' || digits >= 9) return false;
+    if (digits < 6) frac = frac * 10 + uint64_t(*p - '0');
+  }
+  if (digits == 0 || seconds > kSecondsMax) return false;
+  for (; digits < 6; ++digits) frac *= 10;
+  *us = seconds * kUsPerSecond + frac;
+  return true;
+}
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "Www Mmm D HH:MM:SS[.mmm] [am|pm] YYYY" (local time) from tokens; false when it is not one.
+bool AscDate(char** tok, int count, uint64_t* us) {
+  if (count < 5) return false;
+  struct tm t = {};
+  t.tm_mon = -1;
+  for (int m = 0; m < 12; ++m)
+    if (strcasecmp(tok[1], kMonths[m]) == 0) t.tm_mon = m;
+  unsigned ms = 0;
+  char tail[8] = "";
+  int n = sscanf(tok[3], "%2d:%2d:%2d.%3u%7s", &t.tm_hour, &t.tm_min, &t.tm_sec, &ms, tail);
+  if (n < 3 || n == 5 || t.tm_mon < 0) return false;
+  if (n == 3) ms = 0;
+  int yearAt = 4;
+  if (strcasecmp(tok[4], "am") == 0 || strcasecmp(tok[4], "pm") == 0) {
+    if (t.tm_hour < 1 || t.tm_hour > 12) return false;
+    t.tm_hour = t.tm_hour % 12 + (strcasecmp(tok[4], "pm") == 0 ? 12 : 0);
+    yearAt = 5;
+  }
+  uint64_t day, year;
+  if (yearAt >= count || !Number(tok[2], 10, 31, &day) || !Number(tok[yearAt], 10, 9999, &year) || year < 1970)
+    return false;
+  t.tm_mday = int(day);
+  t.tm_year = int(year) - 1900;
+  t.tm_isdst = -1;
+  const time_t seconds = mktime(&t);
+  if (seconds < 0) return false;
+  *us = uint64_t(seconds) * kUsPerSecond + ms * 1000u;
+  return true;
+}
+
+// Places a frame time: never earlier than the frame before (reported when it was).
+void Stamp(TraceReader* r, uint64_t timeUs, TraceFrame* f) {
+  if (r->anyFrame && timeUs < r->lastUs) {
+    if (r->reported < kTraceMessagesMax) {
+      ++r->reported;
+      Say(r, "$trace line %llu: time runs backwards, frame kept at the time before it, file \"%s\"",
+          (unsigned long long)r->lineNumber, r->path);
+    }
+    timeUs = r->lastUs;
+  }
+  f->timeUs = timeUs;
+  r->lastUs = timeUs;
+  r->anyFrame = true;
+}
+
+// ==== .log ==================================================================================
+
+int Split(char* line, char** tok, int max) {
+  int n = 0;
+  for (char* p = line; *p && n < max;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    tok[n++] = p;
+    while (*p && *p != ' ' && *p != '\t') ++p;
+    if (*p) *p++ = 0;
+  }
+  return n;
+}
+
+constexpr uint32_t kCanErrorFlag = 0x20000000;
+
+Parsed LogLine(TraceReader* r, TraceFrame* f) {
+  char* tok[5];
+  const int n = Split(r->line, tok, 5);
+  if (n == 0) return Kind(LINE_PASS);
+  if (n < 3 || n > 4) return Bad("not a frame line");
+  const size_t stampLength = strlen(tok[0]);
+  if (tok[0][0] != '(' || tok[0][stampLength - 1] != ')') return Bad("no time stamp");
+  tok[0][stampLength - 1] = 0;
+  uint64_t timeUs;
+  if (!Seconds(tok[0] + 1, &timeUs)) return Bad("bad time stamp");
+  if (n == 4 && strcmp(tok[3], "R") != 0 && strcmp(tok[3], "T") != 0) return Bad("unknown direction");
+  char* hash = strchr(tok[2], '#');
+  if (!hash) return Bad("no '#' in the frame");
+  *hash = 0;
+  const char* data = hash + 1;
+  uint64_t id;
+  const size_t idDigits = strlen(tok[2]);
+  if (idDigits == 8 && Number(tok[2], 16, 0xFFFFFFFF, &id)) return Kind(id & kCanErrorFlag ? LINE_ERROR_FRAME : LINE_EXTENDED);
+  if (idDigits != 3 || !Number(tok[2], 16, 0x7FF, &id)) return Bad("bad identifier");
+  if (*data == '#') return Kind(LINE_FD);
+  *f = TraceFrame{};
+  f->id = uint16_t(id);
+  f->dir = n == 4 && tok[3][0] == 'T' ? TRACE_TX : TRACE_RX;
+  if (*data == 'R' || *data == 'r') {
+    f->rtr = 1;
+    if (data[1]) {
+      uint64_t asked;
+      if (!Number(data + 1, 10, 8, &asked)) return Bad("bad remote length");
+      f->dlen = uint8_t(asked);
+    }
+  } else {
+    const size_t digits = strlen(data);
+    if (digits % 2 || digits > 16) return Bad("bad data");
+    for (size_t i = 0; i < digits; i += 2) {
+      const int hi = DigitValue(data[i], 16), lo = DigitValue(data[i + 1], 16);
+      if (hi < 0 || lo < 0) return Bad("bad data");
+      f->data[i / 2] = uint8_t(hi * 16 + lo);
+    }
+    f->dlen = uint8_t(digits / 2);
+  }
+  Stamp(r, timeUs, f);
+  return Kind(LINE_FRAME);
+}
+
+// ==== .asc ==================================================================================
+
+constexpr int kAscTokensMax = 24;
+
+bool Word(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+Parsed AscFrame(TraceReader* r, char** tok, int n, uint64_t offsetUs, TraceFrame* f) {
+  if (Word(tok[2], "ErrorFrame")) return Kind(LINE_ERROR_FRAME);
+  char* idText = tok[2];
+  const size_t idLength = strlen(idText);
+  const bool extended = idLength > 1 && (idText[idLength - 1] == 'x' || idText[idLength - 1] == 'X');
+  if (extended) idText[idLength - 1] = 0;
+  uint64_t id;
+  // Other events of a channel (statistics, chip states) carry no identifier: passed over.
+  if (!Number(idText, r->base, 0x1FFFFFFF, &id)) return Kind(LINE_PASS);
+  if (extended) return Kind(LINE_EXTENDED);
+  if (id > 0x7FF) return Bad("bad identifier");
+  if (n < 5 || !(Word(tok[3], "Rx") || Word(tok[3], "Tx"))) return Bad("no direction");
+  *f = TraceFrame{};
+  f->id = uint16_t(id);
+  f->dir = Word(tok[3], "Tx") ? TRACE_TX : TRACE_RX;
+  uint64_t dlc = 0;
+  if (Word(tok[4], "r")) {
+    f->rtr = 1;
+    if (n > 5 && !Number(tok[5], r->base, 15, &dlc)) dlc = 0;  // a later field, not a length
+  } else if (Word(tok[4], "d")) {
+    if (n < 6 || !Number(tok[5], r->base, 15, &dlc)) return Bad("bad length");
+    const int bytes = dlc < 8 ? int(dlc) : 8;
+    if (n < 6 + bytes) return Bad("data shorter than its length");
+    for (int i = 0; i < bytes; ++i) {
+      uint64_t b;
+      if (!Number(tok[6 + i], r->base, 255, &b)) return Bad("bad data");
+      f->data[i] = uint8_t(b);
+    }
+  } else {
+    return Bad("not a data or remote frame");
+  }
+  f->dlen = uint8_t(dlc < 8 ? dlc : 8);
+  const uint64_t base = r->relative ? (r->anyFrame ? r->lastUs : r->startUs) : r->startUs;
+  Stamp(r, base + offsetUs, f);
+  return Kind(LINE_FRAME);
+}
+
+Parsed AscLine(TraceReader* r, TraceFrame* f) {
+  char* tok[kAscTokensMax];
+  const int n = Split(r->line, tok, kAscTokensMax);
+  if (n == 0 || strncmp(tok[0], "//", 2) == 0) return Kind(LINE_PASS);
+  if (Word(tok[0], "date")) {
+    uint64_t us;
+    if (AscDate(tok + 1, n - 1, &us)) r->startUs = us;
+    return Kind(LINE_PASS);
+  }
+  if (Word(tok[0], "base")) {
+    if (n < 2 || !(Word(tok[1], "hex") || Word(tok[1], "dec"))) return Bad("bad base");
+    r->base = Word(tok[1], "dec") ? 10 : 16;
+    if (n >= 4 && Word(tok[2], "timestamps")) r->relative = Word(tok[3], "relative");
+    return Kind(LINE_PASS);
+  }
+  if ((n >= 3 && Word(tok[0], "no") && Word(tok[1], "internal")) || (n >= 2 && Word(tok[0], "internal")))
+    return Kind(LINE_PASS);
+  if (n >= 2 && (Word(tok[0], "Begin") || Word(tok[0], "End")) && Word(tok[1], "TriggerBlock")) {
+    uint64_t us;
+    if (Word(tok[0], "Begin") && AscDate(tok + 2, n - 2, &us)) r->startUs = us;
+    return Kind(LINE_PASS);
+  }
+  uint64_t offsetUs;
+  if (!Seconds(tok[0], &offsetUs)) return Bad("not a frame line");
+  if (n < 3) return Bad("not a frame line");
+  if (Word(tok[1], "CANFD")) return Kind(LINE_FD);
+  uint64_t channel;
+  if (!Number(tok[1], 10, 0xFFFF, &channel)) return Kind(LINE_PASS);  // other events
+  return AscFrame(r, tok, n, offsetUs, f);
+}
+
+}  // namespace
+
+// ==== Reader ================================================================================
+
+int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message)(void*, const char*), void* user) {
+  r->fd = -1;
+  r->path = path ? path : "";
+  r->message = message;
+  r->user = user;
+  r->lineNumber = 0;
+  r->frames = r->extended = r->errorFrames = r->fdFrames = r->badLines = 0;
+  r->reported = 0;
+  r->failed = false;
+  r->base = 16;
+  r->relative = false;
+  r->startUs = r->lastUs = 0;
+  r->anyFrame = false;
+  r->have = r->at = 0;
+  r->format = format == TRACE_FORMAT_NONE ? TraceFormatOfPath(path) : format;
+  if (r->format == TRACE_FORMAT_NONE) {
+    Say(r, "$trace \"%s\": not a trace file name (.log or .asc)", r->path);
+    return 0;
+  }
+  // Not blocking in the open: a FIFO without a writer must not hang the caller before it is
+  // refused below.
+  r->fd = open(r->path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (r->fd < 0) {
+    Say(r, "$trace \"%s\": cannot open (%s)", r->path, strerror(errno));
+    return 0;
+  }
+  struct stat st;
+  if (fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Say(r, "$trace \"%s\": not a regular file", r->path);
+    TraceReaderClose(r);
+    return 0;
+  }
+  fcntl(r->fd, F_SETFL, fcntl(r->fd, F_GETFL) & ~O_NONBLOCK);
+  return 1;
+}
+
+int TraceReaderNext(TraceReader* r, TraceFrame* frame) {
+  if (r->failed) return TRACE_NEXT_FAILED;
+  for (;;) {
+    const ReadResult read = ReadLine(r);
+    if (read == READ_END) return TRACE_NEXT_END;
+    if (read == READ_FAILED) {
+      r->failed = true;
+      return TRACE_NEXT_FAILED;
+    }
+    const Parsed p = r->format == TRACE_FORMAT_ASC ? AscLine(r, frame) : LogLine(r, frame);
+    switch (p.kind) {
+      case LINE_FRAME: ++r->frames; return TRACE_NEXT_FRAME;
+      case LINE_PASS: break;
+      case LINE_EXTENDED: ++r->extended; break;
+      case LINE_ERROR_FRAME: ++r->errorFrames; break;
+      case LINE_FD: ++r->fdFrames; break;
+      case LINE_BAD: ReportLine(r, p.why); break;
+    }
+  }
+}
+
+void TraceReaderClose(TraceReader* r) {
+  if (r->fd >= 0) close(r->fd);
+  r->fd = -1;
+}
+
+void TraceReaderSummary(const TraceReader* r, char* out, size_t size) {
+  snprintf(out, size, "$trace \"%s\": %llu frames read; skipped %llu extended, %llu error and %llu FD frames; %llu bad lines",
+           r->path, (unsigned long long)r->frames, (unsigned long long)r->extended,
+           (unsigned long long)r->errorFrames, (unsigned long long)r->fdFrames, (unsigned long long)r->badLines);
+}

@@ -1,0 +1,90 @@
+// trace_replay.cpp - TraceReplay: a trace file sent with its timing.
+#include "app/send/trace_replay.h"
+
+#include <errno.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <memory>
+
+#include "app/send/send_engine.h"
+#include "app/send/trace_reader.h"
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr uint64_t kLongWaitNs = 50 * kNsPerMs;   // longer waits look for a stop in slices
+constexpr long kStopSliceMs = 20;
+constexpr unsigned long kReplayTimerSlackNs = 1000;
+
+uint64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+void SleepUntil(uint64_t deadlineNs) {
+  const timespec ts{time_t(deadlineNs / 1000000000u), long(deadlineNs % 1000000000u)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+// Waits until the deadline; false when a stop was asked for meanwhile.
+bool WaitUntil(TraceReplayRun* run, uint64_t dueNs) {
+  for (uint64_t now = NowNs(); now + kLongWaitNs < dueNs; now = NowNs()) {
+    const long ms = long((dueNs - now - kLongWaitNs / 2) / kNsPerMs);
+    if (run->stopAsked(run->user, ms < kStopSliceMs ? ms : kStopSliceMs)) return false;
+  }
+  if (run->stopAsked(run->user, 0)) return false;
+  SleepUntil(dueNs);
+  return true;
+}
+
+// One pass over the file; false when the run is to end.
+bool Pass(TraceReplayRun* run, TraceReader* reader) {
+  if (!TraceReaderOpen(reader, run->path, -1, run->message, run->user)) {
+    run->readFailed = true;
+    return false;
+  }
+  uint64_t firstUs = 0, startNs = 0;
+  bool first = true;
+  TraceFrame frame;
+  int next;
+  while ((next = TraceReaderNext(reader, &frame)) == TRACE_NEXT_FRAME) {
+    if (first) {
+      firstUs = frame.timeUs;
+      startNs = NowNs();
+      first = false;
+    }
+    const uint64_t dueNs = startNs + uint64_t(double(frame.timeUs - firstUs) * 1000.0 / run->speed);
+    if (!WaitUntil(run, dueNs)) {
+      run->stopped = true;
+      break;
+    }
+    uint8_t image[10];
+    TraceFrameToImage(frame, image);
+    if (sendEngineSys.sendMsg(run->cardPort, image, 0) == 0)
+      ++run->sent;
+    else
+      ++run->failed;
+  }
+  if (next == TRACE_NEXT_FAILED) run->readFailed = true;
+  char summary[512];
+  TraceReaderSummary(reader, summary, sizeof summary);
+  if (reader->extended || reader->errorFrames || reader->fdFrames || reader->badLines) run->message(run->user, summary);
+  TraceReaderClose(reader);
+  // A file without frames would make an endless run spin.
+  return !run->stopped && !run->readFailed && reader->frames > 0;
+}
+
+}  // namespace
+
+void TraceReplay(TraceReplayRun* run) {
+  // The default timer slack (50 us) would be added to every deadline.
+  prctl(PR_SET_TIMERSLACK, kReplayTimerSlackNs);
+  run->sent = run->failed = 0;
+  run->stopped = run->readFailed = false;
+  std::unique_ptr<TraceReader> reader(new TraceReader);
+  for (uint32_t pass = 0; run->passes == 0 || pass < run->passes; ++pass)
+    if (!Pass(run, reader.get())) break;
+}

@@ -1,0 +1,76 @@
+// close_signals.cpp - the waiter that turns SIGTERM, SIGINT and SIGHUP into a close request
+// of the main window.
+#include "app/windows/close_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <string.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Common/clib/common_lib.h"
+#include "plat/x11/window.h"
+
+namespace {
+
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+std::thread gWaiter;
+std::atomic<bool> gStop{false};
+std::atomic<PlatWnd> gTarget{nullptr};
+std::atomic<bool> gPending{false};  // a close asked for while there was no target
+
+sigset_t CloseSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kCloseSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Hands a pending request to the target, if there is one; the request stays pending otherwise.
+void Deliver() {
+  PlatWnd hwnd = gTarget.load();
+  if (hwnd && gPending.exchange(false) && !platPostMessage(hwnd, WM_CLOSE, 0, 0)) gPending.store(true);
+}
+
+void Wait() {
+  const sigset_t set = CloseSet();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    if (gStop.load()) return;
+    LogMessage("Signal SIG%s (%s): the main window is closed as by EXIT", sigabbrev_np(signal), sigdescr_np(signal));
+    gPending.store(true);
+    Deliver();
+  }
+}
+
+}  // namespace
+
+void CloseSignalsBlock() {
+  const sigset_t set = CloseSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void CloseSignalsStart() {
+  sigset_t blocked;
+  if (gWaiter.joinable() || pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return;
+  for (int signal : kCloseSignals)
+    if (!sigismember(&blocked, signal)) return;
+  gStop.store(false);
+  gWaiter = std::thread(Wait);
+}
+
+void CloseSignalsTarget(PlatWnd hwnd) {
+  gTarget.store(hwnd);
+  Deliver();
+}
+
+void CloseSignalsStop() {
+  gTarget.store(nullptr);
+  if (!gWaiter.joinable()) return;
+  gStop.store(true);
+  pthread_kill(gWaiter.native_handle(), SIGTERM);
+  gWaiter.join();
+}

@@ -1,0 +1,242 @@
+// The trace recorder: every received frame of a busy port in the file with nothing dropped,
+// the frames a send list's run puts on the bus as Tx lines beside their Rx copies, drops
+// counted when the writer cannot keep up, and a recording ended by a full disk or a removed
+// file with a clear reason and a file that reads to its last line.
+#include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/can/receive.h"
+#include "app/can/trace_recorder.h"
+#include "app/send/send_engine.h"
+#include "app/send/send_list.h"
+#include "app/send/trace_reader.h"
+#include "tests/app/can/can_test_support.h"
+
+namespace {
+
+template <typename Cond>
+bool WaitFor(Cond cond, int ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The number of the last message taken; the thread writes it under the query lock.
+uint32_t Numbered(CanPort* port) {
+  std::lock_guard<std::mutex> query(port->receive.queryLock);
+  return port->receive.counter;
+}
+
+std::vector<TraceFrame> ReadBack(const std::string& path, uint64_t* badLines = nullptr) {
+  std::vector<TraceFrame> frames;
+  std::unique_ptr<TraceReader> r(new TraceReader);
+  if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return frames;
+  TraceFrame f;
+  while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) frames.push_back(f);
+  if (badLines) *badLines = r->badLines;
+  TraceReaderClose(r.get());
+  return frames;
+}
+
+class TraceRecorderTest : public CanTest {
+ protected:
+  void SetUp() override {
+    CanTest::SetUp();
+    char dir[] = "/tmp/torvik_recXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    rec.reset(new TraceRecorder{});
+  }
+  void TearDown() override {
+    TraceRecordResult ignored;
+    TraceRecorderStop(rec.get(), &ignored);
+    for (CanPort* p : ports) {
+      CanPortDestroy(p);
+      delete p;
+    }
+    TraceFileSysRestore();
+    system(("rm -rf '" + dir_ + "'").c_str());
+    CanTest::TearDown();
+  }
+  CanPort* Open(int device) {
+    CanPort* p = new CanPort{};
+    ports.push_back(p);
+    EXPECT_EQ(CanPortInit(p, device), 1);
+    return p;
+  }
+  std::string Path(const char* name) { return dir_ + "/" + name; }
+
+  std::unique_ptr<TraceRecorder> rec;
+  std::vector<CanPort*> ports;
+  std::string dir_;
+};
+
+// A generator at 1000 frames/s: the file holds exactly the frames the receive thread numbered.
+TEST_F(TraceRecorderTest, EveryReceivedFrameIsWritten) {
+  UseRegistry("enum_dump.reg");
+  CanPort* port = Open(0);
+  for (const char* name : {"all.log", "all.asc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(name).c_str(), TraceFormatOfPath(name), nullptr, nullptr, 0}), 1)
+        << rec->error;
+    ASSERT_EQ(CanReceiveStart(port), 1);
+    ASSERT_TRUE(WaitFor([&] { return Numbered(port) >= 200; }));
+    CanReceiveStop(port);
+    TraceRecordResult result;
+    TraceRecorderStop(rec.get(), &result);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.dropped, 0u);
+    EXPECT_EQ(result.written, Numbered(port));
+    std::vector<TraceFrame> frames = ReadBack(Path(name));
+    ASSERT_EQ(frames.size(), Numbered(port));
+    for (const TraceFrame& f : frames) {
+      EXPECT_EQ(f.id, 0x123);
+      EXPECT_EQ(f.dlen, 8);
+      EXPECT_EQ(f.data[7], 0x88);
+    }
+  }
+}
+
+// Port 2 runs a list while port 1 records with port 2's list as its Tx source: each sent frame
+// is in the file once as Tx (port 2) and once as received (port 1), in time order.
+TEST_F(TraceRecorderTest, SentFramesAreRecordedAsTx) {
+  UseRegistry("send_bus.reg");
+  CanPort* rx = Open(0);
+  CanPort* tx = Open(1);
+  ASSERT_EQ(TraceRecorderStart(rec.get(), rx, {Path("rt.log").c_str(), TRACE_FORMAT_LOG, "vcan9", &tx->send, 0}), 1)
+      << rec->error;
+  // Only one recorder takes the sent frames.
+  std::unique_ptr<TraceRecorder> second(new TraceRecorder{});
+  EXPECT_EQ(TraceRecorderStart(second.get(), rx, {Path("2.log").c_str(), TRACE_FORMAT_LOG, nullptr, &tx->send, 0}), 0);
+  EXPECT_STREQ(second->error, "another recording takes the sent frames");
+  ASSERT_EQ(CanReceiveStart(rx), 1);
+  constexpr int kLines = 12;
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_EQ(SendListInsert(&tx->send, -1, 1), 1);
+    SendItem* item = tx->send.tail;
+    item->id8 = uint8_t(i);
+    item->dlen = 1;
+    item->data[0] = uint8_t(0xA0 + i);
+    item->delayMs.store(1);
+    SendItemBuildFrame(item);
+  }
+  ASSERT_EQ(SendStart(&tx->send, CanPortSendTarget(tx)), SEND_START_OK);
+  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && Numbered(rx) >= kLines; }));
+  CanReceiveStop(rx);
+  TraceRecordResult result;
+  TraceRecorderStop(rec.get(), &result);
+  EXPECT_TRUE(result.ok) << result.error;
+  std::vector<TraceFrame> frames = ReadBack(Path("rt.log"));
+  ASSERT_EQ(frames.size(), 2u * kLines);
+  int sent = 0, received = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const TraceFrame& f = frames[i];
+    if (i) {
+      EXPECT_GE(f.timeUs, frames[i - 1].timeUs);
+    }
+    int& n = f.dir == TRACE_TX ? sent : received;
+    EXPECT_EQ(f.id, n * 8) << i;
+    EXPECT_EQ(f.data[0], 0xA0 + n) << i;
+    ++n;
+  }
+  EXPECT_EQ(sent, kLines);
+  EXPECT_EQ(received, kLines);
+  // The recorded port's lines carry the name it was given, the sender's its own.
+  FILE* file = fopen(Path("rt.log").c_str(), "r");
+  char line[128] = "";
+  int named = 0, sender = 0;
+  while (fgets(line, sizeof line, file)) {
+    named += strstr(line, ") vcan9 ") != nullptr;
+    sender += strstr(line, ") port2 ") != nullptr && strstr(line, " T\n") != nullptr;
+  }
+  fclose(file);
+  EXPECT_EQ(named, kLines);
+  EXPECT_EQ(sender, kLines);
+}
+
+// The queue of a producer that outruns the writer: what does not fit is counted, never lost
+// silently, and the rest is written in order.
+long SlowWrite(int fd, const void* data, size_t size) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return long(write(fd, data, size));
+}
+
+TEST_F(TraceRecorderTest, DropsAreCounted) {
+  UseRegistry("send_bus.reg");
+  CanPort* port = Open(0);
+  traceFileSys.write = SlowWrite;
+  ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path("d.log").c_str(), TRACE_FORMAT_LOG, nullptr, nullptr, 0}), 1);
+  const uint64_t kPushed = 3 * kRecorderQueueFrames;
+  TraceFrame f{};
+  for (uint64_t i = 0; i < kPushed; ++i) {
+    f.timeUs = 1000000 + i;
+    f.id = uint16_t(i & 0x7FF);
+    TraceRecorderTake(rec.get(), f, false);
+  }
+  TraceRecordResult result;
+  TraceRecorderStop(rec.get(), &result);
+  EXPECT_FALSE(result.ok);
+  EXPECT_GT(result.dropped, 0u);
+  EXPECT_EQ(result.written + result.dropped, kPushed);
+  std::vector<TraceFrame> frames = ReadBack(Path("d.log"));
+  ASSERT_EQ(frames.size(), result.written);
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].timeUs, frames[i - 1].timeUs);
+}
+
+// A disk that is full from the third write on, and a file removed under the recorder: the recording ends by itself with the
+// reason; the file reads without a bad line.
+long FullAfterSome(int fd, const void* data, size_t size) {
+  static std::atomic<int> calls{0};
+  if (calls.fetch_add(1) >= 2) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return long(write(fd, data, size));
+}
+
+TEST_F(TraceRecorderTest, WriteFailuresEndTheRecording) {
+  UseRegistry("enum_dump.reg");
+  CanPort* port = Open(0);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  struct Case {
+    const char* name;
+    bool remove;
+    const char* error;
+  } cases[] = {{"full.log", false, strerror(ENOSPC)}, {"gone.asc", true, "file removed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traceFileSys.write = c.remove ? kTraceFileSysDefault.write : FullAfterSome;
+    ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(c.name).c_str(), TraceFormatOfPath(c.name), nullptr, nullptr, 0}),
+              1);
+    if (c.remove) {
+      ASSERT_TRUE(WaitFor([&] { return rec->written.load() > 0; }));
+      ASSERT_EQ(unlink(Path(c.name).c_str()), 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return rec->failed.load() != 0; }));
+    TraceRecordResult result;
+    TraceRecorderStop(rec.get(), &result);
+    EXPECT_FALSE(result.ok);
+    EXPECT_STREQ(result.error, c.error);
+    if (c.remove) {
+      EXPECT_GT(result.written, 0u);
+      continue;
+    }
+    uint64_t bad = 1;
+    std::vector<TraceFrame> frames = ReadBack(Path(c.name), &bad);
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(frames.size(), result.written);
+    EXPECT_GT(frames.size(), 0u);
+  }
+  CanReceiveStop(port);
+}
+
+}  // namespace

@@ -1,0 +1,452 @@
+// Trace files: the line forms of both formats, the writer's whole-line guarantee on a failing
+// disk and a removed file, the reader on good and bad input (streamed, with line numbers), and
+// a trace as a send list (gaps as delays; saved as a script and read back unchanged).
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/send/script_file.h"
+#include "app/send/send_list.h"
+#include "app/send/trace_format.h"
+#include "app/send/trace_list.h"
+#include "app/send/trace_reader.h"
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/torvik_traceXXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { system(("rm -rf '" + path + "'").c_str()); }
+  std::string operator/(const char* name) const { return path + "/" + name; }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+// 2026-12-15 21:13:04.123456 UTC.
+constexpr uint64_t kT0 = 1797369184123456ull;
+
+TraceFrame Frame(uint64_t timeUs, uint16_t id, uint8_t rtr, uint8_t dlen, std::vector<uint8_t> data = {},
+                 uint8_t dir = TRACE_RX, uint16_t port = 1) {
+  TraceFrame f{};
+  f.timeUs = timeUs;
+  f.id = id;
+  f.port = port;
+  f.dir = dir;
+  f.rtr = rtr;
+  f.dlen = dlen;
+  for (size_t i = 0; i < data.size() && i < 8; ++i) f.data[i] = data[i];
+  return f;
+}
+
+std::string Describe(const TraceFrame& f) {
+  char text[96];
+  snprintf(text, sizeof text, "%llu %03X %c%u %02X%02X%02X%02X%02X%02X%02X%02X %s", (unsigned long long)f.timeUs,
+           unsigned(f.id), f.rtr ? 'r' : 'd', unsigned(f.dlen), f.data[0], f.data[1], f.data[2], f.data[3], f.data[4],
+           f.data[5], f.data[6], f.data[7], f.dir == TRACE_TX ? "Tx" : "Rx");
+  return text;
+}
+
+struct ReadResult {
+  int opened;
+  std::vector<std::string> frames;
+  std::vector<std::string> messages;
+  int end;
+  uint64_t extended, errorFrames, fdFrames, badLines;
+};
+
+void Collect(void* user, const char* text) { static_cast<ReadResult*>(user)->messages.push_back(text); }
+
+ReadResult ReadTrace(const std::string& path, int format = TRACE_FORMAT_NONE) {
+  ReadResult result{};
+  std::unique_ptr<TraceReader> r(new TraceReader);
+  result.opened = TraceReaderOpen(r.get(), path.c_str(), format, Collect, &result);
+  if (!result.opened) return result;
+  TraceFrame f;
+  while ((result.end = TraceReaderNext(r.get(), &f)) == TRACE_NEXT_FRAME) result.frames.push_back(Describe(f));
+  result.extended = r->extended;
+  result.errorFrames = r->errorFrames;
+  result.fdFrames = r->fdFrames;
+  result.badLines = r->badLines;
+  TraceReaderClose(r.get());
+  return result;
+}
+
+const std::vector<TraceFrame> kFrames = {
+    Frame(kT0, 0x123, 0, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
+    Frame(kT0 + 1, 0x7FF, 1, 0),
+    Frame(kT0 + 1500, 0x000, 0, 0),
+    Frame(kT0 + 2000001, 0x100, 1, 3, {}, TRACE_TX, 2),
+    Frame(kT0 + 3999999, 0x0AB, 0, 2, {0x00, 0xFF}, TRACE_TX, 2),
+};
+
+std::vector<std::string> Described(const std::vector<TraceFrame>& frames) {
+  std::vector<std::string> out;
+  for (const TraceFrame& f : frames) out.push_back(Describe(f));
+  return out;
+}
+
+int WriteFrames(const std::string& path, int format, const std::vector<TraceFrame>& frames) {
+  std::unique_ptr<TraceWriter> w(new TraceWriter);
+  if (!TraceWriterOpen(w.get(), path.c_str(), format)) return 0;
+  for (const TraceFrame& f : frames) TraceWriterAdd(w.get(), f);
+  return TraceWriterClose(w.get());
+}
+
+// ---- Line forms ------------------------------------------------------------------------------
+
+TEST(TraceFormat, LinesOfBothFormats) {
+  struct Case {
+    TraceFrame frame;
+    const char* log;
+    const char* asc;
+  } cases[] = {
+      {kFrames[0], "(1797369184.123456) port1 123#1122334455667788\n",
+       "   0.000456 1  123             Rx   d 8 11 22 33 44 55 66 77 88\n"},
+      {kFrames[1], "(1797369184.123457) port1 7FF#R\n", "   0.000457 1  7FF             Rx   r 0\n"},
+      {kFrames[2], "(1797369184.124956) port1 000#\n", "   0.001956 1  0               Rx   d 0\n"},
+      {kFrames[3], "(1797369186.123457) port2 100#R3 T\n", "   2.000457 2  100             Tx   r 3\n"},
+      {kFrames[4], "(1797369188.123455) port2 0AB#00FF T\n", "   4.000455 2  AB              Tx   d 2 00 FF\n"},
+  };
+  TraceLineStyle log{TRACE_FORMAT_LOG, 0, 0, ""};
+  TraceLineStyle asc{TRACE_FORMAT_ASC, kT0 / 1000 * 1000, 0, ""};
+  for (const Case& c : cases) {
+    char text[kTraceLineRoom];
+    EXPECT_EQ(std::string(text, TraceLineFormat(log, c.frame, text, sizeof text)), c.log);
+    EXPECT_EQ(std::string(text, TraceLineFormat(asc, c.frame, text, sizeof text)), c.asc);
+  }
+  TraceStyleNamePort(&log, 2, "vcan0");
+  char text[kTraceLineRoom];
+  EXPECT_EQ(std::string(text, TraceLineFormat(log, kFrames[4], text, sizeof text)),
+            "(1797369188.123455) vcan0 0AB#00FF T\n");
+  EXPECT_EQ(std::string(text, TraceLineFormat(log, kFrames[0], text, sizeof text)),
+            "(1797369184.123456) port1 123#1122334455667788\n");
+}
+
+TEST(TraceFormat, FormatsByExtensionAndName) {
+  EXPECT_EQ(TraceFormatOfPath("a/b.log"), TRACE_FORMAT_LOG);
+  EXPECT_EQ(TraceFormatOfPath("X.ASC"), TRACE_FORMAT_ASC);
+  EXPECT_EQ(TraceFormatOfPath(".log.s"), TRACE_FORMAT_NONE);
+  EXPECT_EQ(TraceFormatOfPath(".asc"), TRACE_FORMAT_NONE);
+  EXPECT_EQ(TraceFormatOfName("asc"), TRACE_FORMAT_ASC);
+  EXPECT_EQ(TraceFormatOfName("csv"), TRACE_FORMAT_NONE);
+}
+
+// The .asc file as a whole: header words with an English date on a 12-hour clock (whatever the
+// locale), the trigger block, and times that never run backwards.
+TEST(TraceFormat, AscFileLayout) {
+  TempDir dir;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  std::vector<TraceFrame> frames = {kFrames[0], Frame(kT0 - 5, 0x001, 0, 0), kFrames[3]};
+  ASSERT_EQ(WriteFrames(dir / "t.asc", TRACE_FORMAT_ASC, frames), 1);
+  EXPECT_EQ(ReadAll(dir / "t.asc"),
+            "date Tue Dec 15 09:13:04.123 pm 2026\n"
+            "base hex  timestamps absolute\n"
+            "no internal events logged\n"
+            "Begin TriggerBlock Tue Dec 15 09:13:04.123 pm 2026\n"
+            "   0.000456 1  123             Rx   d 8 11 22 33 44 55 66 77 88\n"
+            "   0.000456 1  1               Rx   d 0\n"
+            "   2.000457 2  100             Tx   r 3\n"
+            "End TriggerBlock\n");
+  // Midnight and noon on the 12-hour clock.
+  ASSERT_EQ(WriteFrames(dir / "m.asc", TRACE_FORMAT_ASC, {Frame(1797292800000000ull, 1, 0, 0)}), 1);
+  EXPECT_EQ(ReadAll(dir / "m.asc").substr(0, 37), "date Tue Dec 15 12:00:00.000 am 2026\n");
+  ASSERT_EQ(WriteFrames(dir / "n.asc", TRACE_FORMAT_ASC, {Frame(1797336000000000ull, 1, 0, 0)}), 1);
+  EXPECT_EQ(ReadAll(dir / "n.asc").substr(0, 37), "date Tue Dec 15 12:00:00.000 pm 2026\n");
+  unsetenv("TZ");
+  tzset();
+}
+
+// ---- Writer failures -------------------------------------------------------------------------
+
+// The disk fills up in the middle of a write: the file is cut back to its last complete line.
+int gWriteBudget;
+long WriteWithBudget(int fd, const void* data, size_t size) {
+  if (gWriteBudget <= 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  size_t n = size < size_t(gWriteBudget) ? size : size_t(gWriteBudget);
+  gWriteBudget -= int(n);
+  return long(write(fd, data, n));
+}
+
+TEST(TraceWriter, FullDiskLeavesWholeLines) {
+  TempDir dir;
+  traceFileSys.write = WriteWithBudget;
+  for (int format : {TRACE_FORMAT_LOG, TRACE_FORMAT_ASC}) {
+    SCOPED_TRACE(format);
+    const std::string path = dir / (format == TRACE_FORMAT_LOG ? "f.log" : "f.asc");
+    std::unique_ptr<TraceWriter> w(new TraceWriter);
+    ASSERT_EQ(TraceWriterOpen(w.get(), path.c_str(), format), 1);
+    gWriteBudget = 100;  // the disk fills up part way through a line
+    for (const TraceFrame& f : kFrames) EXPECT_EQ(TraceWriterAdd(w.get(), f), 1);
+    EXPECT_EQ(TraceWriterFlush(w.get()), 0);
+    EXPECT_EQ(w->error, ENOSPC);
+    EXPECT_EQ(TraceWriterAdd(w.get(), kFrames[0]), 0);
+    EXPECT_EQ(TraceWriterClose(w.get()), 0);
+    const std::string text = ReadAll(path);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+    ReadResult back = ReadTrace(path);
+    EXPECT_EQ(back.end, TRACE_NEXT_END);
+    EXPECT_EQ(back.badLines, 0u);
+  }
+  TraceFileSysRestore();
+  // A device that is always full.
+  std::unique_ptr<TraceWriter> w(new TraceWriter);
+  ASSERT_EQ(TraceWriterOpen(w.get(), "/dev/full", TRACE_FORMAT_LOG), 1);
+  TraceWriterAdd(w.get(), kFrames[0]);
+  EXPECT_EQ(TraceWriterClose(w.get()), 0);
+  EXPECT_STREQ(TraceWriterErrorText(w.get()), strerror(ENOSPC));
+}
+
+TEST(TraceWriter, RemovedFileAndUnwritablePlaces) {
+  TempDir dir;
+  std::unique_ptr<TraceWriter> w(new TraceWriter);
+  ASSERT_EQ(TraceWriterOpen(w.get(), (dir / "gone.log").c_str(), TRACE_FORMAT_LOG), 1);
+  TraceWriterAdd(w.get(), kFrames[0]);
+  ASSERT_EQ(unlink((dir / "gone.log").c_str()), 0);
+  EXPECT_EQ(TraceWriterFlush(w.get()), 0);
+  EXPECT_STREQ(TraceWriterErrorText(w.get()), "file removed");
+  TraceWriterClose(w.get());
+  EXPECT_EQ(TraceWriterOpen(w.get(), (dir / "no/such/folder.log").c_str(), TRACE_FORMAT_LOG), 0);
+  EXPECT_EQ(w->error, ENOENT);
+  EXPECT_EQ(TraceWriterOpen(w.get(), dir.path.c_str(), TRACE_FORMAT_LOG), 0);
+  EXPECT_EQ(w->error, EISDIR);
+}
+
+// ---- Reader ----------------------------------------------------------------------------------
+
+TEST(TraceReader, ReadsWhatTheWriterWrote) {
+  TempDir dir;
+  for (const char* name : {"w.log", "w.asc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(WriteFrames(dir / name, TraceFormatOfPath(name), kFrames), 1);
+    ReadResult back = ReadTrace(dir / name);
+    EXPECT_EQ(back.frames, Described(kFrames));
+    EXPECT_TRUE(back.messages.empty()) << back.messages[0];
+  }
+}
+
+TEST(TraceReader, OtherToolsForms) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> frames;
+  } cases[] = {
+      // Relative time stamps, decimal numbers, fields after the data, events and comments.
+      {"rel.asc",
+       "date Tue Dec 15 09:13:04 pm 2026\n"
+       "base dec  timestamps relative\n"
+       "internal events logged\n"
+       "// version 9.0.0\n"
+       "Begin TriggerBlock Tue Dec 15 09:13:04.500 pm 2026\n"
+       "   0.000000 Start of measurement\n"
+       "   0.001000 1  291             Rx   d 2 17 34  Length = 111 BitCount = 57 ID = 291\n"
+       "   0.002500 1  Statistic: D 0 R 0 XD 0 XR 0 E 0 O 0 B 0.00%\n"
+       "   0.000500 2  100             Tx   r\n"
+       "End TriggerBlock\n",
+       {"1797369184501000 123 d2 1122000000000000 Rx", "1797369184501500 064 r0 0000000000000000 Tx"}},
+      // A length code above 8 carries eight bytes; Windows line ends.
+      {"crlf.asc", "base hex  timestamps absolute\r\n1.5 1 7ff Rx d F 1 2 3 4 5 6 7 8\r\n",
+       {"1500000 7FF d8 0102030405060708 Rx"}},
+      {"short.log", "(0.5) can0 001#AB R\n(1.25) can0 002#r7\n",
+       {"500000 001 d1 AB00000000000000 Rx", "1250000 002 r7 0000000000000000 Rx"}},
+  };
+  setenv("TZ", "UTC", 1);
+  tzset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir / c.name, c.text);
+    ReadResult r = ReadTrace(dir / c.name);
+    EXPECT_EQ(r.frames, c.frames);
+    EXPECT_EQ(r.badLines, 0u);
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(TraceReader, BadInputIsNamedAndSkipped) {
+  TempDir dir;
+  const std::string longLine = "(1.000000) port1 123#" + std::string(600, 'A') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t frames;
+    std::vector<std::string> messages;  // each expected in order, as a part of the message
+    uint64_t extended, errorFrames, fdFrames;
+    int end;
+  } cases[] = {
+      {"garbage.log",
+       "(1.000000) port1 123#11\nhello world\n(2.0) port1 12#11\n(3.0) port1 800#\n(4.0) port1 123#1\n"
+       "(5.0) port1 123#112233445566778899\n(6.0) port1 123#11 X\n(x.5) port1 123#\n(7.0) port1 123#22\n",
+       2,
+       {"line 2 (not a frame line)", "line 3 (bad identifier)", "line 4 (bad identifier)", "line 5 (bad data)",
+        "line 6 (bad data)", "line 7 (unknown direction)", "line 8 (bad time stamp)"},
+       0, 0, 0, TRACE_NEXT_END},
+      {"long.log", "(0.1) port1 001#\n" + longLine + "(2.0) port1 002#\n", 2, {"line 2 (line too long)"}, 0, 0, 0,
+       TRACE_NEXT_END},
+      {"back.log", "(5.0) port1 001#\n(4.0) port1 002#\n(6.0) port1 003#\n", 3,
+       {"line 2: time runs backwards"}, 0, 0, 0, TRACE_NEXT_END},
+      {"kinds.log",
+       "(1.0) port1 12345678#11\n(1.1) port1 20000080#0000000000000000\n(1.2) port1 123##1112233\n"
+       "(1.3) port1 123#11\n",
+       1, {}, 1, 1, 1, TRACE_NEXT_END},
+      {"kinds.asc",
+       "base hex  timestamps absolute\n1.0 1 1234567x Rx d 1 11\n1.1 1 ErrorFrame\n"
+       "1.2 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n1.3 1 123 Rx d 1 11\nnonsense\n"
+       "1.4 1 123 Rx d 3 11\n1.5 1 123 Rx x 1\n1.6 1 123 Qx d 0\n",
+       1,
+       {"line 6 (not a frame line)", "line 7 (data shorter than its length)", "line 8 (not a data or remote frame)",
+        "line 9 (no direction)"},
+       1, 1, 1, TRACE_NEXT_END},
+      {"nul.log", std::string("(1.0) port1 001#\n(2.0) port1 0\0\0", 32), 1, {"line 2 holds a byte no text file has"},
+       0, 0, 0, TRACE_NEXT_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir / c.name, c.text);
+    ReadResult r = ReadTrace(dir / c.name);
+    ASSERT_EQ(r.opened, 1);
+    EXPECT_EQ(r.frames.size(), c.frames);
+    EXPECT_EQ(r.end, c.end);
+    ASSERT_EQ(r.messages.size(), c.messages.size()) << (r.messages.empty() ? "" : r.messages[0]);
+    for (size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_NE(r.messages[i].find(c.messages[i]), std::string::npos) << r.messages[i];
+      EXPECT_NE(r.messages[i].find(dir / c.name), std::string::npos) << r.messages[i];
+    }
+    EXPECT_EQ(r.extended, c.extended);
+    EXPECT_EQ(r.errorFrames, c.errorFrames);
+    EXPECT_EQ(r.fdFrames, c.fdFrames);
+  }
+  // Times going backwards keep the file's order at the earlier time.
+  ReadResult back = ReadTrace(dir / "back.log");
+  EXPECT_EQ(back.frames[1].substr(0, 8), "5000000 ");
+}
+
+TEST(TraceReader, RefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "not a regular file"},  // format given: the name has no extension
+      {dir / "fifo.log", "not a regular file"},
+      {dir.path + "/.log", "not a regular file"},
+      {dir / "missing.log", "cannot open"},
+      {dir / "script.s", "not a trace file name"},
+  };
+  mkdir((dir.path + "/.log").c_str(), 0700);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReadResult r = ReadTrace(c.path, c.path == "/dev/zero" ? TRACE_FORMAT_LOG : TRACE_FORMAT_NONE);
+    EXPECT_EQ(r.opened, 0);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find(c.message), std::string::npos) << r.messages[0];
+  }
+}
+
+// A file far larger than the reader's buffers is read with the same memory: the reader holds
+// one chunk and one line whatever the file's size.
+TEST(TraceReader, LargeFileIsStreamed) {
+  TempDir dir;
+  const std::string path = dir / "big.log";
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  constexpr int kLines = 400000;  // about 17 MB
+  for (int i = 0; i < kLines; ++i) fprintf(f, "(%010d.%06d) port1 %03X#%016X\n", 1000 + i / 1000, i % 1000 * 1000, i & 0x7FF, i);
+  fclose(f);
+  rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  std::unique_ptr<TraceReader> r(new TraceReader);
+  ASSERT_EQ(TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr), 1);
+  TraceFrame frame;
+  uint64_t n = 0;
+  while (TraceReaderNext(r.get(), &frame) == TRACE_NEXT_FRAME) ++n;
+  TraceReaderClose(r.get());
+  rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(n, uint64_t(kLines));
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024);  // kilobytes
+}
+
+// ---- Send lists ------------------------------------------------------------------------------
+
+struct ListFixture : ::testing::Test {
+  SendList list;
+  void SetUp() override { SendListInit(&list); }
+  void TearDown() override { SendListDestroy(&list); }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (SendItem* i = list.head; i; i = i->next) {
+      char text[96];
+      snprintf(text, sizeof text, "%02X %u %u %u %02X%02X %u", i->id8, i->id3, i->rtr, i->dlen, i->data[0], i->data[1],
+               i->delayMs.load());
+      out.push_back(text);
+    }
+    return out;
+  }
+};
+
+using TraceList = ListFixture;
+
+// Each line waits the gap to the next frame, rounded on the trace's time line (1.4 + 1.4 ms
+// give 1 and 2 ms, not 1 and 1); skipped frames are counted in one log line.
+TEST_F(TraceList, FramesBecomeLinesWithTheirGaps) {
+  TempDir dir;
+  WriteAll(dir / "t.log",
+           "(100.000000) port1 123#1122\n(100.001400) port1 7FF#R2\n(100.002800) port1 12345678#11\n"
+           "(100.002800) port1 001#\n(102.502800) port1 002#33 T\n");
+  ASSERT_EQ(TraceReadList((dir / "t.log").c_str(), &list), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"24 3 0 2 1122 1", "FF 7 1 2 0000 2", "00 1 0 0 0000 2500",
+                                               "00 2 0 1 3300 0"}));
+  EXPECT_EQ(list.liveCount, 4);
+  // Saved as a script and read back, the list is the same.
+  ASSERT_EQ(ScriptWrite((dir / "t.s").c_str(), &list), 1);
+  const std::vector<std::string> before = Lines();
+  ASSERT_EQ(ScriptRead((dir / "t.s").c_str(), &list), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(Lines(), before);
+}
+
+TEST_F(TraceList, NothingLoadedFromWhatHoldsNoFrames) {
+  TempDir dir;
+  WriteAll(dir / "empty.asc", "base hex  timestamps absolute\n");
+  WriteAll(dir / "binary.log", std::string("(1.0) port1 001#\n\x01\x02", 19));
+  ASSERT_EQ(TraceReadList((dir / "t0.log").c_str(), &list), SCRIPT_READ_NOTHING);
+  for (const char* name : {"empty.asc", "binary.log"}) {
+    EXPECT_EQ(TraceReadList((dir / name).c_str(), &list), SCRIPT_READ_NOTHING) << name;
+    EXPECT_EQ(list.head, nullptr);
+  }
+}
+
+}  // namespace

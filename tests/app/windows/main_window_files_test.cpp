@@ -1,0 +1,76 @@
+// Open... and Save As... of the real monitor under Xvfb: a script that cannot be read or saved
+// is reported at once in the main status line, naming the file and the reason, and the files
+// stay as they were.
+#include <gtest/gtest.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/app/windows/monitor_session.h"
+
+namespace {
+
+const char kMainTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
+
+std::string Registry() {
+  const std::string bus = "files-" + std::to_string(getpid());
+  return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n\n"
+         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device000]\n"
+         "\"DeviceName\"=\"left\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus + "\"\n\"Port\"=dword:00000001\n";
+}
+
+const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
+  for (const DumpWidget& g : w.widgets)
+    if (g.caption == caption) return &g;
+  return nullptr;
+}
+
+TEST(MainWindowFiles, FailedOpenAndSaveShowTheFileAndTheReason) {
+  MonitorSession monitor;
+  ASSERT_TRUE(monitor.Start(Registry()));
+  // A file with a NUL byte; a script whose backup name is taken by a folder.
+  SessionWriteFile(monitor.dir + "/nul.s", "; notes\n");
+  if (FILE* f = fopen((monitor.dir + "/nul.s").c_str(), "a")) {
+    fputc(0, f);
+    fclose(f);
+  }
+  SessionWriteFile(monitor.dir + "/kept.s", "first");
+  ASSERT_EQ(mkdir((monitor.dir + "/kept.s.bak").c_str(), 0700), 0);
+
+  const struct {
+    const char* button;
+    const char* chooser;
+    const char* name;
+    std::string status;
+  } cases[] = {
+      {"Open...", "Open script file", "nul.s", "Can`t open nul.s: no text file (a control or non-ASCII byte in line 2)..."},
+      {"Save As...", "Save script file", "kept.s", std::string("Can`t save kept.s: ") + strerror(EISDIR) + "..."},
+  };
+  for (const auto& c : cases) {
+    DumpWindow main = monitor.Window(kMainTitle);
+    const DumpWidget* button = ByCaption(main, c.button);
+    ASSERT_NE(button, nullptr) << c.button;
+    MonitorSession::Click(main, *button);
+    DumpWindow chooser = monitor.Window(c.chooser);
+    const DumpWidget* field = nullptr;
+    for (const DumpWidget& g : chooser.widgets)
+      if (g.kind == 6 && (!field || g.y > field->y)) field = &g;
+    ASSERT_NE(field, nullptr) << c.chooser;
+    MonitorSession::Enter(chooser, *field, monitor.dir + "/" + c.name);
+    std::string seen;
+    EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
+      const DumpWindow* w = DumpFind(d, kMainTitle);
+      if (!w) return false;
+      for (const DumpWidget& g : w->widgets)
+        if (g.caption.rfind("Can`t", 0) == 0) seen = g.caption;
+      return seen == c.status;
+    })) << c.name << ": \"" << seen << "\"";
+  }
+  EXPECT_EQ(CtlReadFile(monitor.dir + "/kept.s"), "first");
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Traces with torvikctl and with the field's other tools: dump --output in both formats read by
+// python-can (Debian's python3-can) and by can-utils' log2asc and asc2log, the same frames in
+// both formats as python-can reads them, and replay into a listener in another process with
+// its counts, exit codes and messages on bad input.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/send/trace_format.h"
+#include "app/send/trace_reader.h"
+#include "tests/tools/ctl_capture.h"
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
+
+std::string Describe(const TraceFrame& f) {
+  char text[96];
+  snprintf(text, sizeof text, "%llu %03X %c%u %02X%02X%02X%02X%02X%02X%02X%02X %s", (unsigned long long)f.timeUs,
+           unsigned(f.id), f.rtr ? 'r' : 'd', unsigned(f.dlen), f.data[0], f.data[1], f.data[2], f.data[3], f.data[4],
+           f.data[5], f.data[6], f.data[7], f.dir == TRACE_TX ? "Tx" : "Rx");
+  return text;
+}
+
+// The frames of a trace as this program's reader sees them, in the form trace_read.py prints.
+std::vector<std::string> OwnReading(const std::string& path) {
+  std::vector<std::string> out;
+  std::unique_ptr<TraceReader> r(new TraceReader);
+  if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return out;
+  TraceFrame f;
+  while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) out.push_back(Describe(f));
+  TraceReaderClose(r.get());
+  return out;
+}
+
+// Standard output of a shell command; *status its exit status.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int rc = pclose(p);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::vector<std::string> PythonReading(const std::string& path) {
+  int status = -1;
+  std::vector<std::string> lines =
+      CtlLines(Shell("/usr/bin/python3 " + std::string(TORVIK_TESTS) + "/tools/trace_read.py '" + path + "'", &status));
+  EXPECT_EQ(status, 0) << path;
+  return lines;
+}
+
+// A line without its time stamp (the first field) and direction.
+std::string FrameOnly(const std::string& line) {
+  const size_t from = line.find(' ');
+  return line.substr(from + 1, line.rfind(' ') - from - 1);
+}
+
+uint64_t TimeOf(const std::string& line) { return strtoull(line.c_str(), nullptr, 10); }
+
+// Time stamps relative to the first frame: what survives a tool that restarts the clock.
+std::vector<uint64_t> Gaps(const std::vector<std::string>& lines) {
+  std::vector<uint64_t> gaps;
+  for (const std::string& l : lines) gaps.push_back(TimeOf(l) - TimeOf(lines[0]));
+  return gaps;
+}
+
+// ---- Files for other tools -------------------------------------------------------------------
+
+// The same frames written as .log and .asc: python-can reads both with every field and the
+// time stamps to the microsecond, and so does this program's own reader.
+TEST(TraceTools, PythonReadsBothFormats) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  TraceFrame frames[] = {
+      {1797369184123456ull, 0x123, 1, TRACE_RX, 0, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
+      {1797369184123457ull, 0x7FF, 1, TRACE_RX, 1, 0, {}},
+      {1797369184999999ull, 0x000, 1, TRACE_RX, 0, 0, {}},
+      {1797369190000001ull, 0x100, 2, TRACE_TX, 1, 3, {}},
+      {1797372784000000ull, 0x2AB, 2, TRACE_TX, 0, 5, {0, 0xFF, 1, 2, 3}},  // an hour later
+  };
+  std::vector<std::string> expected;
+  for (const TraceFrame& f : frames) expected.push_back(Describe(f));
+  for (const char* name : {"/t.log", "/t.asc"}) {
+    SCOPED_TRACE(name);
+    const std::string path = scratch.dir + name;
+    std::unique_ptr<TraceWriter> w(new TraceWriter);
+    ASSERT_EQ(TraceWriterOpen(w.get(), path.c_str(), TraceFormatOfPath(name)), 1);
+    for (const TraceFrame& f : frames) TraceWriterAdd(w.get(), f);
+    ASSERT_EQ(TraceWriterClose(w.get()), 1);
+    EXPECT_EQ(PythonReading(path), expected);
+    EXPECT_EQ(OwnReading(path), expected);
+  }
+}
+
+// A dump into a file of each format, of data frames, remote frames and remote frames asking
+// for bytes: python-can reads as many frames as the dump counted, each as the generator sent
+// it, with the time stamps this program's reader finds.
+TEST(TraceTools, DumpOutputReadByPython) {
+  struct Case {
+    const char* port;
+    const char* frame;
+  } cases[] = {{"1", "123 d8 1122334455667788"}, {"2", "7FF r0 0000000000000000"}, {"3", "100 r3 0000000000000000"}};
+  for (const Case& c : cases) {
+    for (const char* name : {"out.log", "out.asc"}) {
+      SCOPED_TRACE(std::string(name) + " port " + c.port);
+      CtlRun run;
+      run.Run(Fixture("enum_dump.reg"), {"dump", "--port", c.port, "--count", "40", "--output", name});
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find("received 40 lost 0"), std::string::npos) << run.err;
+      const std::string path = run.dir + "/" + name;
+      std::vector<std::string> python = PythonReading(path);
+      ASSERT_EQ(python.size(), 40u);
+      for (const std::string& line : python) EXPECT_EQ(FrameOnly(line), c.frame);
+      EXPECT_EQ(python, OwnReading(path));
+    }
+  }
+}
+
+// can-utils: log2asc turns the .log into ASC and asc2log back, with the same frames and gaps;
+// asc2log also takes this program's own .asc. (asc2log cannot parse a date line without an
+// installed English locale and then starts its clock anew: the gaps are compared.)
+TEST(TraceTools, CanUtilsRoundTrip) {
+  CtlRun run;
+  run.Run(Fixture("enum_dump.reg"), {"dump", "--port", "3", "--count", "30", "--output", "d.log"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  CtlRun data;
+  data.Run(Fixture("enum_dump.reg"), {"dump", "--count", "30", "--output", "d.asc"});
+  ASSERT_EQ(data.exitCode, 0) << data.err;
+  for (const CtlRun* r : {&run, &data}) {
+    const std::string& dir = r->dir;
+    const bool log = r == &run;
+    std::string asc = dir + "/d.asc";
+    if (log) {
+      int status = -1;
+      Shell("log2asc -I '" + dir + "/d.log' -O '" + asc + "' port3", &status);
+      ASSERT_EQ(status, 0);
+    }
+    int status = -1;
+    Shell("asc2log -I '" + asc + "' -O '" + dir + "/back.log' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> original = OwnReading(dir + (log ? "/d.log" : "/d.asc"));
+    std::vector<std::string> back = PythonReading(dir + "/back.log");
+    ASSERT_EQ(back.size(), 30u);
+    ASSERT_EQ(original.size(), 30u);
+    for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(FrameOnly(back[i]), FrameOnly(original[i])) << i;
+    EXPECT_EQ(Gaps(back), Gaps(original));
+  }
+}
+
+// ---- Replay ----------------------------------------------------------------------------------
+
+// A dump on listenPort of send_bus.reg taking count frames into out.log; ready when it returns.
+void StartListener(CtlRun* dump, const char* count) {
+  dump->Start(Fixture("send_bus.reg"), {"dump", "--port", "1", "--count", count, "--seconds", "20", "--output",
+                                        "heard.log"});
+  ASSERT_TRUE(dump->WaitPortsReady()) << dump->File("torvikctl.log");
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// The trace's frames reach the listener in order, with their gaps (scaled by the speed) within
+// the simulated bus's delivery; passes repeat the file.
+TEST(TraceReplay, SendsTheFramesWithTheirGaps) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string trace = scratch.dir + "/t.log";
+  WriteFile(trace,
+            "(1000.000000) can0 123#1122\n(1000.100000) can0 7FF#R2\n(1000.100000) can0 12345678#11\n"
+            "(1000.300000) can0 001# T\n");
+  struct Case {
+    std::vector<std::string> extra;
+    const char* count;
+    uint64_t spanUs;  // first to last frame heard
+  } cases[] = {{{}, "3", 300000}, {{"--speed", "2"}, "3", 150000}, {{"--loop", "2"}, "6", 300000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CtlRun dump;
+    StartListener(&dump, c.count);
+    std::vector<std::string> args = {"replay", trace};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    CtlRun run;
+    run.Run(Fixture("send_bus.reg"), args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("sent ") + c.count + " failed 0\n");
+    EXPECT_NE(run.err.find("skipped 1 extended, 0 error and 0 FD frames"), std::string::npos) << run.err;
+    dump.Wait();
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    std::vector<std::string> heard = OwnReading(dump.dir + "/heard.log");
+    ASSERT_EQ(heard.size(), size_t(atoi(c.count)));
+    const char* const kSent[] = {"123 d2 1122000000000000", "7FF r2 0000000000000000", "001 d0 0000000000000000"};
+    for (size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(FrameOnly(heard[i]), kSent[i % 3]);
+    const uint64_t span = TimeOf(heard[2]) - TimeOf(heard[0]);
+    EXPECT_GE(span, c.spanUs - 2000);
+    EXPECT_LE(span, c.spanUs + 20000);
+  }
+}
+
+TEST(TraceReplay, FailuresAndBadInput) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string bad = scratch.dir + "/bad.log";
+  WriteFile(bad, "(1.0) can0 123#11\nhello\n(1.001) can0 12#\n(1.002) can0 124#22\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+    const char* err;  // a part of standard error
+  } cases[] = {
+      // Nobody listens: every send fails.
+      {{"replay", bad}, 1, "sent 0 failed 2\n", "bad trace line 2 (not a frame line)"},
+      {{"replay", bad, "--port", "3"}, 1, "sent 0 failed 2\n", "bad trace line 3 (bad identifier)"},
+      {{"replay", "/dev/zero"}, 1, "sent 0 failed 0\n", "not a trace file name"},
+      {{"replay", scratch.dir + "/none.asc"}, 1, "sent 0 failed 0\n", "cannot open"},
+      {{"replay", scratch.dir}, 1, "sent 0 failed 0\n", "not a trace file name"},
+      {{"replay", bad, "--port", "9"}, 1, "", "no device serves card port 9"},
+      {{"replay"}, 2, "", "usage"},
+      {{"replay", bad, "--speed", "0"}, 2, "", "usage"},
+      {{"replay", bad, "--loop", "-1"}, 2, "", "usage"},
+      {{"replay", bad, bad}, 2, "", "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    CtlRun run;
+    run.Run(Fixture("send_bus.reg"), c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

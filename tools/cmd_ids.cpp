@@ -1,0 +1,156 @@
+// torvikctl ids [--port N] [--seconds S] [--expect FILE] [--interval I]: opens card port N
+// (default 1) as the monitor does, receives, and prints the statistics of every identifier seen
+// at the end (after S seconds, or on SIGINT/SIGTERM) and, with --interval, every I seconds:
+//
+//   ID DLC COUNT RATE_HZ PERIOD_MS JITTER_MS STATE DATA     one line per identifier, sorted
+//   load L.L% peak P.P% frames/s F at B bit/s                 then the bus load
+//
+// ID is three hex digits, STATE ok, late, early or missing, DATA the last frame's bytes in hex
+// ("-" for none, "R" or "Rd" for a remote frame as dump writes it). The statistics are the
+// receive thread's own (the same the identifiers window shows); --expect loads expected periods
+// from a file (format in app/can/id_expect_file.h) instead of learning them. At the end the
+// frames received and lost go to standard error.
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <memory>
+#include <mutex>
+
+#include "Common/clib/common_lib.h"
+#include "ads841/bit_timing.h"
+#include "app/can/id_expect_file.h"
+#include "app/can/id_stats.h"
+#include "app/can/port.h"
+#include "app/can/receive.h"
+#include "app/core/log_file.h"
+#include "plat/clock.h"
+#include "tools/commands.h"
+#include "tools/ctl_port.h"
+#include "tools/stop_signals.h"
+
+constexpr long kIdsTickMs = 10;  // how often the main thread looks up
+
+struct IdsOptions {
+  uint32_t port = 1;
+  double seconds = 0;   // 0: until a stop signal
+  double interval = 0;  // 0: only at the end
+  const char* expect = nullptr;
+};
+
+static int Usage() {
+  fprintf(stderr, "usage: torvikctl ids [--port N] [--seconds S] [--expect FILE] [--interval I]\n");
+  return 2;
+}
+
+static bool ParseOptions(int argc, char** argv, IdsOptions* o) {
+  for (int i = 0; i < argc; i += 2) {
+    if (i + 1 >= argc) return false;
+    double v;
+    if (strcmp(argv[i], "--expect") == 0)
+      o->expect = argv[i + 1];
+    else if (!CtlParseNumber(argv[i + 1], 4e9, &v))
+      return false;
+    else if (strcmp(argv[i], "--port") == 0 && v == (uint32_t)v && v <= 0xFFFF)
+      o->port = (uint32_t)v;
+    else if (strcmp(argv[i], "--seconds") == 0)
+      o->seconds = v;
+    else if (strcmp(argv[i], "--interval") == 0 && v > 0)
+      o->interval = v;
+    else
+      return false;
+  }
+  return true;
+}
+
+static void FormatData(const IdStat& s, char* out) {
+  int bytes = s.dlc > 8 ? 8 : s.dlc;
+  if (s.rtr)
+    snprintf(out, 8, s.dlc ? "R%u" : "R", (unsigned)s.dlc);
+  else if (bytes == 0)
+    strcpy(out, "-");
+  else
+    for (int i = 0; i < bytes; ++i) snprintf(out + 2 * i, 3, "%02X", s.data[i]);
+}
+
+// One block: the identifiers seen, then the load line.
+static void PrintStatistics(CanPort* port, IdStatsTable* copy) {
+  CanIdStatsCopy(port->receive.stats.get(), copy);
+  uint64_t now = IdStatsNow(*copy, platMicroseconds());
+  for (int id = 0; id < kIdCount; ++id) {
+    const IdStat& s = copy->ids[id];
+    if (!s.count) continue;
+    IdFigures f = IdStatsFigures(s, now);
+    char data[2 * kCanDataMax + 1];
+    FormatData(s, data);
+    printf("%03X %u %llu %.2f %.3f %.3f %s %s\n", id, (unsigned)s.dlc, (unsigned long long)s.count, f.rateHz,
+           f.periodMs, f.jitterMs, kIdStateNames[f.state], data);
+  }
+  uint32_t bitRate = Sja1000BitRate(port->current.busTiming0, port->current.busTiming1);
+  BusLoadFigures load = IdStatsLoad(*copy, now, bitRate);
+  printf("load %.1f%% peak %.1f%% frames/s %.0f at %u bit/s\n", load.loadPercent, load.peakPercent,
+         load.framesPerSecond, (unsigned)bitRate);
+  fflush(stdout);
+}
+
+static double SecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// Prints a block every interval until the time is up or a stop signal arrives.
+static void Run(const IdsOptions& o, CanPort* port, const sigset_t& stopSignals, IdStatsTable* copy) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  double nextBlock = o.interval;
+  for (;;) {
+    if (StopSignalWait(stopSignals, kIdsTickMs)) return;
+    if (ferror(stdout)) return;
+    double passed = SecondsSince(start);
+    if (o.seconds > 0 && passed >= o.seconds) return;
+    if (o.interval > 0 && passed >= nextBlock) {
+      PrintStatistics(port, copy);
+      while (nextBlock <= passed) nextBlock += o.interval;
+    }
+  }
+}
+
+int CtlRun_ids(int argc, char** argv) {
+  IdsOptions o;
+  if (!ParseOptions(argc, argv, &o)) return Usage();
+  IdExpectations expect{};
+  char error[300];
+  if (o.expect && !IdExpectRead(o.expect, &expect, error, sizeof(error))) {
+    fprintf(stderr, "torvikctl: %s: %s\n", o.expect, error);
+    return 1;
+  }
+  const sigset_t stopSignals = StopSignalsBlock();
+
+  ClibInit(LogFileOpen);
+  CanPort* port = CtlOpenCardPort(o.port);
+  int rc = 1;
+  if (port) {
+    if (!CanReceiveStart(port)) {
+      fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)o.port,
+              LogFileName());
+    } else {
+      {
+        std::lock_guard<std::mutex> guard(port->receive.stats->lock);
+        IdExpectApply(expect, &port->receive.stats->table);
+      }
+      // The table is large: one copy on the heap serves every block.
+      std::unique_ptr<IdStatsTable> copy(new IdStatsTable);
+      Run(o, port, stopSignals, copy.get());
+      CanReceiveStop(port);
+      PrintStatistics(port, copy.get());
+      char lost[24];
+      CtlCardOverruns(port, lost, sizeof(lost));
+      fprintf(stderr, "received %llu lost %s\n", (unsigned long long)copy->frames, lost);
+      rc = 0;
+    }
+  }
+  CtlCloseCardPort(port);
+  LogMessage(nullptr);
+  return rc;
+}

@@ -1,0 +1,117 @@
+// torvikctl replay FILE [--port N] [--loop N] [--speed X]: sends a trace file (.log or .asc) on
+// card port N (default 2, the sender window's port) with the gaps between its frames, divided
+// by X (default 1), and prints "sent S failed F". The file runs N times (default 1; 0 repeats
+// it until SIGINT or SIGTERM). Lines the reader cannot take are named on standard error with
+// their numbers (and in the program log), and frames the card cannot carry (extended, error,
+// FD) are skipped and counted there in one line; neither is ever sent.
+//
+// Exit as "torvikctl send": 0 when every frame was sent and the run ended by itself (or an
+// endless run was ended by a signal), 1 on failed sends, an interrupted run, or a file that
+// cannot be read, 2 usage.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Common/clib/common_lib.h"
+#include "app/can/device_enum.h"
+#include "app/can/port.h"
+#include "app/core/log_file.h"
+#include "app/send/trace_replay.h"
+#include "tools/card_report.h"
+#include "tools/commands.h"
+#include "tools/stop_signals.h"
+
+constexpr uint32_t kReplayDefaultPort = 2;
+constexpr double kReplaySpeedMax = 1e6;
+
+struct ReplaySignals {
+  sigset_t set;
+  int caught;
+};
+
+static int Usage() {
+  fprintf(stderr, "usage: torvikctl replay FILE [--port N] [--loop N] [--speed X]\n");
+  return 2;
+}
+
+static bool ParseOptions(int argc, char** argv, TraceReplayRun* run, uint32_t* cardPort) {
+  run->path = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    const bool option = strncmp(argv[i], "--", 2) == 0;
+    if (!option) {
+      if (run->path) return false;
+      run->path = argv[i];
+      continue;
+    }
+    if (++i >= argc || !argv[i][0]) return false;
+    char* end;
+    if (strcmp(argv[i - 1], "--speed") == 0) {
+      run->speed = strtod(argv[i], &end);
+      if (*end || !(run->speed > 0) || run->speed > kReplaySpeedMax) return false;
+      continue;
+    }
+    const unsigned long value = strtoul(argv[i], &end, 10);
+    if (*end || argv[i][0] == '-') return false;
+    if (strcmp(argv[i - 1], "--port") == 0 && value <= 0xFFFF)
+      *cardPort = uint32_t(value);
+    else if (strcmp(argv[i - 1], "--loop") == 0 && value <= 0xFFFFFFFFul)
+      run->passes = uint32_t(value);
+    else
+      return false;
+  }
+  return run->path != nullptr;
+}
+
+static bool StopAsked(void* user, long waitMs) {
+  ReplaySignals* s = static_cast<ReplaySignals*>(user);
+  if (!s->caught) s->caught = StopSignalWait(s->set, waitMs);
+  return s->caught != 0;
+}
+
+static void Message(void*, const char* text) {
+  fprintf(stderr, "torvikctl: %s\n", text);
+  LogMessage("%s", text);
+}
+
+int CtlRun_replay(int argc, char** argv) {
+  TraceReplayRun run{};
+  run.passes = 1;
+  run.speed = 1;
+  uint32_t cardPort = kReplayDefaultPort;
+  if (!ParseOptions(argc, argv, &run, &cardPort)) return Usage();
+  ReplaySignals signals{StopSignalsBlock(), 0};
+  run.stopAsked = StopAsked;
+  run.message = Message;
+  run.user = &signals;
+
+  ClibInit(LogFileOpen);
+  CanDeviceList devices{};
+  __CanDeviceEnum(&devices);
+  int device = -1;
+  for (int i = 0; i < devices.count; ++i)
+    if ((devices.entries[i].portNumber & 0xFFFF) == cardPort) device = devices.entries[i].deviceNumber;
+  CanDeviceListClear(&devices);
+
+  int rc = 1;
+  CanPort* port = new CanPort{};
+  if (device < 0) {
+    fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", unsigned(cardPort), LogFileName());
+    CtlReportOpenFailures();
+  } else if (!CanPortInit(port, device)) {
+    fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", unsigned(cardPort), LogFileName());
+    CtlReportOpenFailures();
+  } else {
+    run.cardPort = uint16_t(cardPort);
+    TraceReplay(&run);
+    if (run.stopped)
+      fprintf(stderr, "torvikctl: replay interrupted by %s: %llu frames sent\n", strsignal(signals.caught),
+              (unsigned long long)run.sent);
+    printf("sent %llu failed %llu\n", (unsigned long long)run.sent, (unsigned long long)run.failed);
+    rc = run.failed || run.readFailed || (run.stopped && run.passes != 0) ? 1 : 0;
+  }
+  CanPortDestroy(port);
+  delete port;
+  LogMessage(nullptr);
+  return rc;
+}

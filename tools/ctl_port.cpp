@@ -1,0 +1,61 @@
+// ctl_port.cpp - numeric options and opening a card port for torvikctl's commands.
+#include "tools/ctl_port.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "ads841/ads841_ext.h"
+#include "app/can/device_enum.h"
+#include "app/can/port.h"
+#include "app/core/log_file.h"
+#include "tools/card_report.h"
+
+bool CtlParseNumber(const char* text, double max, double* out) {
+  char* end = nullptr;
+  double v = strtod(text, &end);
+  if (!text[0] || *end || !(v >= 0) || v > max) return false;
+  *out = v;
+  return true;
+}
+
+static int DeviceForPort(uint32_t cardPort) {
+  CanDeviceList list{};
+  __CanDeviceEnum(&list);
+  int device = -1;
+  for (int i = 0; i < list.count; ++i)
+    if ((list.entries[i].portNumber & 0xFFFF) == cardPort) device = list.entries[i].deviceNumber;
+  CanDeviceListClear(&list);
+  return device;
+}
+
+CanPort* CtlOpenCardPort(uint32_t cardPort) {
+  int device = DeviceForPort(cardPort);
+  if (device < 0) {
+    fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", (unsigned)cardPort, LogFileName());
+    CtlReportOpenFailures();
+    return nullptr;
+  }
+  CanPort* port = new CanPort{};
+  if (!CanPortInit(port, device)) {
+    fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", (unsigned)cardPort, LogFileName());
+    CtlReportOpenFailures();
+    CtlCloseCardPort(port);
+    return nullptr;
+  }
+  return port;
+}
+
+// Through the card library's extension call, where it has it.
+void CtlCardOverruns(CanPort* port, char* text, size_t size) {
+  Ads841PortCounters c{};
+  if (Ads841ExtPortCounters((uint16_t)port->cardPort, &c))
+    snprintf(text, size, "%llu", (unsigned long long)c.overruns);
+  else
+    snprintf(text, size, "unknown");
+}
+
+void CtlCloseCardPort(CanPort* port) {
+  if (!port) return;
+  CanPortDestroy(port);
+  delete port;
+}

@@ -1,0 +1,19 @@
+// ctl_port.h - what the commands that work on one card port share: reading a numeric option and
+// opening the port as the monitor does (default settings).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct CanPort;
+
+// A number in 0..max (no sign, nothing after it); false otherwise.
+bool CtlParseNumber(const char* text, double max, double* out);
+// Opens the device that serves cardPort and configures it with the default settings. On failure
+// it explains on standard error why (no device, or the device's own reason) and returns null.
+// Call after ClibInit.
+CanPort* CtlOpenCardPort(uint32_t cardPort);
+// The card's overrun count of the port as text ("unknown" when the card library cannot tell).
+void CtlCardOverruns(CanPort* port, char* text, size_t size);
+// Closes and frees a port from CtlOpenCardPort (null is allowed).
+void CtlCloseCardPort(CanPort* port);
