@@ -198,6 +198,10 @@ SendList* ScriptList() {
   return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
 }
 
+// The failure text ShowScriptFailure put into the main status line, until a success of Open...
+// or Save As... takes it away.
+std::string gScriptFailureShown;
+
 // ScriptRead and ScriptWrite log their failures; the main status line shows them at once,
 // naming the file and the reason (each failure, also the same one twice in a row).
 // A long name is cut, so that the reason after it still fits the line.
@@ -210,6 +214,15 @@ void ShowScriptFailure(const char* verb, const char* path) {
   const std::string text = std::string(verb) + " " + name + ": " + ScriptFailure();
   StatusSet(STATUS_DETAIL_ONLY, text.c_str(), STATUS_QUEUE, status);
   if (status->line) gwWgtSetColor(status->line, kStatusFailColor);
+  gScriptFailureShown = gMonitorApp.statusBuffer;
+}
+
+// A file opened or saved: an earlier failure that the line still shows no longer holds.
+void ClearScriptFailure() {
+  MonitorStatus* status = MainStatus();
+  const bool shown = status->line && status->line->text && gScriptFailureShown == status->line->text;
+  gScriptFailureShown.clear();
+  if (shown) StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, status);
 }
 
 void OpenScript(gwWgt*, void*) {
@@ -220,7 +233,10 @@ void OpenScript(gwWgt*, void*) {
   // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
   const bool trace = TraceFormatOfPath(gScriptName) != TRACE_FORMAT_NONE;
   const int result = trace ? TraceReadList(gScriptName, list) : ScriptRead(gScriptName, list);
-  if (result == SCRIPT_READ_NOTHING) ShowScriptFailure("Can`t open", gScriptName);
+  if (result == SCRIPT_READ_NOTHING)
+    ShowScriptFailure("Can`t open", gScriptName);
+  else
+    ClearScriptFailure();
   // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
   if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
@@ -236,10 +252,12 @@ void SaveScript(gwWgt*, void*) {
   if (!list) return;
   StartName(gMonitorApp.lastSavedScript ? gMonitorApp.lastSavedScript : gMonitorApp.lastOpenedScript);
   if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gScriptName)) return;
-  if (ScriptWrite(gScriptName, list))
+  if (ScriptWrite(gScriptName, list)) {
     Remember(&gMonitorApp.lastSavedScript);
-  else
+    ClearScriptFailure();
+  } else {
     ShowScriptFailure("Can`t save", gScriptName);
+  }
 }
 
 void LogToggle(gwWgt*, void*) {

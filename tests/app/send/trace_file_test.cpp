@@ -442,8 +442,9 @@ TEST_F(TraceList, NothingLoadedFromWhatHoldsNoFrames) {
   TempDir dir;
   WriteAll(dir / "empty.asc", "base hex  timestamps absolute\n");
   WriteAll(dir / "binary.log", std::string("(1.0) port1 001#\n\x01\x02", 19));
+  ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
   ASSERT_EQ(TraceReadList((dir / "t0.log").c_str(), &list), SCRIPT_READ_NOTHING);
-  for (const char* name : {"empty.asc", "binary.log"}) {
+  for (const char* name : {"empty.asc", "binary.log", "fifo.log"}) {
     EXPECT_EQ(TraceReadList((dir / name).c_str(), &list), SCRIPT_READ_NOTHING) << name;
     EXPECT_EQ(list.head, nullptr);
   }
