@@ -49,11 +49,12 @@
 #include "app/send/trace_reader.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/record_control.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 namespace {
 
@@ -76,12 +77,11 @@ struct Settings {
 Settings gSettings;
 int gResult = 1;  // the phase's verdict on its own set-up, not on any figure
 
-bool (*gPlatformSwap)(PlatDC dc) = nullptr;
 uint64_t gSwaps = 0;
 
 bool CountingSwap(PlatDC dc) {
   ++gSwaps;
-  return gPlatformSwap(dc);
+  return kGwGLSysDefault.swapBuffers(dc);
 }
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -357,7 +357,7 @@ int LoadPhase() {
   gwWindow* main = gMonitorApp.views[0].window;
   CanPort* receiver = &gMonitorApp.slots[0].port;
   CanPort* sender = &gMonitorApp.slots[1].port;
-  gwWgt** slots = gMonitorApp.viewPanels[0].widgets;
+  gwWgt** slots = gMonitorWindows.viewPanels[0].widgets;
   for (double until = Now() + 5; Now() < until && !platIsWindowVisible(main->hwnd);) Pump();
   Pump();
   Click(main, slots[RV_SLOT_RECEIVE]);
@@ -393,8 +393,7 @@ int LoadPhase() {
       return 1;
     }
   }
-  gPlatformSwap = gwGL.swapBuffers;
-  gwGL.swapBuffers = CountingSwap;
+  gwGLSys.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
@@ -435,7 +434,7 @@ int LoadPhase() {
   ads841TestGeneratorStop(gSettings.bus.c_str());
   const Counts c1 = Take(receiver, sender);
   const long rss1 = RssKb();
-  gwGL.swapBuffers = gPlatformSwap;
+  gwGLSysRestore();
 
   const gwWgt* lastNumber = slots[RV_SLOT_ROWS + (kRvRows - 1) * kRvRowFields];
   const double span = t1 - t0;

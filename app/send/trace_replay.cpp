@@ -80,7 +80,7 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
     }
     uint8_t image[10];
     TraceFrameToImage(frame, image);
-    if (gSendEngineCalls.sendMsg(run->cardPort, image, 0) == 0)
+    if (sendEngineSys.sendMsg(run->cardPort, image, 0) == 0)
       ++run->sent;
     else
       ++run->failed;

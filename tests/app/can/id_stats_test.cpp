@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "ads841/msg_image.h"
 #include "app/can/id_expect_file.h"
 #include "app/can/id_stats.h"
 #include "app/can/port.h"
@@ -348,14 +349,16 @@ TEST_F(IdStatsBusTest, JitterInsideTheToleranceStaysOk) {
       IdStatsSetExpected(&port->receive.stats->table, id, 200'000);
     }
     const uint64_t before = Frames();
-    uint8_t image[kCanMsgSize] = {};
-    image[0] = (uint8_t)(id >> 3);
-    image[1] = (uint8_t)(((id & 7) << 5) | 1);
+    MsgFields m{};
+    m.id = id;
+    m.dlc = 1;
+    uint8_t image[ADS841_MSG_SIZE];
     sent.clear();
     bool inside = true;
     auto due = std::chrono::steady_clock::now(), last = due;
     for (int i = 0; i < kFrames; ++i) {
-      image[2] = (uint8_t)i;
+      m.data[0] = (uint8_t)i;
+      MsgImagePack(m, image);
       ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
       const auto now = std::chrono::steady_clock::now();
       const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();

@@ -66,7 +66,7 @@ class TraceRecorderTest : public CanTest {
       CanPortDestroy(p);
       delete p;
     }
-    gTraceFileCalls.write = savedWrite;
+    TraceFileSysRestore();
     system(("rm -rf '" + dir_ + "'").c_str());
     CanTest::TearDown();
   }
@@ -81,7 +81,6 @@ class TraceRecorderTest : public CanTest {
   std::unique_ptr<TraceRecorder> rec;
   std::vector<CanPort*> ports;
   std::string dir_;
-  long (*savedWrite)(int, const void*, size_t) = gTraceFileCalls.write;
 };
 
 // A generator at 1000 frames/s: the file holds exactly the frames the receive thread numbered.
@@ -177,7 +176,7 @@ long SlowWrite(int fd, const void* data, size_t size) {
 TEST_F(TraceRecorderTest, DropsAreCounted) {
   UseRegistry("send_bus.reg");
   CanPort* port = Open(0);
-  gTraceFileCalls.write = SlowWrite;
+  traceFileSys.write = SlowWrite;
   ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path("d.log").c_str(), TRACE_FORMAT_LOG, nullptr, nullptr, 0}), 1);
   const uint64_t kPushed = 3 * kRecorderQueueFrames;
   TraceFrame f{};
@@ -218,7 +217,7 @@ TEST_F(TraceRecorderTest, WriteFailuresEndTheRecording) {
   } cases[] = {{"full.log", false, strerror(ENOSPC)}, {"gone.asc", true, "file removed"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gTraceFileCalls.write = c.remove ? savedWrite : FullAfterSome;
+    traceFileSys.write = c.remove ? kTraceFileSysDefault.write : FullAfterSome;
     ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(c.name).c_str(), TraceFormatOfPath(c.name), nullptr, nullptr, 0}),
               1);
     if (c.remove) {
