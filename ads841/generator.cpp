@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ads841/msg_image.h"
 #include "plat/clock.h"
 
 namespace {
@@ -142,16 +143,11 @@ bool GeneratorParse(const std::string& description, GeneratorSettings* settings)
 }
 
 void GeneratorFrame(const GeneratorSettings& gen, uint64_t n, uint8_t image[ADS841_MSG_SIZE]) {
-  uint16_t id = gen.ids[n % gen.ids.size()];
-  image[0] = static_cast<uint8_t>(id >> 3);
-  image[1] = static_cast<uint8_t>(((id & 7) << 5) | (gen.rtr ? 0x10 : 0) | (gen.dlc & 0x0F));
+  MsgFields m{gen.ids[n % gen.ids.size()], gen.rtr, gen.dlc, {}};
   uint64_t pattern = gen.data == GeneratorData::Counter ? n : Mix(n ^ kRandomSeed);
-  size_t len = gen.dlc < 8 ? gen.dlc : 8;
-  for (size_t i = 0; i < 8; ++i) {
-    uint8_t byte = gen.data == GeneratorData::Fixed ? gen.fixed[i]
-                                                    : static_cast<uint8_t>(pattern >> (8 * i));
-    image[2 + i] = i < len ? byte : 0;
-  }
+  for (int i = 0; i < kMsgDataMax; ++i)
+    m.data[i] = gen.data == GeneratorData::Fixed ? gen.fixed[i] : static_cast<uint8_t>(pattern >> (8 * i));
+  MsgImagePack(m, image);
 }
 
 static void GeneratorRun(Generator* g) {

@@ -8,28 +8,27 @@
 #include <string.h>
 
 #include "ads841/bit_timing.h"
+#include "ads841/msg_image.h"
 
 // A data length code above 8 travels in len8_dlc with 8 data bytes, where the interface can
 // send it.
 inline void CanFrameFromImage(const uint8_t* image, can_frame* frame) {
+  MsgFields m = MsgImageUnpack(image);
   memset(frame, 0, sizeof(*frame));
-  frame->can_id = (static_cast<canid_t>(image[0]) << 3) | (image[1] >> 5);
-  if (image[1] & 0x10) frame->can_id |= CAN_RTR_FLAG;
-  uint8_t dlc = image[1] & 0x0F;
-  frame->len = dlc > CAN_MAX_DLEN ? CAN_MAX_DLEN : dlc;
-  if (dlc > CAN_MAX_DLEN) frame->len8_dlc = dlc;
-  memcpy(frame->data, image + 2, CAN_MAX_DLEN);
+  frame->can_id = m.id;
+  if (m.rtr) frame->can_id |= CAN_RTR_FLAG;
+  frame->len = static_cast<uint8_t>(MsgDataLength(m.dlc));
+  if (m.dlc > CAN_MAX_DLEN) frame->len8_dlc = m.dlc;
+  memcpy(frame->data, m.data, CAN_MAX_DLEN);
 }
 
-// Data bytes beyond the frame's length are 0 in the image.
 inline void CanImageFromFrame(const can_frame& frame, uint8_t* image) {
-  canid_t id = frame.can_id & CAN_SFF_MASK;
+  MsgFields m{};
+  m.id = static_cast<uint16_t>(frame.can_id & CAN_SFF_MASK);
+  m.rtr = (frame.can_id & CAN_RTR_FLAG) != 0;
   uint8_t len = frame.len > CAN_MAX_DLEN ? CAN_MAX_DLEN : frame.len;
-  uint8_t dlc = len;
-  if (len == CAN_MAX_DLEN && frame.len8_dlc > CAN_MAX_DLEN) dlc = frame.len8_dlc;
-  image[0] = static_cast<uint8_t>(id >> 3);
-  image[1] = static_cast<uint8_t>(((id & 7) << 5) | ((frame.can_id & CAN_RTR_FLAG) ? 0x10 : 0) |
-                                  (dlc & 0x0F));
-  memset(image + 2, 0, CAN_MAX_DLEN);
-  memcpy(image + 2, frame.data, len);
+  m.dlc = len;
+  if (len == CAN_MAX_DLEN && frame.len8_dlc > CAN_MAX_DLEN) m.dlc = frame.len8_dlc;
+  memcpy(m.data, frame.data, len);
+  MsgImagePack(m, image);
 }

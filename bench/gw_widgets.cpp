@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
   gwGLMakeCurrent(w);
   auto full = [&](unsigned) {
     gwWindowDraw(w);
-    gwGL.swapBuffers(w->hdc);
+    gwGLSys.swapBuffers(w->hdc);
   };
   gwTextSetPath(kTextPathLists);
   Print("full redraw, text by display lists", Measure(frames, full), frames);

@@ -1,4 +1,4 @@
-// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids]: the monitor under a full bus.
+// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -19,7 +19,15 @@
 // --ids: the identifiers window is shown as well and the generator spreads its frames over all
 // 2,048 identifiers; also printed: the identifiers the window lists and its refreshes per
 // second.
+// --record: the cost of a recording. The generator runs min(S, 60) seconds with the view
+// receiving in bits mode, then S seconds more while the REC control records: the control is
+// clicked and its file chooser answered with Enter (xdotool), so that the start name is
+// recorded to, and clicked again at the end. Printed for both stretches: frames generated,
+// numbered, lost (overruns), the receive thread's CPU; for the recording also the status line
+// at the end, the frames in the file, the generator's frame numbers (their data) missing
+// between them and out of order, the frames dropped, and the memory once a minute.
 // Needs an X server (DISPLAY). Prints figures; never fails on time.
+#include <dirent.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -29,6 +37,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "ads841/ads841_test.h"
@@ -37,12 +46,15 @@
 #include "app/core/startup.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
+#include "app/send/trace_reader.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/receive_view.h"
+#include "app/windows/record_control.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 namespace {
 
@@ -58,18 +70,18 @@ struct Settings {
   double seconds = 30;
   bool withSender = false;
   bool ids = false;  // the identifiers window shown, frames over all identifiers
+  bool record = false;  // a stretch without and one with the REC control recording
   int redraws = 0;
   std::string bus;
 };
 Settings gSettings;
 int gResult = 1;  // the phase's verdict on its own set-up, not on any figure
 
-bool (*gPlatformSwap)(PlatDC dc) = nullptr;
 uint64_t gSwaps = 0;
 
 bool CountingSwap(PlatDC dc) {
   ++gSwaps;
-  return gPlatformSwap(dc);
+  return kGwGLSysDefault.swapBuffers(dc);
 }
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -186,6 +198,151 @@ void Redraws(gwWindow* main, const gwWgt* mode) {
          heap0, heapWarm, warm, heap1, n, (double)(heap1 - heapWarm) / (n - warm > 0 ? n - warm : 1), warm);
 }
 
+// The generator's kRate frames/s over the view's port for `seconds`, the loop running, until
+// every frame has been generated and has arrived; with `minutes`, a line of counts and memory
+// once a minute.
+struct Stretch {
+  Counts before, after;
+  double seconds, rxCpu;  // the receive thread's CPU share of one core
+};
+
+Stretch Generate(CanPort* receiver, CanPort* sender, double seconds, bool minutes) {
+  const uint64_t count = static_cast<uint64_t>(kRate * seconds);
+  const std::string description =
+      "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) + ";ids=0x100-0x1FF;data=counter;dlc=8";
+  Stretch s{};
+  s.before = Take(receiver, sender);
+  if (ads841TestGeneratorStart(gSettings.bus.c_str(), description.c_str()) != 0) {
+    fprintf(stderr, "the generator did not start\n");
+    return s;
+  }
+  const double t0 = Now(), rx0 = ThreadCpuSeconds(receiver->receive.thread);
+  minutes = minutes && seconds >= 60;
+  if (minutes) {
+    printf("%-8s %12s %12s %10s %10s %10s\n", "minute", "generated", "numbered", "overruns", "VmRSS kB", "heap kB");
+    printf("%-8d %12s %12s %10s %10ld %10ld\n", 0, "-", "-", "-", RssKb(), HeapKb());
+  }
+  for (int minute = 1; minutes && minute * 60 <= seconds; ++minute) {
+    RunUntil(t0 + minute * 60);
+    const Counts c = Take(receiver, sender);
+    printf("%-8d %12llu %12u %10llu %10ld %10ld\n", minute, (unsigned long long)(c.generated - s.before.generated),
+           c.numbered - s.before.numbered, (unsigned long long)(c.overruns - s.before.overruns), RssKb(), HeapKb());
+    fflush(stdout);
+  }
+  RunUntil(t0 + seconds);
+  s.seconds = Now() - t0;
+  s.rxCpu = 100.0 * (ThreadCpuSeconds(receiver->receive.thread) - rx0) / s.seconds;
+  for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - s.before.generated < count;)
+    RunUntil(Now() + 0.1);
+  RunUntil(Now() + 0.5);
+  ads841TestGeneratorStop(gSettings.bus.c_str());
+  s.after = Take(receiver, sender);
+  return s;
+}
+
+void PrintStretch(const char* name, const Stretch& s) {
+  printf("%-13s %.1f s: generated %llu, numbered %u, lost %llu (overruns), receive thread cpu %.1f %% of one core\n",
+         name, s.seconds, (unsigned long long)(s.after.generated - s.before.generated),
+         s.after.numbered - s.before.numbered, (unsigned long long)(s.after.overruns - s.before.overruns), s.rxCpu);
+}
+
+// The trace the REC control wrote into the start directory (its start name, trace-*.log).
+std::string RecordedFile() {
+  std::string found;
+  if (DIR* d = opendir(".")) {
+    while (const dirent* e = readdir(d))
+      if (strncmp(e->d_name, "trace-", 6) == 0) found = e->d_name;
+    closedir(d);
+  }
+  return found;
+}
+
+// The file's frames by their data counters (the generator's frame numbers, from 0): how many,
+// the numbers missing between them (lost before the file, as the card's overruns are), and
+// the frames whose number is not above the one before (out of order or twice).
+struct FileCount {
+  uint64_t frames = 0, missing = 0, backwards = 0;
+};
+
+FileCount CountFile(const std::string& path) {
+  FileCount c;
+  std::unique_ptr<TraceReader> r(new TraceReader);
+  if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return c;
+  TraceFrame f;
+  uint64_t next = 0;
+  while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) {
+    uint64_t n = 0;
+    for (int i = 7; i >= 0; --i) n = n << 8 | f.data[i];
+    if (n < next) {
+      ++c.backwards;
+    } else {
+      c.missing += n - next;
+      next = n + 1;
+    }
+    ++c.frames;
+  }
+  TraceReaderClose(r.get());
+  return c;
+}
+
+gwWgt* ByCaption(gwWindow* w, const char* caption) {
+  for (gwWgt* head = w->widgetsHead; head; head = head->nextRow)
+    for (gwWgt* g = head; g; g = g->nextInRow)
+      if (g->text && strcmp(g->text, caption) == 0) return g;
+  return nullptr;
+}
+
+const char* StatusText() {
+  const gwWgt* line = gMonitorApp.mainStatus.line;
+  return line && line->text ? line->text : "";
+}
+
+// --record: a stretch without, then one with the REC control recording.
+bool RecordStretches(gwWindow* main, CanPort* receiver, CanPort* sender) {
+  gwWgt* rec = ByCaption(main, kRecordCaption);
+  if (!rec) {
+    fprintf(stderr, "no REC control in the main window\n");
+    return false;
+  }
+  const Stretch plain = Generate(receiver, sender, gSettings.seconds < 60 ? gSettings.seconds : 60, false);
+  PrintStretch("not recording", plain);
+  fflush(stdout);
+  // The chooser is modal: the click returns once xdotool has pressed Enter in it.
+  if (system("xdotool search --sync --name '^Record trace file$' windowfocus --sync key Return >/dev/null 2>&1 &") != 0 ||
+      (Click(main, rec), strncmp(StatusText(), "Recording:", 10) != 0)) {
+    fprintf(stderr, "the recording did not start: \"%s\"\n", StatusText());
+    return false;
+  }
+  const long rss0 = RssKb();
+  const Stretch recorded = Generate(receiver, sender, gSettings.seconds, true);
+  Click(main, rec);
+  const long rss1 = RssKb();
+  const std::string status = StatusText(), file = RecordedFile();
+  const FileCount inFile = CountFile(file);
+  // "..., N dropped" when the recorder dropped any.
+  unsigned long long dropped = 0;
+  if (const char* end = strstr(status.c_str(), " dropped")) {
+    const char* p = end;
+    while (p > status.c_str() && p[-1] >= '0' && p[-1] <= '9') --p;
+    dropped = strtoull(p, nullptr, 10);
+  }
+  PrintStretch("recording", recorded);
+  printf("status line             \"%s\"\n", status.c_str());
+  printf("frames numbered by the generator %llu, in the file %llu (numbers missing %llu, out of order %llu), "
+         "dropped %llu\n",
+         (unsigned long long)(recorded.after.generated - recorded.before.generated), (unsigned long long)inFile.frames,
+         (unsigned long long)inFile.missing, (unsigned long long)inFile.backwards, dropped);
+  printf("receive thread cpu      %+.1f points of a core while recording\n", recorded.rxCpu - plain.rxCpu);
+  printf("VmRSS                   %ld kB when the recording started, %ld kB after it ended\n", rss0, rss1);
+  if (FILE* f = fopen("/proc/loadavg", "r")) {
+    char load[64] = {};
+    if (fgets(load, sizeof load, f)) printf("load average            %s", load);
+    fclose(f);
+  }
+  unlink(file.c_str());
+  return true;
+}
+
 int LoadPhase() {
   gwApi* api = gwInit();
   if (!api) {
@@ -200,7 +357,7 @@ int LoadPhase() {
   gwWindow* main = gMonitorApp.views[0].window;
   CanPort* receiver = &gMonitorApp.slots[0].port;
   CanPort* sender = &gMonitorApp.slots[1].port;
-  gwWgt** slots = gMonitorApp.viewPanels[0].widgets;
+  gwWgt** slots = gMonitorWindows.viewPanels[0].widgets;
   for (double until = Now() + 5; Now() < until && !platIsWindowVisible(main->hwnd);) Pump();
   Pump();
   Click(main, slots[RV_SLOT_RECEIVE]);
@@ -220,6 +377,13 @@ int LoadPhase() {
     api->shutdown();
     return 1;
   }
+  if (gSettings.record) {
+    gResult = RecordStretches(main, receiver, sender) ? 0 : 1;
+    api->windowClose(main);
+    Pump();
+    api->shutdown();
+    return 1;
+  }
   if (gSettings.ids) {
     IdsWindowToggle(nullptr, nullptr);
     Pump();
@@ -229,8 +393,7 @@ int LoadPhase() {
       return 1;
     }
   }
-  gPlatformSwap = gwGL.swapBuffers;
-  gwGL.swapBuffers = CountingSwap;
+  gwGLSys.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
@@ -271,7 +434,7 @@ int LoadPhase() {
   ads841TestGeneratorStop(gSettings.bus.c_str());
   const Counts c1 = Take(receiver, sender);
   const long rss1 = RssKb();
-  gwGL.swapBuffers = gPlatformSwap;
+  gwGLSysRestore();
 
   const gwWgt* lastNumber = slots[RV_SLOT_ROWS + (kRvRows - 1) * kRvRowFields];
   const double span = t1 - t0;
@@ -328,10 +491,12 @@ int main(int argc, char** argv) {
       gSettings.withSender = true;
     } else if (strcmp(argv[i], "--ids") == 0) {
       gSettings.ids = true;
+    } else if (strcmp(argv[i], "--record") == 0) {
+      gSettings.record = true;
     } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
       gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record]\n");
       return 2;
     }
   }

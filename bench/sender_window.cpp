@@ -16,9 +16,10 @@
 #include "app/core/monitor_app.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/sender_window.h"
 #include "gw/gw.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   gwWindow* w = api->windowCreate(20, 20, 1000, 420, nullptr, &gMonitorApp.views[1], kSenderStyle);
   if (!w) return 1;
   gMonitorApp.views[1] = MonitorView{kMonitorMarker, w, &port, nullptr};
-  gwPanelRequest request = {&gMonitorApp.viewPanels[1], 1, &kSenderPanelDesc, 6, 6};
+  gwPanelRequest request = {&gMonitorWindows.viewPanels[1], 1, &kSenderPanelDesc, 6, 6};
   if (!gwPanelCreate(w, &request) || !api->windowShow(w, "SENDER", GW_STYLE_SHOWN)) return 1;
   for (int i = 0; i < 20; ++i) Pump();
   gwWgt* bar = SenderStrip(SW_STRIP_SCROLL);

@@ -28,7 +28,8 @@
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
 #include "app/windows/gui_phase.h"
-#include "plat/window.h"
+#include "app/windows/monitor_windows.h"
+#include "plat/x11/window.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ double Now() {
 // The main window, once it exists with its receive view.
 Window MonitorMainWindow() {
   gwWindow* main = gMonitorApp.views[0].window;
-  return main && gMonitorApp.viewPanels[0].widgets ? platWindowId(main->hwnd) : 0;
+  return main && gMonitorWindows.viewPanels[0].widgets ? platWindowId(main->hwnd) : 0;
 }
 
 bool Viewable(Display* dpy, GLXDrawable drawable) {

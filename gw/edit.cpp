@@ -195,12 +195,7 @@ int gwEditCommit() {
 }
 
 void gwEditCancel(gwWgt* w) {
-  if (gwTk.edit.owner == w) {
-    w->text = gwTk.edit.saved;
-    xstrRelease(gwTk.edit.copy);
-    gwTk.edit = gwEditBuffer{};
-  }
-  if (gwTk.input.focus == w) gwTk.input.focus = nullptr;
+  gwEditForget(w);
   ClearMarks(w);
 }
 

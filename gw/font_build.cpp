@@ -20,9 +20,15 @@
 
 // ===== 1. System call table ==================================================================
 
-const gwFontSysCalls kGwFontSysDefault = {glGenLists, platFontFaceOpen, platFontFaceCell,
-                                          platXFontBuildLists};
+const gwFontSysCalls kGwFontSysDefault = {
+    .genLists = glGenLists,
+    .faceOpen = platFontFaceOpen,
+    .faceCell = platFontFaceCell,
+    .xfontLists = platXFontBuildLists,
+};
 gwFontSysCalls gwFontSys = kGwFontSysDefault;
+
+void gwFontSysRestore() { gwFontSys = kGwFontSysDefault; }
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdint.h>
 
 #include "gw/glyph_font.h"
-#include "plat/font_face.h"
-#include "plat/font_xcore.h"
+#include "plat/x11/font_face.h"
+#include "plat/x11/font_xcore.h"
 
 struct gwFont;
 struct gwWindow;
@@ -34,8 +34,8 @@ struct gwFontSysCalls {
   bool (*xfontLists)(const PlatFontRequest& request, uint32_t listBase, PlatXFontInfo* out);
 };
 extern gwFontSysCalls gwFontSys;
-// The table as the toolkit ships it (tests restore from it).
-extern const gwFontSysCalls kGwFontSysDefault;
+extern const gwFontSysCalls kGwFontSysDefault;  // the platform's calls
+void gwFontSysRestore();                        // gwFontSys = kGwFontSysDefault
 
 // ---- Building (gw/font_build.cpp) ------------------------------------------------------------
 bool gwFontBuildBitmap(gwFont* font);

@@ -14,13 +14,23 @@
 
 // ---- Platform calls ------------------------------------------------------------------------
 
-const gwGLCalls kGwGLPlatformCalls = {
-    platChoosePixelFormat, platDescribePixelFormat, platSetPixelFormat,
-    platDisplayBitsPerPixel, platGlCreateContext,   platGlMakeCurrent,
-    platGlGetCurrentContext, platGlDeleteContext,   platGetSystemPaletteEntries,
-    platCreatePalette,       platRealizePalette,      platSwapBuffers,
+const gwGLSysCalls kGwGLSysDefault = {
+    .choosePixelFormat = platChoosePixelFormat,
+    .describePixelFormat = platDescribePixelFormat,
+    .setPixelFormat = platSetPixelFormat,
+    .displayBitsPerPixel = platDisplayBitsPerPixel,
+    .createContext = platGlCreateContext,
+    .makeCurrent = platGlMakeCurrent,
+    .getCurrentContext = platGlGetCurrentContext,
+    .deleteContext = platGlDeleteContext,
+    .getSystemPaletteEntries = platGetSystemPaletteEntries,
+    .createPalette = platCreatePalette,
+    .realizePalette = platRealizePalette,
+    .swapBuffers = platSwapBuffers,
 };
-gwGLCalls gwGL = kGwGLPlatformCalls;
+gwGLSysCalls gwGLSys = kGwGLSysDefault;
+
+void gwGLSysRestore() { gwGLSys = kGwGLSysDefault; }
 
 namespace {
 
@@ -54,17 +64,17 @@ void gwGLResetLogFlags() { gwTk.glLogged.info = gwTk.glLogged.generic = gwTk.glL
 
 int gwGLIsAccelerated(PlatDC dc, int index) {
   PlatPixelFormat desc{};
-  if (gwGL.describePixelFormat(dc, index, &desc) == 0) return 0;
+  if (gwGLSys.describePixelFormat(dc, index, &desc) == 0) return 0;
   return (desc.flags & PFD_GENERIC_FORMAT) == 0;
 }
 
 int gwGLAcceleratedChooser(PlatDC dc, const PlatPixelFormat* request) {
-  const int index = gwGL.choosePixelFormat(dc, request);
+  const int index = gwGLSys.choosePixelFormat(dc, request);
   return (index && gwGLIsAccelerated(dc, index)) ? index : 0;
 }
 
 int gwGLPlainChooser(PlatDC dc, const PlatPixelFormat* request) {
-  return gwGL.choosePixelFormat(dc, request);
+  return gwGLSys.choosePixelFormat(dc, request);
 }
 
 int gwGLFindPixelFormat(PlatDC dc, PlatPixelFormat* request, gwGLChooser chooser) {
@@ -79,7 +89,7 @@ int gwGLFindPixelFormat(PlatDC dc, PlatPixelFormat* request, gwGLChooser chooser
     }
   }
   // Displays of an odd depth (15 bits) get one more pass with exactly their depth.
-  const int bits = gwGL.displayBitsPerPixel(dc);
+  const int bits = gwGLSys.displayBitsPerPixel(dc);
   if (bits <= 0 || bits % 8 == 0) return 0;
   request->colorBits = static_cast<uint8_t>(bits);
   request->alphaBits = 0;
@@ -104,12 +114,12 @@ int gwGLSetupPixelFormat(gwWindow* window) {
     gwTk.glLogged.generic = true;
     LogMessage("Video accelerated: [none] (Generic Video)");
   }
-  if (!gwGL.setPixelFormat(dc, index)) {
+  if (!gwGLSys.setPixelFormat(dc, index)) {
     ClibSystemMessageBox(nullptr, "SetPixelFormat() failed:  Cannot set format specified.", "Error",
                          MB_OK);
     return 1;
   }
-  if (gwGL.describePixelFormat(dc, index, &request) == 0) return 1;
+  if (gwGLSys.describePixelFormat(dc, index, &request) == 0) return 1;
   if (!gwTk.glLogged.format) {
     gwTk.glLogged.format = true;
     LogMessage("PixelFormat: AlphaBits=%d, ColorBits=%d, DepthBits=%d, StencilBits=%d%s",
@@ -131,7 +141,7 @@ PlatPalette gwGLCreatePalette(PlatDC dc, const PlatPixelFormat* format) {
   if (format->colorBits == 0 || format->colorBits > 16) return 0;
   const int count = 1 << format->colorBits;
   std::vector<PlatPaletteEntry> entries(static_cast<size_t>(count));
-  gwGL.getSystemPaletteEntries(dc, 0, count < 256 ? count : 256, entries.data());
+  gwGLSys.getSystemPaletteEntries(dc, 0, count < 256 ? count : 256, entries.data());
   if (format->pixelType == PFD_TYPE_RGBA) {
     struct Channel { int bits, shift; size_t offset; } const channels[3] = {
         {format->redBits, format->redShift, offsetof(PlatPaletteEntry, red)},
@@ -146,14 +156,14 @@ PlatPalette gwGLCreatePalette(PlatDC dc, const PlatPixelFormat* format) {
       entries[static_cast<size_t>(i)].flags = 0;
     }
   }
-  const PlatPalette palette = gwGL.createPalette(dc, entries.data(), count);
-  if (palette) gwGL.realizePalette(dc, palette);
+  const PlatPalette palette = gwGLSys.createPalette(dc, entries.data(), count);
+  if (palette) gwGLSys.realizePalette(dc, palette);
   return palette;
 }
 
 int gwGLRealizePalette(gwWindow* window) {
   if (!window->hPalette) return 0;
-  gwGL.realizePalette(window->hdc, window->hPalette);
+  gwGLSys.realizePalette(window->hdc, window->hPalette);
   return 1;
 }
 
@@ -188,13 +198,13 @@ int gwGLInitContext(gwWindow* window, PlatWnd hwnd) {
   window->hdc = platGetDC(hwnd);
   bool ok = window->hdc && gwGLSetupPixelFormat(window) == 0;
   if (ok) {
-    window->hglrc = gwGL.createContext(window->hdc);
+    window->hglrc = gwGLSys.createContext(window->hdc);
     ok = window->hglrc != nullptr;
   }
-  if (ok) ok = gwGL.makeCurrent(window->hdc, window->hglrc);
+  if (ok) ok = gwGLSys.makeCurrent(window->hdc, window->hglrc);
   if (!ok) {
     if (window->hglrc) {
-      gwGL.deleteContext(window->hglrc);
+      gwGLSys.deleteContext(window->hglrc);
       window->hglrc = nullptr;
     }
     if (window->hdc) {
@@ -216,14 +226,14 @@ int gwGLInitContext(gwWindow* window, PlatWnd hwnd) {
 
 int gwGLMakeCurrent(gwWindow* window) {
   if (!window || !window->hglrc || !window->hdc) return 0;
-  if (gwGL.getCurrentContext() == window->hglrc) return 1;
-  return gwGL.makeCurrent(window->hdc, window->hglrc) ? 1 : 0;
+  if (gwGLSys.getCurrentContext() == window->hglrc) return 1;
+  return gwGLSys.makeCurrent(window->hdc, window->hglrc) ? 1 : 0;
 }
 
 int gwGLDeleteContext(gwWindow* window) {
   if (!window->hglrc || !window->hdc) return 0;
-  if (gwGL.getCurrentContext() == window->hglrc) gwGL.makeCurrent(window->hdc, nullptr);
-  const bool ok = gwGL.deleteContext(window->hglrc);
+  if (gwGLSys.getCurrentContext() == window->hglrc) gwGLSys.makeCurrent(window->hdc, nullptr);
+  const bool ok = gwGLSys.deleteContext(window->hglrc);
   window->hglrc = nullptr;
   return ok ? 1 : 0;
 }

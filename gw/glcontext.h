@@ -1,19 +1,19 @@
 // glcontext.h - the OpenGL side of a toolkit window: pixel format choice on the window's
-// device context (a GLX configuration, plat/glx.h), the logical palette of palette-based
+// device context (a GLX configuration, plat/x11/glx.h), the logical palette of palette-based
 // formats, context creation with the fixed GL state, making current, the viewport, the pixel
 // projection of a widget row by its anchor corner, context deletion, and the one-time log
 // lines about the GL implementation.
-// GUI thread only. The platform calls go through gwGL, which tests replace to make them fail
+// GUI thread only. The platform calls go through gwGLSys, which tests replace to make them fail
 // or to present other displays.
 #pragma once
 
 #include <stdint.h>
 
-#include "plat/glx.h"
+#include "plat/x11/glx.h"
 
 struct gwWindow;
 
-struct gwGLCalls {
+struct gwGLSysCalls {
   int (*choosePixelFormat)(PlatDC dc, const PlatPixelFormat* request);
   int (*describePixelFormat)(PlatDC dc, int index, PlatPixelFormat* out);
   bool (*setPixelFormat)(PlatDC dc, int index);
@@ -27,8 +27,9 @@ struct gwGLCalls {
   int (*realizePalette)(PlatDC dc, PlatPalette palette);
   bool (*swapBuffers)(PlatDC dc);  // the swaps of widget redraws (tests count them)
 };
-extern gwGLCalls gwGL;
-extern const gwGLCalls kGwGLPlatformCalls;
+extern gwGLSysCalls gwGLSys;
+extern const gwGLSysCalls kGwGLSysDefault;  // the platform's calls
+void gwGLSysRestore();                      // gwGLSys = kGwGLSysDefault
 
 using gwGLChooser = int (*)(PlatDC dc, const PlatPixelFormat* request);
 

@@ -55,7 +55,7 @@ bool gwRunChange(gwWgt* w) { return RunCallback(w, w->onChange); }
 bool gwInputMakeCurrent(gwWindow* w) { return GwDrawable(w) && gwGLMakeCurrent(w); }
 
 void gwInputSwap(gwWindow* w) {
-  if (GwDrawable(w)) gwGL.swapBuffers(w->hdc);
+  if (GwDrawable(w)) gwGLSys.swapBuffers(w->hdc);
 }
 
 void gwInputRedraw(gwWgt* w) {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
-struct gwInputCalls {
+struct gwInputSysCalls {
   bool (*getCursorPos)(int* x, int* y);
   PlatWnd (*windowFromPoint)(int x, int y);
   PlatWnd (*setCapture)(PlatWnd hwnd);
@@ -27,5 +27,6 @@ struct gwInputCalls {
   bool (*clipboardGetText)(std::string* out);
 };
 
-extern gwInputCalls gwInputSys;
-extern const gwInputCalls kGwInputPlatformCalls;
+extern gwInputSysCalls gwInputSys;
+extern const gwInputSysCalls kGwInputSysDefault;  // the platform's calls
+void gwInputSysRestore();                         // gwInputSys = kGwInputSysDefault

@@ -3,16 +3,28 @@
 #include "Common/clib/cpu.h"
 #include "gw/input.h"
 #include "gw/input_calls.h"
-#include "plat/clipboard.h"
-#include "plat/keyboard.h"
+#include "plat/x11/clipboard.h"
+#include "plat/x11/keyboard.h"
 
-const gwInputCalls kGwInputPlatformCalls = {
-    platGetCursorPos, platWindowFromPoint, platSetCapture,   platReleaseCapture,
-    platGetCapture,   platSetCursor,       platGetActiveWindow, platGetKeyState,
-    platGetKeyboardState, platToAscii,     platSendMessage,  platTickCount,
-    platClipboardSetText, platClipboardGetText,
+const gwInputSysCalls kGwInputSysDefault = {
+    .getCursorPos = platGetCursorPos,
+    .windowFromPoint = platWindowFromPoint,
+    .setCapture = platSetCapture,
+    .releaseCapture = platReleaseCapture,
+    .getCapture = platGetCapture,
+    .setCursor = platSetCursor,
+    .getActiveWindow = platGetActiveWindow,
+    .getKeyState = platGetKeyState,
+    .getKeyboardState = platGetKeyboardState,
+    .toAscii = platToAscii,
+    .sendMessage = platSendMessage,
+    .tickCount = platTickCount,
+    .clipboardSetText = platClipboardSetText,
+    .clipboardGetText = platClipboardGetText,
 };
-gwInputCalls gwInputSys = kGwInputPlatformCalls;
+gwInputSysCalls gwInputSys = kGwInputSysDefault;
+
+void gwInputSysRestore() { gwInputSys = kGwInputSysDefault; }
 
 namespace {
 

@@ -122,7 +122,7 @@ int gwWgtRedraw(gwWgt* widget, int op) {
   if (!CanDrawNow(win)) return 1;
   if (win->redrawState == GW_REDRAW_FULL || op == GW_OP_HIDE || !w->drawAlone) gwWindowDraw(win);
   else gwWgtDrawRow(HeadOf(w));
-  gwGL.swapBuffers(win->hdc);
+  gwGLSys.swapBuffers(win->hdc);
   return 1;
 }
 
@@ -143,6 +143,24 @@ int gwWindowRedrawPending(gwWindow* window) {
   return 1;
 }
 
+void gwWindowQueueFullRedraw(gwWindow* window) {
+  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+}
+
+void gwWindowDrawNow(gwWindow* window) {
+  if (!gwWindowValid(window) || (window->state & GW_STATE_NO_DRAW) || !gwGLMakeCurrent(window)) return;
+  gwWindowDraw(window);
+  gwGLSys.swapBuffers(window->hdc);
+}
+
+void gwWgtDrawNow(gwWindow* window, gwWgt* const* widgets, int count) {
+  if (count <= 0) return;
+  gwGLRowProjection(window, widgets[0]->flags);
+  for (int i = 0; i < count; ++i) widgets[i]->drawEntry(widgets[i]);
+  glLoadIdentity();
+  gwGLSys.swapBuffers(window->hdc);
+}
+
 void gwWindowFlush(gwWindow* window) {
   gwWindow* win = gwWindowValid(window);
   if (!win) return;
@@ -155,14 +173,14 @@ void gwWindowFlush(gwWindow* window) {
   if (!CanDrawNow(win)) return;
   if (win->redrawState == GW_REDRAW_FULL) {
     gwWindowDraw(win);
-    gwGL.swapBuffers(win->hdc);
+    gwGLSys.swapBuffers(win->hdc);
     EmptyQueue(win);
     return;
   }
   win->redrawState = GW_REDRAW_NONE;
   if (!win->redrawQueue || !win->redrawQueue->data) return;
   DrawQueue(win);
-  gwGL.swapBuffers(win->hdc);
+  gwGLSys.swapBuffers(win->hdc);
 }
 
 void gwWgtDrawWithCaret(gwWindow* window, gwWgt* widget, int form) {

@@ -1,6 +1,7 @@
 // redraw.h - redrawing after changes: a window's redraw state and queue of row heads, the
 // operations that show, hide or refresh one widget now or later, the flush that does the
-// pending work with one swap, and drawing one row in its anchor's projection.
+// pending work with one swap, drawing a window or some widgets at once, and drawing one row
+// in its anchor's projection.
 // The queue keeps its nodes while the window lives, so steady refreshing allocates nothing.
 // GUI thread only.
 #pragma once
@@ -23,6 +24,13 @@ enum : int {
 int gwWgtInvalidate(gwWgt* widget, int op);
 int gwWgtRedraw(gwWgt* widget, int op);
 void gwWindowFlush(gwWindow* window);
+// Queues a redraw of the whole window for the next flush; nothing for an invalid window.
+void gwWindowQueueFullRedraw(gwWindow* window);
+// Draws the whole window now and swaps, outside the queue, when it exists and may be drawn.
+void gwWindowDrawNow(gwWindow* window);
+// Draws the widgets now in the projection of the first one's anchor (they share it) and swaps,
+// outside the queue: for the few fields a refresh changed. The window's context is current.
+void gwWgtDrawNow(gwWindow* window, gwWgt* const* widgets, int count);
 // The pending work without swapping: 1 drawn, 0 nothing.
 int gwWindowRedrawPending(gwWindow* window);
 void gwWgtDrawWithCaret(gwWindow* window, gwWgt* widget, int form);

@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include "gw/input_internal.h"
+#include "gw/kinds.h"
 #include "gw/redraw.h"
 #include "gw/theme.h"
 
@@ -29,13 +30,13 @@ struct Slider {
   float thumbLen;
 };
 
-bool IsTrackKind(int32_t kind) { return kind >= 60 && kind <= 65; }
+bool IsTrackKind(int32_t kind) { return kind >= GW_KIND_SLIDER_V && kind <= GW_KIND_SLIDER_H_3; }
 
 bool Describe(gwWgt* track, Slider* s) {
   if (!track || !IsTrackKind(track->kind) || !track->nextInRow) return false;
   s->track = track;
   s->thumb = track->nextInRow;
-  s->vertical = track->kind <= 62;
+  s->vertical = track->kind <= GW_KIND_SLIDER_V_3;
   s->type = static_cast<ValueType>((track->kind - 60) % 3);
   s->start = s->vertical ? track->y : track->x;
   const float length = s->vertical ? track->cellHeight : track->cellWidth;

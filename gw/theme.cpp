@@ -4,6 +4,7 @@
 // Sections: sizes - input blocks and handlers - kind records - window colours - look-up.
 #include "gw/theme.h"
 
+#include "gw/kinds.h"
 #include "gw/render.h"
 
 namespace {
@@ -78,53 +79,51 @@ constexpr gwKindDef kThumbRecordV = Kind(0, kPress, &kSizeThumbV, kButton, &kThu
 constexpr gwKindDef kThumbRecordH = Kind(0, kPress, &kSizeThumbH, kButton, &kThumbH, gwWgtDrawThumbH, &gHandlersThumb);
 
 const gwKindDef kKinds[] = {
-    Kind(2, GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY, &kSizeToggleBox, kBody, nullptr, gwWgtDrawToggleBox),
-    Kind(3, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawLabel),
-    Kind(4, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawTextBox),
-    Kind(5, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawColorLabel),
-    Styled(Kind(6, kPress, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &gHandlersField), kFieldStyle),
-    Kind(7, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelDark),
-    Kind(8, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelFlat),
-    Kind(9, kPress, &kSizeHeaderRow, kBody, nullptr, gwWgtDrawHeaderV),
-    Kind(10, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawHeaderV),
-    Kind(11, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawHeaderH),
-    Kind(12, kPress, &kSizeNarrowColumn, kBody, nullptr, gwWgtDrawHeaderH),
-    Kind(14, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawFrame),
-    Kind(15, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelLight),
-    Kind(16, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanel),
-    Kind(17, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelColor),
-    Kind(18, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelHot),
-    Kind(19, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelColorHot),
-    Kind(36, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawButton),
-    Kind(37, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
-    Kind(38, kRepeat, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
-    Kind(40, kPress, &kSizeMarked, kButton, &kInteractive, gwWgtDrawButton),
-    Kind(41, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawButton),
-    Kind(42, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
-    Kind(43, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawToggle),
-    Kind(44, kSwitch, &kSizeWide, kButton, &kInteractive, gwWgtDrawToggle),
-    Kind(45, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawToggle),
-    Kind(48, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawBarButton),
-    Kind(49, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
-    Kind(50, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
-    Kind(52, kPress, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarButton),
-    Kind(53, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawBarButton),
-    Kind(54, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
-    Kind(55, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
-    Kind(56, kSwitch, &kSizeWideMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
-    Kind(57, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarToggle),
-    Kind(60, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
-    Kind(61, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
-    Kind(62, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
-    Kind(63, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
-    Kind(64, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
-    Kind(65, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+    Kind(GW_KIND_TOGGLE_BOX, GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY, &kSizeToggleBox, kBody, nullptr, gwWgtDrawToggleBox),
+    Kind(GW_KIND_LABEL, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawLabel),
+    Kind(GW_KIND_TEXT, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawTextBox),
+    Kind(GW_KIND_COLOR_LABEL, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawColorLabel),
+    Styled(Kind(GW_KIND_FIELD, kPress, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &gHandlersField), kFieldStyle),
+    Kind(GW_KIND_PANEL_DARK, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelDark),
+    Kind(GW_KIND_PANEL_FLAT, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelFlat),
+    Kind(GW_KIND_HEADER, kPress, &kSizeHeaderRow, kBody, nullptr, gwWgtDrawHeaderV),
+    Kind(GW_KIND_HEADER_V, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawHeaderV),
+    Kind(GW_KIND_HEADER_H, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawHeaderH),
+    Kind(GW_KIND_HEADER_NARROW, kPress, &kSizeNarrowColumn, kBody, nullptr, gwWgtDrawHeaderH),
+    Kind(GW_KIND_FRAME, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawFrame),
+    Kind(GW_KIND_PANEL_LIGHT, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelLight),
+    Kind(GW_KIND_PANEL, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanel),
+    Kind(GW_KIND_PANEL_COLOR, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelColor),
+    Kind(GW_KIND_PANEL_HOT, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelHot),
+    Kind(GW_KIND_PANEL_COLOR_HOT, kPress, &kSizePanel, kBody, nullptr, gwWgtDrawPanelColorHot),
+    Kind(GW_KIND_BUTTON_WIDE, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(GW_KIND_BUTTON, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(GW_KIND_BUTTON_REPEAT, kRepeat, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(GW_KIND_BUTTON_MARKED, kPress, &kSizeMarked, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(GW_KIND_BUTTON_WIDE_2, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(GW_KIND_BUTTON_2, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawButton),
+    Kind(GW_KIND_TOGGLE_MARKED, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawToggle),
+    Kind(GW_KIND_TOGGLE_WIDE, kSwitch, &kSizeWide, kButton, &kInteractive, gwWgtDrawToggle),
+    Kind(GW_KIND_TOGGLE, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawToggle),
+    Kind(GW_KIND_BAR_BUTTON_WIDE, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(GW_KIND_BAR_BUTTON, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(GW_KIND_BAR_BUTTON_2, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(GW_KIND_BAR_BUTTON_MARKED, kPress, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(GW_KIND_BAR_BUTTON_WIDE_2, kPress, &kSizeWide, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(GW_KIND_BAR_BUTTON_3, kPress, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarButton),
+    Kind(GW_KIND_BAR_TOGGLE_MARKED, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
+    Kind(GW_KIND_BAR_TOGGLE_WIDE_MARKED, kSwitch, &kSizeWideMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
+    Kind(GW_KIND_BAR_TOGGLE, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarToggle),
+    Kind(GW_KIND_SLIDER_V, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
+    Kind(GW_KIND_SLIDER_V_2, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
+    Kind(GW_KIND_SLIDER_V_3, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
+    Kind(GW_KIND_SLIDER_H, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+    Kind(GW_KIND_SLIDER_H_2, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+    Kind(GW_KIND_SLIDER_H_3, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
 };
 
-constexpr int kKindCount = 66;
-
 struct KindIndex {
-  const gwKindDef* byId[kKindCount] = {};
+  const gwKindDef* byId[GW_KIND_COUNT] = {};
   KindIndex() {
     for (const gwKindDef& k : kKinds) byId[k.kind] = &k;
   }
@@ -146,7 +145,7 @@ const gwWindowColors kColors = {
      Slot(13, 0, 0, 127), Slot(14, 0, 0, 98), Slot(15, 76, 76, 86)},
 };
 
-const gwTheme kDefault = {"Default", kIndex.byId, kKindCount, &kColors, gwDrawWindowBackground, gwDrawCaret};
+const gwTheme kDefault = {"Default", kIndex.byId, GW_KIND_COUNT, &kColors, gwDrawWindowBackground, gwDrawCaret};
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // then resets it as a whole (gwToolkitReset), so a toolkit started again starts clean: no
 // window, widget or font address of the last session survives into the next.
 //
-// The call tables that tests override (gwGL, gwFontSys, gwInputSys) are not state and stay
+// The call tables that tests override (gwGLSys, gwFontSys, gwInputSys) are not state and stay
 // outside. Toolkit files only; other modules use the gw/*.h interfaces.
 #pragma once
 

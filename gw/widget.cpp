@@ -11,6 +11,7 @@
 #include "Common/clib/aligned_alloc.h"
 #include "Common/clib/common_lib.h"
 #include "gw/font.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
@@ -471,7 +472,7 @@ gwWgt* AddChain(gwWindow* window, gwWgt* parent, gwWgtBuild& working, const gwKi
       d.cellHeight = std::max(d.cellHeight, d.height);
     }
     if (!k) b.desc.color = gwColorResolveBody(window ? window : (parent ? parent->window : nullptr), b.desc.color);
-    gwWgt* w = (b.desc.kind == 2 && parent && !first) ? AddToggleBox(window, parent, b)
+    gwWgt* w = (b.desc.kind == GW_KIND_TOGGLE_BOX && parent && !first) ? AddToggleBox(window, parent, b)
                                                       : gwWgtCreate(window, previous, b,
                                                                     first ? addFlags & ~kRowPlacement : addFlags);
     if (!w) break;

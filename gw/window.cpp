@@ -180,12 +180,12 @@ bool gwWindowCreatePlatform(gwWindow* w, const char* title) {
     ws |= WS_MAXIMIZE;
     if (child) {
       w->state |= GW_STATE_CHILD_MAXIMISED;
-      if (!(st & GW_STYLE_DIALOG_FRAME)) w->state |= 0x40000;
+      if (!(st & GW_STYLE_DIALOG_FRAME)) w->state |= GW_STATE_CHILD_STARTED_MAXIMISED;
     }
   }
   if ((st & GW_STYLE_START_MINIMISED) || (w->state & GW_STATE_MINIMISED)) {
     ws |= WS_MINIMIZE;
-    if (ownerHwnd && !(st & GW_STYLE_DIALOG_FRAME)) w->state |= 0x80000;
+    if (ownerHwnd && !(st & GW_STYLE_DIALOG_FRAME)) w->state |= GW_STATE_OWNED_STARTED_MINIMISED;
   }
   if (!ownerHwnd && !(st & GW_STYLE_CAPTION_BITS) && !w->closeKey) st |= GW_STYLE_ESCAPE_CLOSES;
   if (st & GW_STYLE_ESCAPE_CLOSES) w->closeKey = kGwKeyEscape;

@@ -13,8 +13,8 @@
 
 #include <stdint.h>
 
-#include "plat/glx.h"
-#include "plat/window.h"
+#include "plat/x11/glx.h"
+#include "plat/x11/window.h"
 
 struct gwWindow;
 struct gwWgt;
@@ -47,6 +47,10 @@ enum : uint32_t {
   GW_STATE_HIDDEN = 0x1000,
   GW_STATE_NO_DRAW = 0x81C,       // any of these: the window must not be drawn now
   GW_STATE_CREATE_CLEAR = 0x4DE,  // cleared when the platform window is created
+  // How the window was created (gwWindowCreatePlatform), kept for the owner's code: a child
+  // without a dialog frame created maximised; an owned window without one created minimised.
+  GW_STATE_CHILD_STARTED_MAXIMISED = 0x40000,
+  GW_STATE_OWNED_STARTED_MINIMISED = 0x80000,
 };
 
 // ---- Style bits ----------------------------------------------------------------------------

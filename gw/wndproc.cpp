@@ -187,7 +187,7 @@ void OnActivate(gwWindow* w, PlatWnd hwnd, uintptr_t wParam, intptr_t lParam) {
   }
   w->state |= GW_STATE_INACTIVE;
   if (gwTk.timerCaret == w) gwTimerStop(kGwTimerCaret);
-  if (w->hglrc && gwGL.getCurrentContext() == w->hglrc) gwGL.makeCurrent(w->hdc, nullptr);
+  if (w->hglrc && gwGLSys.getCurrentContext() == w->hglrc) gwGLSys.makeCurrent(w->hdc, nullptr);
 }
 
 void OnSysCommand(gwWindow* w, uintptr_t wParam) {

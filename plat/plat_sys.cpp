@@ -11,10 +11,9 @@ int SysOpen(const char* path, int flags, mode_t mode) { return open(path, flags,
 int SysFlock(int fd, int operation) { return flock(fd, operation); }
 int SysEventfd(unsigned initval, int flags) { return eventfd(initval, flags); }
 
-constexpr PlatSysCalls kRealCalls = {SysOpen, SysFlock, SysEventfd};
-
 }  // namespace
 
-PlatSysCalls platSys = kRealCalls;
+const PlatSysCalls kPlatSysDefault = {.open = SysOpen, .flock = SysFlock, .eventfd = SysEventfd};
+PlatSysCalls platSys = kPlatSysDefault;
 
-void PlatSysRestore() { platSys = kRealCalls; }
+void PlatSysRestore() { platSys = kPlatSysDefault; }

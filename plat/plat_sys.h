@@ -14,5 +14,6 @@ struct PlatSysCalls {
 };
 
 extern PlatSysCalls platSys;
+extern const PlatSysCalls kPlatSysDefault;  // the real calls
 
-void PlatSysRestore();
+void PlatSysRestore();  // platSys = kPlatSysDefault

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD: installs the build into a temporary DESTDIR under the prefix /usr/local
 # and checks that everything lands where it belongs, that the installed programs find the card
-# library through their RPATH, and that an installed torvikctl reads the installed registry file.
+# library through their RPATH, that torvikctl and the card library link no display library, and
+# that an installed torvikctl reads the installed registry file.
 set -euo pipefail
 build=$1
 stage=$(mktemp -d)
@@ -21,6 +22,11 @@ if find "$stage" -name 'libAds841Test*' | grep -q .; then echo "the test card li
 for p in torvik torvikctl; do
   lib=$(ldd "$root/bin/$p" | awk '$1 == "libAds841.so" { print $3 }')
   [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$root/lib/libAds841.so")" ] || { echo "$p: libAds841.so resolves to '${lib:-nothing}'"; fail=1; }
+done
+# The command-line tool and the card library need no display: no X11, GLX, GL or font library.
+for f in bin/torvikctl lib/libAds841.so; do
+  display=$(ldd "$root/$f" | awk '$1 ~ /^lib(X|xcb|GL|OpenGL|GLX|GLU|freetype|fontconfig)/ { print $1 }' | xargs)
+  [ -z "$display" ] || { echo "$f links display libraries: $display"; fail=1; }
 done
 # The installed program finds the default registry in share/torvik (the shipped file has two
 # simulated ports); card state stays inside the stage.

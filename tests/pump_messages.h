@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 namespace torviktest {
 

@@ -24,6 +24,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841_ext.h"
+#include "ads841/msg_image.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"

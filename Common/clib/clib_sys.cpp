@@ -106,10 +106,13 @@ constexpr int (*kSysCpuid)(uint32_t, uint32_t[4]) = nullptr;
 
 #endif
 
-constexpr ClibSysCalls kRealCalls = {SysModuleFileName, kSysCpuid, SysTestInstruction};
-
 }  // namespace
 
-ClibSysCalls clibSys = kRealCalls;
+const ClibSysCalls kClibSysDefault = {
+    .moduleFileName = SysModuleFileName,
+    .cpuid = kSysCpuid,
+    .testInstruction = SysTestInstruction,
+};
+ClibSysCalls clibSys = kClibSysDefault;
 
-void ClibSysRestore() { clibSys = kRealCalls; }
+void ClibSysRestore() { clibSys = kClibSysDefault; }

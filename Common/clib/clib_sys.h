@@ -20,5 +20,6 @@ struct ClibSysCalls {
 };
 
 extern ClibSysCalls clibSys;
+extern const ClibSysCalls kClibSysDefault;  // the real calls
 
-void ClibSysRestore();
+void ClibSysRestore();  // clibSys = kClibSysDefault

@@ -46,7 +46,6 @@ extern const CanBaudRow kBaudTable[kBaudRows];
 // ---- Receive state -------------------------------------------------------------------------
 
 constexpr int kCanRingSize = 16;
-constexpr int kCanMsgSize = 10;  // the card library's message image
 constexpr int kCanDataMax = 8;
 
 // One received message as the monitor keeps it.
@@ -86,7 +85,7 @@ struct CanReceiveState {
   uint32_t lastTime;  // clock of the last message, 0 before the first
   uint32_t elapsed;   // sum of the intervals between the messages of this run
   uint8_t id8, id3, rtr, dlen;    // decoded fields of the last message
-  uint8_t image[kCanMsgSize];     // the last message as the card delivered it
+  uint8_t image[ADS841_MSG_SIZE];     // the last message as the card delivered it
   uint64_t timeUs;                // bus time of the last message (kept across runs)
   // The clocks as the thread last read them, every kCanClockReadEvery messages: the
   // millisecond clock of the messages it takes, the microseconds of the statistics.

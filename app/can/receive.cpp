@@ -17,9 +17,10 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
+#include "ads841/msg_image.h"
 #include "Common/clib/guarded_call.h"
 #include "plat/clock.h"
-#include "plat/window.h"
+#include "plat/wait.h"
 
 constexpr int kCanJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 
@@ -34,7 +35,11 @@ static bool StartThreadDefault(CanPort* port) {
   }
 }
 
-CanReceiveCalls gCanReceiveCalls = {StartThreadDefault, Ads841ExtQueryMsgTimed};
+const CanReceiveSysCalls kCanReceiveSysDefault = {.startThread = StartThreadDefault,
+                                                   .lookupQueryTimed = Ads841ExtQueryMsgTimed};
+CanReceiveSysCalls canReceiveSys = kCanReceiveSysDefault;
+
+void CanReceiveSysRestore() { canReceiveSys = kCanReceiveSysDefault; }
 
 CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook) { return gNotifyHook.exchange(hook); }
 
@@ -50,7 +55,7 @@ void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user) {
 
 // The numbering and the times of a new run, and the card's timed query; caller holds queryLock.
 static void ResetRun(CanReceiveState& rx) {
-  rx.queryTimed = gCanReceiveCalls.lookupQueryTimed();
+  rx.queryTimed = canReceiveSys.lookupQueryTimed();
   {
     std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
     memset(rx.ring, 0, sizeof(rx.ring));
@@ -107,7 +112,7 @@ int CanReceiveStart(CanPort* port) {
   if (rx.thread.joinable()) rx.thread.join();  // it has ended; only its return is left
   rx.stop.exchange(0);
   rx.threadActive.store(1);
-  if (!gCanReceiveCalls.startThread(port)) {
+  if (!canReceiveSys.startThread(port)) {
     rx.threadActive.store(0);
     LogMessage("Can`t create thread...");
     return 0;
@@ -145,17 +150,17 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->id8 = rx.id8;
   e->id3 = rx.id3;
   e->rtr = rx.rtr;
-  e->dlen = rx.dlen < kCanDataMax ? rx.dlen : kCanDataMax;
+  e->dlen = (uint8_t)MsgDataLength(rx.dlen);
   memset(e->data, 0, sizeof(e->data));
-  memcpy(e->data, rx.image + 2, e->dlen);
+  memcpy(e->data, MsgImageUnpack(rx.image).data, e->dlen);
   e->timeUs = rx.timeUs;
 }
 
 // The statistics of the message just taken, at its bus time.
 static void CountFrame(CanReceiveState& rx) {
   std::lock_guard<std::mutex> guard(rx.stats->lock);
-  IdStatsFrame(&rx.stats->table, (uint16_t)(rx.id8 * 8u + rx.id3), rx.rtr != 0, rx.dlen, rx.image + 2, rx.timeUs,
-               rx.clockUs);
+  IdStatsFrame(&rx.stats->table, MsgIdJoin(rx.id8, rx.id3), rx.rtr != 0, rx.dlen, MsgImageUnpack(rx.image).data,
+               rx.timeUs, rx.clockUs);
 }
 
 // Each round takes every message the card has ready, in order, stamped with the clocks of their
@@ -206,7 +211,7 @@ int CanReceiveThread(CanPort* port) {
 int CanReceivePoll(CanPort* port) {
   CanReceiveState& rx = port->receive;
   uint8_t ready = 0;
-  uint8_t image[kCanMsgSize] = {};
+  uint8_t image[ADS841_MSG_SIZE] = {};
   uint64_t timeUs = 0;
   int rc = GuardedCall([&] {
     return rx.queryTimed ? rx.queryTimed(rx.queryPort, &ready, image, &timeUs)
@@ -228,10 +233,11 @@ int CanReceivePoll(CanPort* port) {
   rx.lastTime = t;
   if (rx.counter == 0xFFFFFFFFu) rx.counter = 0;
   ++rx.counter;
-  rx.id8 = image[0];
-  rx.id3 = (uint8_t)(image[1] >> 5);
-  rx.rtr = (uint8_t)((image[1] >> 4) & 1);
-  rx.dlen = (uint8_t)(image[1] & 0x0F);
+  MsgFields m = MsgImageUnpack(image);
+  rx.id8 = (uint8_t)(m.id >> 3);
+  rx.id3 = (uint8_t)(m.id & 7);
+  rx.rtr = m.rtr;
+  rx.dlen = m.dlc;
   return 1;
 }
 

@@ -63,8 +63,10 @@ void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user);
 
 // The calls tests replace: startThread creates the thread running CanReceiveThread(port);
 // lookupQueryTimed finds the card library's timed query (null: the library has none).
-struct CanReceiveCalls {
+struct CanReceiveSysCalls {
   bool (*startThread)(CanPort* port);
   Ads841QueryMsgTimedFn (*lookupQueryTimed)();
 };
-extern CanReceiveCalls gCanReceiveCalls;
+extern CanReceiveSysCalls canReceiveSys;
+extern const CanReceiveSysCalls kCanReceiveSysDefault;  // the real calls
+void CanReceiveSysRestore();                            // canReceiveSys = kCanReceiveSysDefault

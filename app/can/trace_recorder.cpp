@@ -12,6 +12,7 @@
 
 #include <chrono>
 
+#include "ads841/msg_image.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/send/send_engine.h"
@@ -133,7 +134,7 @@ void ClearQueue(RecorderQueue* q) {
 TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort) {
   TraceFrame f{};
   f.timeUs = msg.timeUs;
-  f.id = uint16_t(msg.id8 * 8 + msg.id3);
+  f.id = MsgIdJoin(msg.id8, msg.id3);
   f.port = cardPort;
   f.dir = TRACE_RX;
   f.rtr = msg.rtr;

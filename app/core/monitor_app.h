@@ -1,12 +1,13 @@
 // monitor_app.h - the application record MonitorApp, which owns everything of the monitor:
-// the two port slots, the two views with their panel instances, the device list, the status
-// records, the start directory, the last script names, the four shared text buffers and the
-// log file's names. MonitorAppReset puts it back as it was at program load, so that a second
-// start-up (tests, REINIT of the whole program) finds nothing of the first.
+// the two port slots, the two views, the device list, the status records, the start
+// directory, the last script names, the four shared text buffers and the log file's names.
+// MonitorAppReset puts it back as it was at program load, so that a second start-up (tests,
+// REINIT of the whole program) finds nothing of the first.
 //
 // The windows: view 0's window is the main window, view 1's the sender window, setupWindow the
 // card setup window; each pointer is cleared when its window is destroyed.
-// Leaves out: the setup window's panel state per port slot (added with that window).
+// Leaves out: the windows' own state, the toolkit's panels among it (MonitorWindows,
+// app/windows/monitor_windows.h): this layer knows the toolkit's records by name only.
 #pragma once
 
 #include <stddef.h>
@@ -14,7 +15,6 @@
 
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
-#include "gw/widget.h"
 
 struct gwWindow;
 struct gwWgt;
@@ -32,7 +32,6 @@ struct MonitorStatus {
 struct PortSlot {
   uint32_t marker;  // kMonitorMarker once the slot's port was opened
   CanPort port;
-  gwPanel setupPanel;     // the slot's panel in the setup window; its value is the slot
   MonitorStatus* status;  // the setup window's status record while its panel exists
 };
 
@@ -48,7 +47,6 @@ struct MonitorApp {
   char* lastOpenedScript;
   char* lastSavedScript;
   CanDeviceList devices;
-  gwPanel viewPanels[kViews];  // panel instance of each view: receive view, sender panel
   // The shared text buffers, kTextBufferSize bytes each, taken from textBlock at start-up
   // (null before and after).
   char* textBlock;

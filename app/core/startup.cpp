@@ -20,7 +20,6 @@
 #include "app/core/monitor_app.h"
 #include "app/core/port_attach.h"
 #include "plat/instance_lock.h"
-#include "plat/window.h"
 
 MonitorApp gMonitorApp;
 
@@ -46,12 +45,10 @@ int MonitorMain(MonitorGuiPhaseFn guiPhase) {
   }
   if (!MonitorStartup()) return 1;
   CpuLogInfo();
-  platSetDisplayLostHook(MonitorDisplayLost);
   if (guiPhase && !guiPhase()) {
     MonitorShutdown();
     return 1;
   }
-  LogViewerClose();
   MonitorShutdown();
   return 0;
 }
@@ -160,7 +157,6 @@ void MonitorAppReset(MonitorApp* app) {
   app->textBlock = app->pathBuffer = app->formatBuffer = app->titleBuffer = app->statusBuffer = nullptr;
   memset(app->modulePath, 0, sizeof app->modulePath);
   memset(app->logName, 0, sizeof app->logName);
-  for (gwPanel& panel : app->viewPanels) panel = gwPanel{};
 }
 
 // =============================================================================================

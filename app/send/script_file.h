@@ -50,11 +50,13 @@ const char* ScriptFailure();
 void ScriptFailureSet(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The file system calls of the writer, replaceable by tests; 0 = done unless said.
-struct ScriptFileCalls {
+struct ScriptFileSysCalls {
   size_t (*write)(const void* data, size_t size, FILE* file);  // bytes written
   int (*sync)(FILE* file);  // flush and sync to the disk
   int (*setMode)(FILE* file, unsigned mode);  // permission bits of an open file
   int (*rename)(const char* from, const char* to);
   int (*syncDirectory)(const char* directory);  // makes the names in it durable
 };
-extern ScriptFileCalls gScriptFileCalls;
+extern ScriptFileSysCalls scriptFileSys;
+extern const ScriptFileSysCalls kScriptFileSysDefault;  // the real calls
+void ScriptFileSysRestore();                            // scriptFileSys = kScriptFileSysDefault

@@ -25,6 +25,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "Common/clib/time_text.h"
+#include "ads841/msg_image.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
@@ -295,11 +296,12 @@ bool ReadMessage(ScriptReader* r, const char* p, SendItem* item) {
       }
       p = SkipBlanks(p + 1);
     }
-    // Raw identifier: bits 15..8 ID8, 7..5 ID3, 4 RTR, 3..0 data length.
-    item->id8 = uint8_t(first >> 8);
-    item->id3 = uint8_t((first >> 5) & 0x07);
-    item->rtr = uint8_t((first >> 4) & 0x01);
-    dlen = first & 0x0F;
+    // Raw identifier: the head of the message image.
+    MsgFields head = MsgHeadUnpack(uint16_t(first));
+    item->id8 = uint8_t(head.id >> 3);
+    item->id3 = uint8_t(head.id & 7);
+    item->rtr = head.rtr;
+    dlen = head.dlc;
     if (!*p) {
       if (dlen) {
         LogMessage("$bad raw ID, dlen %d: line %d, file \"%s\"", int(dlen), n, r->path);

@@ -23,6 +23,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "Common/clib/time_text.h"
+#include "ads841/msg_image.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
 
@@ -76,10 +77,10 @@ __attribute__((format(printf, 2, 3))) void Put(ScriptOut* out, const char* forma
   while (*p && out->ok) {
     const char* nl = strchr(p, '\n');
     size_t run = nl ? size_t(nl - p) : strlen(p);
-    if (run && gScriptFileCalls.write(p, run, out->file) != run) out->ok = false;
+    if (run && scriptFileSys.write(p, run, out->file) != run) out->ok = false;
     if (nl && out->ok) {
       size_t endLength = strlen(out->lineEnd);
-      if (gScriptFileCalls.write(out->lineEnd, endLength, out->file) != endLength) out->ok = false;
+      if (scriptFileSys.write(out->lineEnd, endLength, out->file) != endLength) out->ok = false;
     }
     p += run + (nl ? 1 : 0);
   }
@@ -93,18 +94,26 @@ void PutTime(ScriptOut* out, const char* format, uint32_t ms) {
 
 void PutItem(ScriptOut* out, const SendItem* item) {
   // Written from the frame image: exactly what goes on the bus, in the ranges the reader takes.
-  const uint8_t* frame = item->frame;
-  int dlen = frame[1] & 0x0F;
-  Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(frame[0]),
-      unsigned(frame[1] >> 5), (frame[1] >> 4) & 1, dlen);
-  for (int i = 0; i < dlen; ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(frame[2 + i]));
-  if (dlen) Put(out, ")");
+  MsgFields m = MsgImageUnpack(item->frame);
+  Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(m.id >> 3),
+      unsigned(m.id & 7), int(m.rtr), int(m.dlc));
+  for (int i = 0; i < MsgDataLength(m.dlc); ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(m.data[i]));
+  if (m.dlc) Put(out, ")");
   PutTime(out, " %s\n", item->delayMs.load());
 }
 
 }  // namespace
 
-ScriptFileCalls gScriptFileCalls = {DefaultWrite, DefaultSync, DefaultSetMode, DefaultRename, DefaultSyncDirectory};
+const ScriptFileSysCalls kScriptFileSysDefault = {
+    .write = DefaultWrite,
+    .sync = DefaultSync,
+    .setMode = DefaultSetMode,
+    .rename = DefaultRename,
+    .syncDirectory = DefaultSyncDirectory,
+};
+ScriptFileSysCalls scriptFileSys = kScriptFileSysDefault;
+
+void ScriptFileSysRestore() { scriptFileSys = kScriptFileSysDefault; }
 
 int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd) {
   ScriptOut out{file, lineEnd, true};
@@ -203,7 +212,7 @@ FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) 
   close(fd);
   *name = temp;
   FILE* file = fopen(temp.c_str(), "wb");
-  if (file && gScriptFileCalls.setMode(file, mode) == 0) return file;
+  if (file && scriptFileSys.setMode(file, mode) == 0) return file;
   ScriptFailureSet("%s", strerror(errno));
   if (file) fclose(file);
   unlink(temp.c_str());
@@ -213,7 +222,7 @@ FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) 
 
 // Syncs and closes a file written through the table; true when everything reached the disk.
 bool Finish(FILE* file, bool ok) {
-  ok = gScriptFileCalls.sync(file) == 0 && ok;
+  ok = scriptFileSys.sync(file) == 0 && ok;
   return fclose(file) == 0 && ok;
 }
 
@@ -224,7 +233,7 @@ bool CopyInto(const std::string& source, FILE* to) {
   bool ok = true;
   char buffer[kCopyChunk];
   for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, from)) > 0;)
-    ok = gScriptFileCalls.write(buffer, n, to) == n;
+    ok = scriptFileSys.write(buffer, n, to) == n;
   ok = ok && !ferror(from);
   fclose(from);
   return ok;
@@ -268,16 +277,16 @@ int ScriptWrite(const char* path, SendList* list) {
     }
     ok = Finish(backup, CopyInto(target, backup));
   }
-  bool replaced = ok && gScriptFileCalls.rename(temp.c_str(), target.c_str()) == 0;
-  ok = replaced && gScriptFileCalls.syncDirectory(directory.c_str()) == 0;
-  if (ok && hadTarget) ok = gScriptFileCalls.rename(copy.c_str(), (target + kBackupSuffix).c_str()) == 0;
+  bool replaced = ok && scriptFileSys.rename(temp.c_str(), target.c_str()) == 0;
+  ok = replaced && scriptFileSys.syncDirectory(directory.c_str()) == 0;
+  if (ok && hadTarget) ok = scriptFileSys.rename(copy.c_str(), (target + kBackupSuffix).c_str()) == 0;
   if (!ok) {
     ScriptFailureSet("%s", errno ? strerror(errno) : "not everything written");
     // Undo: the old content goes back under the target's name (one rename, the name never
     // vanishes); a file that did not exist before is removed again.
     if (replaced) {
       if (hadTarget)
-        gScriptFileCalls.rename(copy.c_str(), target.c_str());
+        scriptFileSys.rename(copy.c_str(), target.c_str());
       else
         unlink(target.c_str());
     } else {

@@ -3,7 +3,8 @@
 // Index
 //   Waiting        monotonic deadlines, sliced waits, line pacing
 //   Control        SendStart, SendRange, SendRequestStop, the notification hook
-//   Thread         SendThread: begin delay, start point, the line loop, end or restart
+//   Thread         SendThread: begin delay (__SendBeginDelay), a walk over the lines
+//                  (__SendPass), end or restart (__SendRunEnd)
 #include "app/send/send_engine.h"
 
 #include <errno.h>
@@ -99,7 +100,10 @@ static int __SendMsg(uint16_t cardPort, uint8_t* frame, uint32_t wait) {
   return GuardedCall([&] { return CANSendMsg(cardPort, frame, wait); });
 }
 
-SendEngineCalls gSendEngineCalls = {__SendStartThread, __SendMsg};
+const SendEngineSysCalls kSendEngineSysDefault = {.startThread = __SendStartThread, .sendMsg = __SendMsg};
+SendEngineSysCalls sendEngineSys = kSendEngineSysDefault;
+
+void SendEngineSysRestore() { sendEngineSys = kSendEngineSysDefault; }
 
 constexpr unsigned long kSendTimerSlackNs = 1000;
 
@@ -128,7 +132,7 @@ int SendStart(SendList* list, int cardPort) {
   // handle is recorded: the lock is held until then.
   std::thread::native_handle_type handle{};
   list->threadsAlive.fetch_add(1);
-  if (!gSendEngineCalls.startThread(__SendThreadMain, list, &handle)) {
+  if (!sendEngineSys.startThread(__SendThreadMain, list, &handle)) {
     list->threadsAlive.fetch_sub(1);
     LogMessage("Can`t create thread...");
     return SEND_START_NO_THREAD;
@@ -197,7 +201,7 @@ enum SendOutcome { SEND_LINE_SENT, SEND_LINE_FAILED, SEND_LINE_STOPPED };
 // sent outside it, so that a slow send never holds up the window thread's edits. The send
 // happens under the gate only while no stop was asked for; notes when the call began.
 static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node, uint64_t* sentNs) {
-  uint8_t frame[kSendFrameSize];
+  uint8_t frame[ADS841_MSG_SIZE];
   {
     ListGuard guard(list->lock);
     memcpy(frame, node->frame, sizeof frame);
@@ -207,15 +211,14 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
     std::lock_guard<std::mutex> gate(list->sendGate);
     if (list->stopRequest.load() == SEND_STOP) return SEND_LINE_STOPPED;
     *sentNs = __SendNowNs();
-    if (gSendEngineCalls.sendMsg(cardPort, frame, wait) != 0) return SEND_LINE_FAILED;
+    if (sendEngineSys.sendMsg(cardPort, frame, wait) != 0) return SEND_LINE_FAILED;
   }
   if (SendSentHook hook = gSendSentHook.load()) hook(list, cardPort, frame);
   return SEND_LINE_SENT;
 }
 
-int SendThread(SendList* list) {
-  uint64_t sentNs = 0;
-
+// The begin delay of a whole-list run; a "Send Selected" run starts at once.
+static void __SendBeginDelay(SendList* list) {
   uint32_t beginDelay = list->beginDelayMs.load();
   if (!list->rangeFirst.load() && beginDelay && list->stopRequest.load() == SEND_RUN) {
     uint64_t deadline = __SendNowNs() + beginDelay * kNsPerMs;
@@ -224,109 +227,124 @@ int SendThread(SendList* list) {
     else
       __SendSleepUntil(deadline);
   }
-  bool skipRun = list->stopRequest.load() == SEND_STOP;
+}
 
-  for (;;) {
-    SendItem* node = nullptr;
-    SendItem* last = nullptr;
-    bool rangeRun = false;
-    if (!skipRun) {
-      uint16_t cardPort;
+// One walk over the list, or over the range of a "Send Selected" run (rangeRun set), until
+// its end, a stop request or a failure under "to stop". Returns the line it stopped at, null
+// when it ran off the end.
+static SendItem* __SendPass(SendList* list, bool* rangeRun, uint64_t* sentNs) {
+  SendItem* node = nullptr;
+  SendItem* last = nullptr;
+  uint16_t cardPort;
+  {
+    ListGuard guard(list->lock);
+    cardPort = list->runPort;
+    node = list->rangeFirst.load();
+    if (node) {
+      *rangeRun = true;
+      last = list->rangeLast.load();
+    } else {
+      node = list->head;
+      list->rangeLast.store(nullptr);
+    }
+  }
+  while (node && list->stopRequest.load() == SEND_RUN) {
+    bool wrapped = false;
+    if (node->state.load() != SEND_ITEM_ACTIVE) {
+      node->sendFailed.store(0);
       {
         ListGuard guard(list->lock);
-        cardPort = list->runPort;
-        node = list->rangeFirst.load();
-        if (node) {
-          rangeRun = true;
-          last = list->rangeLast.load();
-        } else {
-          node = list->head;
-          list->rangeLast.store(nullptr);
-        }
+        node = __SendAdvance(list, node, last, *rangeRun, &wrapped);
       }
-      while (node && list->stopRequest.load() == SEND_RUN) {
-        bool wrapped = false;
-        if (node->state.load() != SEND_ITEM_ACTIVE) {
-          node->sendFailed.store(0);
-          {
-            ListGuard guard(list->lock);
-            node = __SendAdvance(list, node, last, rangeRun, &wrapped);
-          }
-          if (wrapped) {
-            if (list->passSent.load())
-              list->passSent.store(0);
-            else
-              __SendSleepMs(kSendIdleSleepMs);
-          }
-          continue;
-        }
-        SendOutcome outcome = __SendLine(list, cardPort, node, &sentNs);
-        if (outcome == SEND_LINE_STOPPED) break;
-        if (outcome == SEND_LINE_SENT) {
-          node->sendFailed.store(0);
-          __SendCountUp(&list->passSent);
-        } else {
-          uint32_t policy = list->errorPolicy.load();
-          if (policy == SEND_POLICY_STOP || policy == SEND_POLICY_RETRY) {
-            if (list->errorCount.load() == 0) list->errorCount.store(1);
-            if (policy == SEND_POLICY_STOP) break;
-            __SendSleepMs(kSendIdleSleepMs);
-            continue;
-          }
-          __SendCountUp(&list->errorCount);
-          node->sendFailed.store(1);
-        }
-        // The last line of a range waits only when it will loop back.
-        bool loopsBack = node->loopStart.load() && node->loopRemaining.load();
-        if (node != last || loopsBack) {
-          uint32_t delay = node->delayMs.load();
-          if (delay > kSendSliceMs && list->stopRequest.load() != SEND_RUN) break;
-          __SendWaitAfter(list, sentNs, delay);
-          if (list->stopRequest.load() != SEND_RUN) break;
-        }
-        ListGuard guard(list->lock);
-        if (SendItem* start = node->loopStart.load()) {
-          uint32_t remaining = node->loopRemaining.load();
-          if (remaining) {
-            node->loopRemaining.store(remaining - 1);
-            node = start;
-            continue;
-          }
-          node->loopRemaining.store(node->loopCount.load());
-        }
-        node = __SendAdvance(list, node, last, rangeRun, &wrapped);
-        if (wrapped) list->passSent.store(0);
+      if (wrapped) {
+        if (list->passSent.load())
+          list->passSent.store(0);
+        else
+          __SendSleepMs(kSendIdleSleepMs);
       }
+      continue;
     }
+    SendOutcome outcome = __SendLine(list, cardPort, node, sentNs);
+    if (outcome == SEND_LINE_STOPPED) break;
+    if (outcome == SEND_LINE_SENT) {
+      node->sendFailed.store(0);
+      __SendCountUp(&list->passSent);
+    } else {
+      uint32_t policy = list->errorPolicy.load();
+      if (policy == SEND_POLICY_STOP || policy == SEND_POLICY_RETRY) {
+        if (list->errorCount.load() == 0) list->errorCount.store(1);
+        if (policy == SEND_POLICY_STOP) break;
+        __SendSleepMs(kSendIdleSleepMs);
+        continue;
+      }
+      __SendCountUp(&list->errorCount);
+      node->sendFailed.store(1);
+    }
+    // The last line of a range waits only when it will loop back.
+    bool loopsBack = node->loopStart.load() && node->loopRemaining.load();
+    if (node != last || loopsBack) {
+      uint32_t delay = node->delayMs.load();
+      if (delay > kSendSliceMs && list->stopRequest.load() != SEND_RUN) break;
+      __SendWaitAfter(list, *sentNs, delay);
+      if (list->stopRequest.load() != SEND_RUN) break;
+    }
+    ListGuard guard(list->lock);
+    if (SendItem* start = node->loopStart.load()) {
+      uint32_t remaining = node->loopRemaining.load();
+      if (remaining) {
+        node->loopRemaining.store(remaining - 1);
+        node = start;
+        continue;
+      }
+      node->loopRemaining.store(node->loopCount.load());
+    }
+    node = __SendAdvance(list, node, last, *rangeRun, &wrapped);
+    if (wrapped) list->passSent.store(0);
+  }
+  return node;
+}
 
-    // End of the walk: install a pending list or purge removed lines, then restart or end.
-    bool restart = list->stopRequest.load() == SEND_RESTART && node;
-    int changed = 0;
-    {
-      ListGuard guard(list->lock);
-      bool replaced = false;
-      if (list->pendingHead || list->pendingTail) {
-        SendChain pending{list->pendingHead, list->pendingTail};
-        list->pendingHead = list->pendingTail = nullptr;
-        SendListReplace(list, &pending);
-        changed = 1;
-        replaced = true;
-      } else {
-        changed = SendListPurge(list);
-      }
-      // A range whose lines were all removed has nothing left to restart with.
-      if (rangeRun && !replaced && !list->rangeFirst.load()) restart = false;
-      int32_t expected = SEND_RESTART;
-      if (restart && !list->stopRequest.compare_exchange_strong(expected, SEND_RUN)) restart = false;
-      if (!restart) {
-        list->sendThread.store(0);
-        list->stopRequest.store(SEND_STOP);
-        list->rangeFirst.store(nullptr);
-        list->rangeLast.store(nullptr);
-      }
+// End of a walk: installs a pending list or purges removed lines, tells the window, and says
+// whether the run starts again (a restart request while lines are left) or ends.
+static bool __SendRunEnd(SendList* list, SendItem* node, bool rangeRun) {
+  bool restart = list->stopRequest.load() == SEND_RESTART && node;
+  int changed = 0;
+  {
+    ListGuard guard(list->lock);
+    bool replaced = false;
+    if (list->pendingHead || list->pendingTail) {
+      SendChain pending{list->pendingHead, list->pendingTail};
+      list->pendingHead = list->pendingTail = nullptr;
+      SendListReplace(list, &pending);
+      changed = 1;
+      replaced = true;
+    } else {
+      changed = SendListPurge(list);
     }
-    __SendNotify(list, changed);
-    if (!restart) return 0;
+    // A range whose lines were all removed has nothing left to restart with.
+    if (rangeRun && !replaced && !list->rangeFirst.load()) restart = false;
+    int32_t expected = SEND_RESTART;
+    if (restart && !list->stopRequest.compare_exchange_strong(expected, SEND_RUN)) restart = false;
+    if (!restart) {
+      list->sendThread.store(0);
+      list->stopRequest.store(SEND_STOP);
+      list->rangeFirst.store(nullptr);
+      list->rangeLast.store(nullptr);
+    }
+  }
+  __SendNotify(list, changed);
+  return restart;
+}
+
+int SendThread(SendList* list) {
+  uint64_t sentNs = 0;
+  __SendBeginDelay(list);
+  bool skipRun = list->stopRequest.load() == SEND_STOP;
+  for (;;) {
+    SendItem* node = nullptr;
+    bool rangeRun = false;
+    if (!skipRun) node = __SendPass(list, &rangeRun, &sentNs);
+    if (!__SendRunEnd(list, node, rangeRun)) return 0;
     skipRun = false;
   }
 }

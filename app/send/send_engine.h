@@ -58,8 +58,10 @@ SendSentHook SendSetSentHook(SendSentHook hook);
 // The calls tests replace. startThread creates a detached thread running body(list) and
 // stores its handle; false when no thread could be created. sendMsg sends one frame image
 // (CANSendMsg under the exception guard); 0 = sent.
-struct SendEngineCalls {
+struct SendEngineSysCalls {
   bool (*startThread)(void (*body)(SendList*), SendList* list, std::thread::native_handle_type* handle);
   int (*sendMsg)(uint16_t cardPort, uint8_t* frame, uint32_t wait);
 };
-extern SendEngineCalls gSendEngineCalls;
+extern SendEngineSysCalls sendEngineSys;
+extern const SendEngineSysCalls kSendEngineSysDefault;  // the real calls
+void SendEngineSysRestore();                            // sendEngineSys = kSendEngineSysDefault

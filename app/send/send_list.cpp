@@ -16,7 +16,8 @@
 
 #include <new>
 
-#include "plat/window.h"
+#include "ads841/msg_image.h"
+#include "plat/wait.h"
 
 constexpr int kSendJoinRecheckMs = 1;  // a thread's end wakes no one: look this often
 
@@ -84,12 +85,11 @@ SendItem* SendItemCreate(const SendItem* templ) {
 }
 
 void SendItemBuildFrame(SendItem* item) {
-  int len = item->dlen & 0x0F;
-  if (len > kSendDataMax) len = kSendDataMax;
-  item->frame[0] = item->id8;
-  item->frame[1] = uint8_t(((item->id3 & 0x07) << 5) | ((item->rtr & 0x01) << 4) | len);
-  memset(item->frame + 2, 0, kSendDataMax);
-  memcpy(item->frame + 2, item->data, size_t(len));
+  // The image carries the length actually sent: a code above 8 goes out as 8.
+  MsgFields m{MsgIdJoin(item->id8, item->id3), (item->rtr & 1) != 0,
+              uint8_t(MsgDataLength(item->dlen & 0x0F)), {}};
+  memcpy(m.data, item->data, sizeof m.data);
+  MsgImagePack(m, item->frame);
 }
 
 int SendItemDataLength(const SendItem* item) {

@@ -16,7 +16,8 @@
 #include <mutex>
 #include <thread>
 
-constexpr int kSendFrameSize = 10;  // the card library's message image
+#include "ads841/ads841.h"
+
 constexpr int kSendDataMax = 8;
 
 // Line states.
@@ -32,7 +33,7 @@ struct SendItem {
   SendItem* next;
   SendItem* prev;
   std::atomic<int32_t> state;
-  uint8_t frame[kSendFrameSize];  // always the image of id8, id3, rtr, dlen, data
+  uint8_t frame[ADS841_MSG_SIZE];  // always the image of id8, id3, rtr, dlen, data
   std::atomic<uint32_t> delayMs;  // wait after this line was sent
   std::atomic<uint32_t> loopRemaining;  // jumps back left in the current pass of the block
   // Only on the last line of a loop block: the block's first line (possibly the line itself).

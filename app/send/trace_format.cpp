@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "ads841/msg_image.h"
+
 // ==== Formats ===============================================================================
 
 namespace {
@@ -43,20 +45,21 @@ int TraceFormatOfName(const char* word) {
 }
 
 void TraceFrameToImage(const TraceFrame& frame, uint8_t image[10]) {
-  const uint8_t dlen = frame.dlen < 8 ? frame.dlen : 8;
-  image[0] = uint8_t(frame.id >> 3);
-  image[1] = uint8_t(((frame.id & 7) << 5) | ((frame.rtr & 1) << 4) | dlen);
-  memset(image + 2, 0, 8);
-  if (!frame.rtr) memcpy(image + 2, frame.data, dlen);
+  MsgFields m{};
+  m.id = frame.id;
+  m.rtr = frame.rtr & 1;
+  m.dlc = uint8_t(MsgDataLength(frame.dlen));
+  if (!m.rtr) memcpy(m.data, frame.data, m.dlc);
+  MsgImagePack(m, image);
 }
 
 void TraceFrameFromImage(const uint8_t image[10], TraceFrame* frame) {
-  frame->id = uint16_t(image[0] * 8 + (image[1] >> 5));
-  frame->rtr = (image[1] >> 4) & 1;
-  const uint8_t code = image[1] & 0x0F;
-  frame->dlen = code < 8 ? code : 8;
+  const MsgFields m = MsgImageUnpack(image);
+  frame->id = m.id;
+  frame->rtr = m.rtr;
+  frame->dlen = uint8_t(MsgDataLength(m.dlc));
   memset(frame->data, 0, sizeof frame->data);
-  if (!frame->rtr) memcpy(frame->data, image + 2, frame->dlen);
+  if (!frame->rtr) memcpy(frame->data, m.data, frame->dlen);
 }
 
 // ==== Lines =================================================================================
@@ -168,7 +171,11 @@ bool Start(TraceWriter* w, uint64_t timeUs) {
 
 }  // namespace
 
-TraceFileCalls gTraceFileCalls = {WriteDefault};
+const TraceFileSysCalls kTraceFileSysDefault = {.write = WriteDefault};
+
+TraceFileSysCalls traceFileSys = kTraceFileSysDefault;
+
+void TraceFileSysRestore() { traceFileSys = kTraceFileSysDefault; }
 
 int TraceWriterOpen(TraceWriter* w, const char* path, int format) {
   w->fd = -1;
@@ -216,7 +223,7 @@ int TraceWriterFlush(TraceWriter* w) {
   if (w->error) return 0;
   size_t done = 0;
   while (done < w->used) {
-    const long n = gTraceFileCalls.write(w->fd, w->buffer + done, w->used - done);
+    const long n = traceFileSys.write(w->fd, w->buffer + done, w->used - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       w->error = n < 0 ? errno : ENOSPC;

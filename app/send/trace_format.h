@@ -95,7 +95,9 @@ int TraceWriterClose(TraceWriter* w);
 const char* TraceWriterErrorText(const TraceWriter* w);
 
 // The file system calls of the writer, replaceable by tests.
-struct TraceFileCalls {
+struct TraceFileSysCalls {
   long (*write)(int fd, const void* data, size_t size);  // bytes written, -1 with errno
 };
-extern TraceFileCalls gTraceFileCalls;
+extern TraceFileSysCalls traceFileSys;
+extern const TraceFileSysCalls kTraceFileSysDefault;  // the real calls
+void TraceFileSysRestore();                           // traceFileSys = kTraceFileSysDefault

@@ -2,8 +2,11 @@
 #include "app/send/trace_replay.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -16,6 +19,20 @@ constexpr uint64_t kNsPerMs = 1000000;
 constexpr uint64_t kLongWaitNs = 50 * kNsPerMs;   // longer waits look for a stop in slices
 constexpr long kStopSliceMs = 20;
 constexpr unsigned long kReplayTimerSlackNs = 1000;
+constexpr uint64_t kReplaySliceNs = 100000;  // the shortest slice the scheduler grants
+
+// The kernel's sched_attr, first version (48 bytes), for sched_getattr and sched_setattr.
+struct SchedAttr {
+  uint32_t size;
+  uint32_t policy;
+  uint64_t flags;
+  int32_t nice;
+  uint32_t priority;
+  uint64_t runtime;  // for SCHED_OTHER: the slice asked for (0: the default)
+  uint64_t deadline;
+  uint64_t period;
+};
+static_assert(sizeof(SchedAttr) == 48);
 
 uint64_t NowNs() {
   timespec ts;
@@ -63,7 +80,7 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
     }
     uint8_t image[10];
     TraceFrameToImage(frame, image);
-    if (gSendEngineCalls.sendMsg(run->cardPort, image, 0) == 0)
+    if (sendEngineSys.sendMsg(run->cardPort, image, 0) == 0)
       ++run->sent;
     else
       ++run->failed;
@@ -77,14 +94,32 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
   return !run->stopped && !run->readFailed && reader->frames > 0;
 }
 
+// On a busy machine the thread woken at a deadline waits for the running task's slice to end
+// (up to a scheduler tick) unless its own slice is shorter; a short slice asks for nothing
+// more than that: no priority over other work. Kernels without custom slices keep their own.
+// The thread's settings as they were, to be put back; false when they cannot be read.
+bool ShortSlice(SchedAttr* before) {
+  *before = SchedAttr{};
+  if (syscall(SYS_sched_getattr, 0, before, unsigned(sizeof *before), 0u) != 0 || before->policy != SCHED_OTHER)
+    return false;
+  before->size = sizeof *before;
+  before->flags = 0;
+  SchedAttr attr = *before;
+  attr.runtime = kReplaySliceNs;
+  return syscall(SYS_sched_setattr, 0, &attr, 0u) == 0;
+}
+
 }  // namespace
 
 void TraceReplay(TraceReplayRun* run) {
   // The default timer slack (50 us) would be added to every deadline.
   prctl(PR_SET_TIMERSLACK, kReplayTimerSlackNs);
+  SchedAttr before;
+  const bool sliced = ShortSlice(&before);
   run->sent = run->failed = 0;
   run->stopped = run->readFailed = false;
   std::unique_ptr<TraceReader> reader(new TraceReader);
   for (uint32_t pass = 0; run->passes == 0 || pass < run->passes; ++pass)
     if (!Pass(run, reader.get())) break;
+  if (sliced) syscall(SYS_sched_setattr, 0, &before, 0u);
 }

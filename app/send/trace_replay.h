@@ -3,7 +3,8 @@
 //
 // Pacing: the frames of a pass keep their times relative to the pass's first frame, scaled by
 // 1 / speed, as absolute deadlines on the monotonic clock, so that neither the sends nor the
-// reading add up to drift; a late frame goes out at once. A new pass starts right after the
+// reading add up to drift; a late frame goes out at once. While it runs, the calling thread asks
+// the scheduler for a short slice, so that it wakes on time on a busy machine. A new pass starts right after the
 // last frame of the one before. Only frames the file holds are sent: a line is sent once it has
 // been read whole and found valid.
 //

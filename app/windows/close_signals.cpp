@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Common/clib/common_lib.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 namespace {
 

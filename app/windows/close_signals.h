@@ -8,7 +8,7 @@
 // keep the default actions; starting the waiter then does nothing.
 #pragma once
 
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 // Blocks the three signals in the calling thread and the threads it starts later.
 void CloseSignalsBlock();

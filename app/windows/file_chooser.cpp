@@ -27,12 +27,14 @@
 #include "app/windows/main_window.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/widget_desc.h"
-#include "app/windows/window_draw.h"
+#include "app/windows/window_looks.h"
 #include "gw/edit.h"
 #include "gw/font.h"
 #include "gw/glyph_font.h"
 #include "gw/input.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
+#include "gw/redraw.h"
 #include "gw/render.h"
 #include "gw/value_field.h"
 #include "plat/cp1251.h"
@@ -45,21 +47,9 @@ constexpr uint32_t kChooserStyle = 0x12420031;  // as the sender window, without
 constexpr uint32_t kAnchor = 0x24000;
 constexpr int kGuessWidth = 480, kGuessHeight = 400;  // the window fits its content when shown
 
-enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_SPACE = 14, KIND_STRIP = 18, KIND_ROW = 37, KIND_SWITCH = 42, KIND_BUTTON = 49 };
-constexpr uint32_t kLabelColor = 0x041D2317;
-constexpr uint32_t kFieldColor = 0x047F7C7E;
-constexpr uint32_t kRowColor = 0x047F7C7E;
-constexpr uint32_t kSelectedColor = 0;
-constexpr uint32_t kSwitchColor = 0x04764A32;
-constexpr uint32_t kButtonColor = 0x047D7373;
-constexpr uint32_t kScrollColor = 0x04514747;
-constexpr uint32_t kSecondColor = 0x0F1A1A1A;
-constexpr uint32_t kLabelStyle = 0x440C4;
-constexpr uint32_t kFieldStyle = 0x40040C1 | GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;
+constexpr uint32_t kFieldStyle = kEntryStyle | GW_WSTYLE_EDITABLE | GW_WSTYLE_TEXT_CLIP;
 constexpr uint32_t kRowStyle = GW_WSTYLE_ALIGN_LEFT | GW_WSTYLE_VALIGN_CENTRE | GW_WSTYLE_TEXT_CLIP;
-constexpr uint32_t kFolderStyle = 0x40040C1 | GW_WSTYLE_TEXT_CLIP | GW_WSTYLE_TEXT_ELLIPSIS;
-constexpr uint32_t kSwitchStyle = 0x481C3;
-constexpr uint32_t kButtonStyle = 0x44184;
+constexpr uint32_t kFolderStyle = kEntryStyle | GW_WSTYLE_TEXT_CLIP | GW_WSTYLE_TEXT_ELLIPSIS;
 constexpr uint32_t kStripFlags = 0x800;
 constexpr float kRowWidth = 440, kScrollWidth = 10, kScrollGap = 2, kFieldWidth = 372, kFolderWidth = 384;
 constexpr float kThumbMin = 10;
@@ -148,14 +138,14 @@ void ShowRows(FileChooser* c) {
       text = e.folder && e.name != ".." ? e.shown + "/" : e.shown;
     }
     gwWgtSetText(c->rows[r], text.c_str());
-    gwWgtSetColor(c->rows[r], i == c->selected ? kSelectedColor : kRowColor);
+    gwWgtSetColor(c->rows[r], i == c->selected ? kSelectedColor : kFieldColor);
   }
   // Not drawn: what the list shows, as the widget-tree probe reads it.
   char caption[64];
   snprintf(caption, sizeof caption, "entries %d-%d of %d", Count(c) ? c->offset + 1 : 0,
            std::min(c->offset + kRows, Count(c)), Count(c));
   gwWgtSetText(c->scroll, caption);
-  WindowDrawNow(c->window);
+  gwWindowDrawNow(c->window);
 }
 
 void ScrollTo(FileChooser* c, int offset) {
@@ -342,7 +332,7 @@ void OnFilter(gwWgt* widget, void*) {
   c->filter = filter;
   if (!Enter(c, c->folder)) c->filter = before;
   for (int f = 0; f < c->filterCount; ++f) c->filters[f]->pressed = c->filterIds[f] == c->filter;
-  WindowDrawNow(c->window);
+  gwWindowDrawNow(c->window);
 }
 
 void OnOk(gwWgt* widget, void*) {
@@ -384,11 +374,11 @@ bool Build(FileChooser* c) {
   gwSetGroupOrigin(window, kAnchor, kMargin, kMargin);
   gwSetGroupFlow(window, GW_FLOW_ROWS);
 
-  Add(window, KIND_LABEL, -1, kLabelColor, "Folder:", kLabelStyle);
-  c->folderText = Add(window, KIND_TEXT, kFolderWidth, kFieldColor, " ", kFolderStyle);
+  Add(window, GW_KIND_LABEL, -1, kLabelColor, "Folder:", kLabelStyle);
+  c->folderText = Add(window, GW_KIND_TEXT, kFolderWidth, kFieldColor, " ", kFolderStyle);
   EndLine(g);
 
-  gwWgtDesc d = WidgetDesc(KIND_STRIP, kScrollWidth, kWidgetHeight, kScrollColor, nullptr, 0);
+  gwWgtDesc d = WidgetDesc(GW_KIND_PANEL_HOT, kScrollWidth, kWidgetHeight, kScrollColor, nullptr, 0);
   d.color2 = kSecondColor;
   d.drawFn = DrawScroll;
   c->scroll = gWgtAdd(window, nullptr, &d, GW_FLAG_OUTSIDE_LAYOUT);
@@ -403,7 +393,7 @@ bool Build(FileChooser* c) {
   const float padRight = g->linePadRight;
   g->linePadRight = padRight + kScrollWidth + kScrollGap + kMargin;
   for (gwWgt*& row : c->rows) {
-    row = Add(window, KIND_ROW, kRowWidth, kRowColor, "", kRowStyle, OnRow);
+    row = Add(window, GW_KIND_BUTTON, kRowWidth, kFieldColor, "", kRowStyle, OnRow);
     if (!row) return false;
     row->flags |= GW_FLAG_ACTION_ON_PRESS;
     row->drawFn = gwWgtDrawFlatButton;
@@ -416,8 +406,8 @@ bool Build(FileChooser* c) {
   c->scroll->height = c->scroll->cellHeight = lastRow->y + lastRow->cellHeight - first->y;
   gwWgtMove(c->scroll, first->x + first->cellWidth + kScrollGap, first->y);
 
-  Add(window, KIND_LABEL, -1, kLabelColor, "File name:", kLabelStyle);
-  d = WidgetDesc(KIND_FIELD, kFieldWidth, kWidgetHeight, kFieldColor, "", kFieldStyle);
+  Add(window, GW_KIND_LABEL, -1, kLabelColor, "File name:", kLabelStyle);
+  d = WidgetDesc(GW_KIND_FIELD, kFieldWidth, kWidgetHeight, kFieldColor, "", kFieldStyle);
   d.color2 = kSecondColor;
   c->field = gWgtAdd(window, nullptr, &d, 0);
   if (!c->field) return false;
@@ -427,7 +417,7 @@ bool Build(FileChooser* c) {
 
   for (int f = 0; f < c->filterCount; ++f) {
     const int id = c->filterIds[f];
-    c->filters[f] = Add(window, KIND_SWITCH, kFilterWidth[id], kSwitchColor, kChooserFilters[id].caption, kSwitchStyle,
+    c->filters[f] = Add(window, GW_KIND_BUTTON_2, kFilterWidth[id], kSwitchColor, kChooserFilters[id].caption, kSwitchStyle,
                         OnFilter);
     if (!c->filters[f]) return false;
     c->filters[f]->flags |= GW_FLAG_STICKY;
@@ -438,7 +428,7 @@ bool Build(FileChooser* c) {
     gwWgtActionFn action;
   } buttons[] = {{"OK", OnOk}, {"Cancel", OnCancel}};
   for (const auto& button : buttons) {
-    gwWgtDesc b = WidgetDesc(KIND_BUTTON, 80, 18, kButtonColor, button.text, kButtonStyle);
+    gwWgtDesc b = WidgetDesc(GW_KIND_BAR_BUTTON, 80, 18, kButtonColor, button.text, kButtonStyle);
     b.color2 = kSecondColor;
     b.flags |= GW_FRAME_MASK;
     b.onAction = button.action;
@@ -446,7 +436,7 @@ bool Build(FileChooser* c) {
   }
   EndLine(g);
   // The window fits its content: an empty line keeps the margin below the buttons.
-  gwWgtDesc margin = WidgetDesc(KIND_SPACE, 1, kMargin, kGwNoColor, nullptr, 0);
+  gwWgtDesc margin = WidgetDesc(GW_KIND_FRAME, 1, kMargin, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &margin, 0);
   EndLine(g);
   return true;

@@ -7,7 +7,6 @@
 //   Window       create, show and hide, timer, destroy
 #include "app/windows/ids_window.h"
 
-#include <GL/gl.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -27,18 +26,19 @@
 #include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
-#include "app/windows/window_draw.h"
+#include "app/windows/window_looks.h"
 #include "gw/edit.h"
 #include "gw/glcontext.h"
 #include "gw/glyph_font.h"
 #include "gw/gw.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/text_measure.h"
 #include "gw/value_field.h"
 #include "gw/window_hooks.h"
 #include "plat/clock.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 namespace {
 
@@ -55,26 +55,11 @@ constexpr int kWheelRows = 3;          // rows a wheel notch scrolls
 constexpr float kThumbMin = 10;
 constexpr uint64_t kStatusHoldUs = 3000000;  // a failure shown stays this long before the figures
 
-constexpr uint32_t kFieldColor = 0x047F7C7E;
-constexpr uint32_t kSecondColor = 0x0F1A1A1A;
-constexpr uint32_t kLabelColor = 0x041D2317;
-constexpr uint32_t kHeaderColor = 0x04625A5A;
-constexpr uint32_t kButtonColor = 0x04764A32;
-constexpr uint32_t kScrollColor = 0x04514747;
 constexpr uint32_t kChangedColor = 0x04307F7F;  // a byte that changed within the hold time
 constexpr uint32_t kLateColor = 0x04306A7F;     // rows of late or early identifiers
 constexpr uint32_t kMissingColor = 0x0448487F;  // rows of missing identifiers
-constexpr uint32_t kLabelStyle = 0x440C4;
-constexpr uint32_t kSwitchStyle = 0x481C3;
-constexpr uint32_t kRowStyle = 0x50040C1;
-constexpr uint32_t kEntryStyle = 0x40040C1;
-constexpr uint32_t kDataStyle = 0x500C0C1;
-constexpr uint32_t kStatusStyle = 3;
 constexpr float kStatusRest = 30;
 constexpr float kScrollGap = 2;
-
-enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_HEADER = 9, KIND_FRAME = 14, KIND_STRIP = 18,
-       KIND_BUTTON = 37, KIND_SWITCH = 42 };
 
 struct IdsState {
   gwWindow* window = nullptr;
@@ -135,28 +120,28 @@ gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* 
   gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
   d.color2 = kSecondColor;
   d.onAction = onAction;
-  if (kind == KIND_SWITCH) d.flags |= GW_FLAG_STICKY;
+  if (kind == GW_KIND_BUTTON_2) d.flags |= GW_FLAG_STICKY;
   return gWgtAdd(window, nullptr, &d, 0);
 }
 
 // The cells of a row by cell index; the last entry stands for the eight data cells.
 const FieldDef kCells[IDS_CELL_DATA + 1] = {
-    {0, 3, 2, "000", GW_VALUE_HEX, 3, kRowStyle},
-    {2, 0, 2, "0", GW_VALUE_UINT32, 2, kRowStyle},
-    {9, 0, 2, "0", GW_VALUE_UINT64, 20, kRowStyle},
-    {7, 0, 2, "0", GW_VALUE_DOUBLE, 12, kRowStyle},
-    {8, 0, 2, "0", GW_VALUE_DOUBLE, 12, kRowStyle},
-    {7, 0, 2, "0", GW_VALUE_DOUBLE, 12, kRowStyle},
+    {0, 3, 2, "000", GW_VALUE_HEX, 3, kRowEntryStyle},
+    {2, 0, 2, "0", GW_VALUE_UINT32, 2, kRowEntryStyle},
+    {9, 0, 2, "0", GW_VALUE_UINT64, 20, kRowEntryStyle},
+    {7, 0, 2, "0", GW_VALUE_DOUBLE, 12, kRowEntryStyle},
+    {8, 0, 2, "0", GW_VALUE_DOUBLE, 12, kRowEntryStyle},
+    {7, 0, 2, "0", GW_VALUE_DOUBLE, 12, kRowEntryStyle},
     {8, 0, 2, "0", GW_VALUE_DOUBLE, 24, kEntryStyle | GW_WSTYLE_EDITABLE},
-    {7, 0, 2, "", 0, 8, kRowStyle},
-    {8, 0, 2, "00", GW_VALUE_HEX, kDataCellHexLength, kDataStyle},
+    {7, 0, 2, "", 0, 8, kRowEntryStyle},
+    {8, 0, 2, "00", GW_VALUE_HEX, kDataCellHexLength, kRowDataStyle},
 };
 const char* const kColumnLabels[IDS_CELL_DATA] = {"ID", "L", "Count", "Rate/s", "Period ms", "Jitter ms", "Expect ms", "State"};
 
 void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
   for (int c = 0; c < kIdsCells; ++c) {
     const FieldDef& f = kCells[c < IDS_CELL_DATA ? c : IDS_CELL_DATA];
-    gwWgtDesc d = WidgetDesc(KIND_FIELD, f.Width(w, W), kWidgetHeight, kFieldColor, f.text, f.style);
+    gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, f.Width(w, W), kWidgetHeight, kFieldColor, f.text, f.style);
     d.color2 = kSecondColor;
     d.format = f.format;
     row[c] = gWgtAdd(window, nullptr, &d, 0);
@@ -175,30 +160,30 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgt** slot = p->widgets;
   gIds.status = MonitorStatus{STATUS_NONE, nullptr};
 
-  gwWgtDesc frame = WidgetDesc(KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
+  gwWgtDesc frame = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &frame, 0);
   EndLine(g);
 
-  slot[IDS_SLOT_PORT] = Add(window, KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
+  slot[IDS_SLOT_PORT] = Add(window, GW_KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
   EndLine(g);
-  slot[IDS_SLOT_NOTCH] = Add(window, KIND_BUTTON, 60, kButtonColor, "Notch", kSwitchStyle, OnNotch);
-  slot[IDS_SLOT_CLEAR] = Add(window, KIND_BUTTON, 60, kButtonColor, "Clear", kSwitchStyle, OnClear);
-  slot[IDS_SLOT_LOAD] = Add(window, KIND_BUTTON, 70, kButtonColor, "Load...", kSwitchStyle, OnLoad);
-  slot[IDS_SLOT_SAVE] = Add(window, KIND_BUTTON, 70, kButtonColor, "Save...", kSwitchStyle, OnSave);
+  slot[IDS_SLOT_NOTCH] = Add(window, GW_KIND_BUTTON, 60, kSwitchColor, "Notch", kSwitchStyle, OnNotch);
+  slot[IDS_SLOT_CLEAR] = Add(window, GW_KIND_BUTTON, 60, kSwitchColor, "Clear", kSwitchStyle, OnClear);
+  slot[IDS_SLOT_LOAD] = Add(window, GW_KIND_BUTTON, 70, kSwitchColor, "Load...", kSwitchStyle, OnLoad);
+  slot[IDS_SLOT_SAVE] = Add(window, GW_KIND_BUTTON, 70, kSwitchColor, "Save...", kSwitchStyle, OnSave);
   // Ctrl+I hides the window from the window itself too.
-  slot[IDS_SLOT_HIDE] = Add(window, KIND_BUTTON, 100, kButtonColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
+  slot[IDS_SLOT_HIDE] = Add(window, GW_KIND_BUTTON, 100, kSwitchColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
   if (slot[IDS_SLOT_HIDE]) gwWgtAddHotKey(slot[IDS_SLOT_HIDE], kIdsHotKey, GW_HOTKEY_PRESS);
   EndLine(g);
 
-  Add(window, KIND_HEADER, 10, kHeaderColor, nullptr, 0);
+  Add(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
   // Each label as wide as its column, so that it stands over it.
-  for (int c = 0; c < IDS_CELL_DATA; ++c) Add(window, KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
-  slot[IDS_SLOT_DATA_MODE] = Add(window, KIND_SWITCH, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
+  for (int c = 0; c < IDS_CELL_DATA; ++c) Add(window, GW_KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
+  slot[IDS_SLOT_DATA_MODE] = Add(window, GW_KIND_BUTTON_2, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
   EndLine(g);
 
   if (slot[IDS_SLOT_PORT]) gIds.rowPitch = slot[IDS_SLOT_PORT]->cellHeight + 1;
-  gwWgtDesc strip = WidgetDesc(KIND_STRIP, 8, kIdsRows * gIds.rowPitch - 4, kScrollColor, nullptr, 0);
+  gwWgtDesc strip = WidgetDesc(GW_KIND_PANEL_HOT, 8, kIdsRows * gIds.rowPitch - 4, kScrollColor, nullptr, 0);
   strip.color2 = kSecondColor;
   strip.drawFn = DrawScroll;
   gwWgt* scroll = slot[IDS_SLOT_SCROLL] = gWgtAdd(window, nullptr, &strip, GW_FLAG_OUTSIDE_LAYOUT);
@@ -226,7 +211,7 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgtMove(scroll, first[kIdsCells - 1]->x + first[kIdsCells - 1]->cellWidth + kScrollGap, first[0]->y + 2);
   gIds.hexTextX = first[IDS_CELL_DATA]->textX;
 
-  slot[IDS_SLOT_STATUS] = Add(window, KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
+  slot[IDS_SLOT_STATUS] = Add(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
   EndLine(g);
   gIds.status.line = slot[IDS_SLOT_STATUS];
 }
@@ -374,17 +359,17 @@ void Draw() {
   gwWgt** slot = Slots();
   if (gIds.layoutChanged || !slot[IDS_SLOT_STATUS]) {
     gIds.layoutChanged = false;
-    window->redrawState = GW_REDRAW_FULL;
-    gwWindowDraw(window);
-    platSwapBuffers(window->hdc);
+    gwWindowQueueFullRedraw(window);
+    gwWindowDrawNow(window);
     return;
   }
-  gwGLRowProjection(window, slot[IDS_SLOT_ROWS]->flags);
-  for (int i = 0; i < gIds.shownRows * kIdsCells; ++i) slot[IDS_SLOT_ROWS + i]->drawEntry(slot[IDS_SLOT_ROWS + i]);
-  slot[IDS_SLOT_SCROLL]->drawEntry(slot[IDS_SLOT_SCROLL]);
-  slot[IDS_SLOT_STATUS]->drawEntry(slot[IDS_SLOT_STATUS]);
-  glLoadIdentity();
-  platSwapBuffers(window->hdc);
+  // The shown rows' cells, then the scroll bar and the status line (one anchor for all).
+  gwWgt* drawn[kIdsRows * kIdsCells + 2];
+  const int cells = gIds.shownRows * kIdsCells;
+  std::copy(slot + IDS_SLOT_ROWS, slot + IDS_SLOT_ROWS + cells, drawn);
+  drawn[cells] = slot[IDS_SLOT_SCROLL];
+  drawn[cells + 1] = slot[IDS_SLOT_STATUS];
+  gwWgtDrawNow(window, drawn, cells + 2);
 }
 
 void Refresh() {
@@ -396,7 +381,7 @@ void Update(gwWindow* window, gwPanel* p) {
   if (!p->widgets) return;
   if (!gIds.snapshot) gIds.snapshot.reset(new IdStatsTable);
   DeviceDescriptionShow(p->widgets[IDS_SLOT_PORT], ShownPort());
-  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+  gwWindowQueueFullRedraw(window);
   gIds.layoutChanged = true;
   Fill();
 }
@@ -530,7 +515,7 @@ void Hide(gwWindow* window) {
 void Show(gwWindow* window) {
   platEnableWindow(window->hwnd, true);
   Update(window, &gIds.panel);
-  WindowDrawNow(window);
+  gwWindowDrawNow(window);
   gwWindowShowHide(window, 1);
   platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
 }

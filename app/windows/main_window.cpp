@@ -27,6 +27,8 @@
 #include "app/windows/close_signals.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_window.h"
+#include "app/windows/log_viewer.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/program_icon.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/record_control.h"
@@ -34,14 +36,15 @@
 #include "app/windows/setup_window.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
-#include "app/windows/window_draw.h"
+#include "app/windows/window_looks.h"
 #include "gw/font.h"
 #include "gw/glyph_font.h"
 #include "gw/gw.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/widget_dump.h"
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 const char kMainWindowTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
 
@@ -61,19 +64,11 @@ constexpr float kMinColumnWidth = 90;
 constexpr float kStatusOrigin = 10;
 constexpr float kStatusGap = 10;
 constexpr float kStatusWidthLess = 28;
-constexpr uint32_t kStatusColor = 0x047F7C7E;
-constexpr uint32_t kStatusStyle = 3;
 
-constexpr int KIND_TEXT = 4;
-constexpr int KIND_SEPARATOR = 11;
-constexpr int KIND_BUTTON = 49;
 constexpr float kButtonWidth = 94;
 constexpr float kButtonHeight = 18;
 constexpr float kSeparatorWidth = 96;
-constexpr uint32_t kButtonStyle = 0x44184;
-constexpr uint32_t kButtonColor = 0x047D7373;
 constexpr uint32_t kButtonColorStrong = 0x0465607F;
-constexpr uint32_t kButtonColor2 = 0x0F1A1A1A;
 constexpr uint32_t kSeparatorColor = 0x045A625A;
 
 // Placement of the windows below the main window (sender, identifiers).
@@ -155,7 +150,7 @@ void SenderWindowCreate() {
   sender->onClose = HideInsteadOfClose;
   sender->onDestroy = SenderWindowDestroyed;
   gwWindowSetBackground(sender, PaintBackground, kBackgroundWord);
-  gwPanelRequest request = {&gMonitorApp.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
+  gwPanelRequest request = {&gMonitorWindows.viewPanels[1], (intptr_t)&gMonitorApp.views[1], &kSenderPanelDesc,
                             kSenderPanelAt, kSenderPanelAt};
   if (!gwPanelCreate(sender, &request))
     StatusSet(STATUS_CANT_SET, "can`t init sender wgt", STATUS_QUEUE, MainStatus());
@@ -171,9 +166,9 @@ void SenderToggle(gwWgt*, void*) {
     platEnableWindow(sender->hwnd, false);
   } else {
     platEnableWindow(sender->hwnd, true);
-    gwPanel* p = &gMonitorApp.viewPanels[1];
+    gwPanel* p = &gMonitorWindows.viewPanels[1];
     if (p->desc && p->desc->update) p->desc->update(sender, p);
-    WindowDrawNow(sender);
+    gwWindowDrawNow(sender);
     gwWindowShowHide(sender, 1);
   }
 }
@@ -203,6 +198,10 @@ SendList* ScriptList() {
   return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
 }
 
+// The failure text ShowScriptFailure put into the main status line, until a success of Open...
+// or Save As... takes it away.
+std::string gScriptFailureShown;
+
 // ScriptRead and ScriptWrite log their failures; the main status line shows them at once,
 // naming the file and the reason (each failure, also the same one twice in a row).
 // A long name is cut, so that the reason after it still fits the line.
@@ -215,6 +214,15 @@ void ShowScriptFailure(const char* verb, const char* path) {
   const std::string text = std::string(verb) + " " + name + ": " + ScriptFailure();
   StatusSet(STATUS_DETAIL_ONLY, text.c_str(), STATUS_QUEUE, status);
   if (status->line) gwWgtSetColor(status->line, kStatusFailColor);
+  gScriptFailureShown = gMonitorApp.statusBuffer;
+}
+
+// A file opened or saved: an earlier failure that the line still shows no longer holds.
+void ClearScriptFailure() {
+  MonitorStatus* status = MainStatus();
+  const bool shown = status->line && status->line->text && gScriptFailureShown == status->line->text;
+  gScriptFailureShown.clear();
+  if (shown) StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, status);
 }
 
 void OpenScript(gwWgt*, void*) {
@@ -225,15 +233,18 @@ void OpenScript(gwWgt*, void*) {
   // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
   const bool trace = TraceFormatOfPath(gScriptName) != TRACE_FORMAT_NONE;
   const int result = trace ? TraceReadList(gScriptName, list) : ScriptRead(gScriptName, list);
-  if (result == SCRIPT_READ_NOTHING) ShowScriptFailure("Can`t open", gScriptName);
+  if (result == SCRIPT_READ_NOTHING)
+    ShowScriptFailure("Can`t open", gScriptName);
+  else
+    ClearScriptFailure();
   // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
   if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;
   gwWindow* sender = gwWindowValid(gMonitorApp.views[1].window);
-  gwPanel* p = &gMonitorApp.viewPanels[1];
+  gwPanel* p = &gMonitorWindows.viewPanels[1];
   if (!sender || (sender->state & GW_STATE_NO_DRAW) || !p->desc || !p->desc->update) return;
   p->desc->update(sender, p);
-  WindowDrawNow(sender);
+  gwWindowDrawNow(sender);
 }
 
 void SaveScript(gwWgt*, void*) {
@@ -241,10 +252,12 @@ void SaveScript(gwWgt*, void*) {
   if (!list) return;
   StartName(gMonitorApp.lastSavedScript ? gMonitorApp.lastSavedScript : gMonitorApp.lastOpenedScript);
   if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gScriptName)) return;
-  if (ScriptWrite(gScriptName, list))
+  if (ScriptWrite(gScriptName, list)) {
     Remember(&gMonitorApp.lastSavedScript);
-  else
+    ClearScriptFailure();
+  } else {
     ShowScriptFailure("Can`t save", gScriptName);
+  }
 }
 
 void LogToggle(gwWgt*, void*) {
@@ -305,13 +318,13 @@ int BuildColumn(gwWindow* window) {
   for (const ColumnItem& item : kColumn) {
     gwWgtDesc d;
     if (item.text) {
-      d = WidgetDesc(KIND_BUTTON, kButtonWidth, item.height, item.strong ? kButtonColorStrong : kButtonColor,
+      d = WidgetDesc(GW_KIND_BAR_BUTTON, kButtonWidth, item.height, item.strong ? kButtonColorStrong : kButtonColor,
                      item.text, kButtonStyle);
-      d.color2 = kButtonColor2;
+      d.color2 = kSecondColor;
       d.flags |= GW_FRAME_MASK;
       d.onAction = item.action;
     } else {
-      d = WidgetDesc(KIND_SEPARATOR, kSeparatorWidth, item.height, kSeparatorColor, nullptr, 0);
+      d = WidgetDesc(GW_KIND_HEADER_H, kSeparatorWidth, item.height, kSeparatorColor, nullptr, 0);
     }
     gwWgt* widget = gWgtAdd(window, nullptr, &d, 0);
     if (widget && item.hotKey) gwWgtAddHotKey(widget, item.hotKey, GW_HOTKEY_PRESS);
@@ -322,7 +335,7 @@ int BuildColumn(gwWindow* window) {
   gwSetGroupFlow(window, GW_FLOW_ROWS);
   gwSetGroupOrigin(window, kStatusAnchor, kStatusOrigin, g->y);
   gwSetGroupGap(window, kStatusGap);
-  gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kStatusColor,
+  gwWgtDesc d = WidgetDesc(GW_KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kFieldColor,
                            "Ready...", kStatusStyle);
   gMonitorApp.mainStatus.statusLevel = STATUS_NONE;
   gMonitorApp.mainStatus.line = gWgtAdd(window, nullptr, &d, 0);
@@ -369,7 +382,7 @@ int MainWindowBuild() {
     MonitorMessageBox(window->hwnd, "Can`t init main ctrl", "ERROR", MB_ICONERROR);
     return 0;
   }
-  gwPanelRequest request = {&gMonitorApp.viewPanels[0], (intptr_t)&gMonitorApp.views[0], &kReceiveViewDesc,
+  gwPanelRequest request = {&gMonitorWindows.viewPanels[0], (intptr_t)&gMonitorApp.views[0], &kReceiveViewDesc,
                             gMonitorApp.columnWidth, 2.0f};
   if (!gwPanelCreate(window, &request))
     MonitorMessageBox(window->hwnd, "Cannot init wgt", "ERROR", MB_ICONERROR);

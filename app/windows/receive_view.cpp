@@ -6,7 +6,6 @@
 //   Actions          receive switch, data-mode switch, port change
 #include "app/windows/receive_view.h"
 
-#include <GL/gl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,11 +15,15 @@
 #include "app/can/receive.h"
 #include "app/core/monitor_app.h"
 #include "app/core/port_attach.h"
+#include "app/windows/data_cells.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/record_control.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
+#include "app/windows/window_looks.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/text_measure.h"
@@ -28,23 +31,10 @@
 
 namespace {
 
-constexpr uint32_t kFieldColor = 0x047F7C7E;
-constexpr uint32_t kLabelColor = 0x041D2317;
-constexpr uint32_t kHeaderColor = 0x04625A5A;
 constexpr uint32_t kReceiveColor = 0x0420481E;
-constexpr uint32_t kLabelStyle = 0x440C4;
-constexpr uint32_t kEntryStyle = 0x40040C1;
-constexpr uint32_t kSwitchStyle = 0x481C3;
-constexpr uint32_t kRowStyle = 0x50040C1;
-constexpr uint32_t kDataStyle = 0x500C0C1;
-constexpr uint32_t kDataCentre = 0x8000;  // centred caption: hex bytes
 constexpr uint32_t kReceiveHotKey = 0xC0020;  // Ctrl+Space
 constexpr int kPortMax = 10;
 constexpr int kPortDigits = 2;
-constexpr int kBitsLength = 8;
-constexpr int kHexLength = 2;
-
-enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_HEADER = 9, KIND_BACKGROUND = 14, KIND_SWITCH = 42 };
 
 // Window states of a window on its way out (destroyed or being destroyed).
 constexpr uint32_t kWindowGoing = 0xC;
@@ -57,7 +47,7 @@ MonitorView* View0() {
   return v->marker == kMonitorMarker ? v : nullptr;
 }
 
-gwPanel* Panel() { return &gMonitorApp.viewPanels[0]; }
+gwPanel* Panel() { return &gMonitorWindows.viewPanels[0]; }
 
 gwWgt** Rows(gwPanel* p) { return p->widgets ? p->widgets + RV_SLOT_ROWS : nullptr; }
 
@@ -76,17 +66,17 @@ void OnPortChange(gwWgt* widget, void* userData);
 
 // The fields of one row, left to right; the last entry stands for the eight data bytes.
 const FieldDef kRowFields[kRvRowDataFirst + 1] = {
-    {8, 0, 2, "0", GW_VALUE_UINT32, 10, kRowStyle},
-    {10, 0, 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kRowStyle},
-    {0, 2, 2, "00", GW_VALUE_HEX, 2, kRowStyle},
-    {0, 1, 2, "0", GW_VALUE_HEX, 1, kRowStyle},
-    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowStyle},
-    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowStyle},
-    {8, 0, 2, "00", GW_VALUE_HEX, kHexLength, kDataStyle},
+    {8, 0, 2, "0", GW_VALUE_UINT32, 10, kRowEntryStyle},
+    {10, 0, 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kRowEntryStyle},
+    {0, 2, 2, "00", GW_VALUE_HEX, 2, kRowEntryStyle},
+    {0, 1, 2, "0", GW_VALUE_HEX, 1, kRowEntryStyle},
+    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowEntryStyle},
+    {1, 0, 2, "0", GW_VALUE_UINT32, 1, kRowEntryStyle},
+    {8, 0, 2, "00", GW_VALUE_HEX, kDataCellHexLength, kRowDataStyle},
 };
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style) {
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
   if (f) f->maxLength = maxLength;
@@ -99,34 +89,34 @@ void Build(gwWindow* window, gwPanel* p) {
   const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
 
-  gwWgtDesc d = WidgetDesc(KIND_BACKGROUND, 10, 10, kGwNoColor, nullptr, 0);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
-  d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, "Port:", kLabelStyle);
+  d = WidgetDesc(GW_KIND_LABEL, -1, kWidgetHeight, kLabelColor, "Port:", kLabelStyle);
   gWgtAdd(window, nullptr, &d, 0);
   slot[RV_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle);
   gwWgtSetChange(slot[RV_SLOT_PORT], OnPortChange, nullptr);
-  d = WidgetDesc(KIND_TEXT, 60 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
+  d = WidgetDesc(GW_KIND_TEXT, 60 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
   slot[RV_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
-  d = WidgetDesc(KIND_SWITCH, 68, kWidgetHeight, kReceiveColor, "Receive", kSwitchStyle);
+  d = WidgetDesc(GW_KIND_BUTTON_2, 68, kWidgetHeight, kReceiveColor, "Receive", kSwitchStyle);
   d.flags |= GW_FLAG_STICKY;  // a switch: each press turns it on or off
   d.onAction = OnReceive;
   slot[RV_SLOT_RECEIVE] = gWgtAdd(window, nullptr, &d, 0);
   gwWgtAddHotKey(slot[RV_SLOT_RECEIVE], kReceiveHotKey, GW_HOTKEY_PRESS);
   EndRow(g);
 
-  d = WidgetDesc(KIND_HEADER, 10, kWidgetHeight, kHeaderColor, nullptr, 0);
+  d = WidgetDesc(GW_KIND_HEADER, 10, kWidgetHeight, kHeaderColor, nullptr, 0);
   gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
   for (const char* label : {"Line", "Time", "ID", "rtr", "L"}) {
-    d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, label, kLabelStyle);
+    d = WidgetDesc(GW_KIND_LABEL, -1, kWidgetHeight, kLabelColor, label, kLabelStyle);
     gWgtAdd(window, nullptr, &d, 0);
   }
-  d = WidgetDesc(KIND_SWITCH, 566, kWidgetHeight, kHeaderColor, "[HEX]", kSwitchStyle);
+  d = WidgetDesc(GW_KIND_BUTTON_2, 566, kWidgetHeight, kHeaderColor, "[HEX]", kSwitchStyle);
   d.flags |= GW_FLAG_STICKY;
   d.onAction = OnDataMode;
   slot[RV_SLOT_DATA_MODE] = gWgtAdd(window, nullptr, &d, 0);
@@ -152,22 +142,10 @@ void SetUnsigned(gwWgt* field, const char* format, unsigned value) {
 }
 
 void FillData(gwWgt** row, const CanMsgRecord& m, int bits) {
-  for (int b = 0; b < kCanDataMax; ++b) {
-    if (bits) {
-      for (int k = 0; k < 8; ++k) gMonitorApp.formatBuffer[k] = (m.data[b] >> (7 - k)) & 1 ? '1' : '0';
-      gMonitorApp.formatBuffer[8] = 0;
-      gwWgtSetText(row[kRvRowDataFirst + b], gMonitorApp.formatBuffer);
-    } else {
-      SetUnsigned(row[kRvRowDataFirst + b], "%.2X", m.data[b]);
-    }
-  }
+  for (int b = 0; b < kCanDataMax; ++b) DataCellShow(row[kRvRowDataFirst + b], m.data[b], bits);
 }
 
 // ---- Actions -----------------------------------------------------------------------------------
-
-void RedrawFull(gwWindow* window) {
-  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
-}
 
 MonitorStatus* MainStatus() { return &gMonitorApp.mainStatus; }
 
@@ -190,7 +168,7 @@ void OnReceive(gwWgt* widget, void*) {
   }
   ReceiveViewFill(Rows(p), v->port);
   StatusSet(STATUS_READY, nullptr, STATUS_QUEUE, MainStatus());
-  RedrawFull(widget->window);
+  gwWindowQueueFullRedraw(widget->window);
 }
 
 void OnDataMode(gwWgt* widget, void*) {
@@ -201,24 +179,12 @@ void OnDataMode(gwWgt* widget, void*) {
   CanMsgRecord ring[kCanRingSize] = {};
   for (int r = 0; r < kRvRows; ++r) {
     gwWgt** row = Rows(p) + r * kRvRowFields;
-    for (int b = 0; b < kCanDataMax; ++b) {
-      gwWgt* f = row[kRvRowDataFirst + b];
-      f->maxLength = bits ? kBitsLength : kHexLength;
-      f->format = bits ? GW_VALUE_BITS : GW_VALUE_HEX;
-      if (bits) {
-        f->style &= ~kDataCentre;
-        f->textX = 1;
-      } else {
-        f->style |= kDataCentre;
-        f->textX = gHexTextX;
-      }
-      gwWgtPlaceText(f);
-    }
+    for (int b = 0; b < kCanDataMax; ++b) DataCellSetMode(row[kRvRowDataFirst + b], bits, gHexTextX);
   }
   if (v && v->port) CanRingCopy(v->port, ring);
   for (int r = 0; r < kRvRows; ++r) FillData(Rows(p) + r * kRvRowFields, ring[r], bits);
   gwWgtSetText(widget, bits ? "[BITS]" : "[HEX]");
-  RedrawFull(widget->window);
+  gwWindowQueueFullRedraw(widget->window);
 }
 
 void OnPortChange(gwWgt* widget, void*) {
@@ -259,7 +225,7 @@ void ReceiveViewFill(gwWgt** rows, CanPort* port) {
 void ReceiveViewUpdate(gwWindow* window, gwPanel* p) {
   MonitorView* v = View0();
   if (!p->widgets || !v) return;
-  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+  gwWindowQueueFullRedraw(window);
   SetUnsigned(p->widgets[RV_SLOT_PORT], "%u", v->port ? v->port->cardPort : 0);
   DeviceDescriptionShow(p->widgets[RV_SLOT_DEVICE], v->port);
   ReceiveViewFill(Rows(p), v->port);
@@ -279,10 +245,7 @@ void ReceiveViewRefresh() {
   ReceiveViewFill(rows, v->port);
   RecordStatusTick();
   if (!drawable || !rows[0]->visible || rows[0]->hidden) return;
-  gwGLRowProjection(window, rows[0]->flags);
-  for (int i = 0; i < kRvRows * kRvRowFields; ++i) rows[i]->drawEntry(rows[i]);
-  glLoadIdentity();
-  gwGL.swapBuffers(window->hdc);
+  gwWgtDrawNow(window, rows, kRvRows * kRvRowFields);
 }
 
 void ReceiveSwitchSync(const char* reason) {

@@ -18,12 +18,15 @@
 #include "app/can/port.h"
 #include "app/core/port_attach.h"
 #include "app/send/send_engine.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
+#include "app/windows/window_looks.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
@@ -40,22 +43,12 @@ MonitorStatus gStatus = {STATUS_NONE, nullptr};
 // The window the send thread notifies (read on the send thread).
 std::atomic<PlatWnd> gNotifyWindow{nullptr};
 
-constexpr uint32_t kSecondColor = 0x0F1A1A1A;
-constexpr uint32_t kLabelColor = 0x041D2317;
-constexpr uint32_t kSwitchColor = 0x04764A32;
 constexpr uint32_t kPolicyColor = 0x04564C4C;
-constexpr uint32_t kHeaderColor = 0x04625A5A;
 constexpr uint32_t kStateColor = 0x04380C0C;
 constexpr uint32_t kSelectionColor = 0x044C4242;
 constexpr uint32_t kLoopColor = 0x040D1E6A;
-constexpr uint32_t kScrollColor = 0x04514747;
-constexpr uint32_t kLabelStyle = 0x440C4;
 constexpr uint32_t kPlainLabelStyle = 0x40C4;
-constexpr uint32_t kEntryStyle = 0x40040C1;
-constexpr uint32_t kSwitchStyle = 0x481C3;
-constexpr uint32_t kLineStyle = 0x50040C1;
 constexpr uint32_t kDataStyle = 0x400C0C1;
-constexpr uint32_t kStatusStyle = 3;
 constexpr uint32_t kSendHotKey = 0x30020;  // Shift+Space
 constexpr uint32_t kSelectionFlags = GW_FLAG_ACTION_ON_PRESS | 0x800;
 constexpr uint32_t kScrollFlags = 0x800;
@@ -66,11 +59,6 @@ constexpr float kHeaderRest = 572;  // the header cell spans the group's width l
 constexpr float kStatusRest = 30;
 constexpr size_t kNotifySentMax = 38;
 constexpr size_t kNotifyFailMax = 61;
-
-enum {
-  KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_HEADER = 9, KIND_FRAME = 14, KIND_STRIP = 18,
-  KIND_BUTTON = 37, KIND_SWITCH = 42, KIND_STATE = 45,
-};
 
 const char* const kPolicyTexts[] = {"to stop", "up to success", "next msg send"};
 
@@ -88,7 +76,7 @@ CanPort* SwPort() {
   return v ? v->port : nullptr;
 }
 
-gwPanel* SwPanel() { return &gMonitorApp.viewPanels[1]; }
+gwPanel* SwPanel() { return &gMonitorWindows.viewPanels[1]; }
 
 gwWgt** SwRow(int row) {
   gwPanel* p = SwPanel();
@@ -101,10 +89,6 @@ int SwBitsMode() {
 }
 
 void SwStatus(int code, const char* detail, int mode) { StatusSet(code, detail, mode, &gStatus); }
-
-void SwRedrawFull(gwWindow* window) {
-  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
-}
 
 MonitorStatus* SenderStatus() { return &gStatus; }
 
@@ -142,7 +126,7 @@ gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* 
   d.color2 = kSecondColor;
   d.onAction = onAction;
   // The theme's kind 42 is a plain button: here it is a switch that stays down.
-  if (kind == KIND_SWITCH) d.flags |= GW_FLAG_STICKY;
+  if (kind == GW_KIND_BUTTON_2) d.flags |= GW_FLAG_STICKY;
   gwWgt* w = gWgtAdd(window, nullptr, &d, 0);
   if (w && onAction) w->userData = &gMonitorApp.views[1];
   return w;
@@ -150,7 +134,7 @@ gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* 
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style,
                 gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kSwFieldColor, text, style);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
   d.color2 = kSecondColor;
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
@@ -161,13 +145,13 @@ gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int
 }
 
 void AddLabel(gwWindow* window, const char* text, uint32_t style) {
-  Add(window, KIND_LABEL, -1, kLabelColor, text, style);
+  Add(window, GW_KIND_LABEL, -1, kLabelColor, text, style);
 }
 
 // The value-field cells of a row by cell index; the state switch (cell 1) is built apart, and
 // the last entry stands for the eight data cells.
 const FieldDef kCells[SW_CELL_DATA + 1] = {
-    {8, 0, 2, "0", GW_VALUE_UINT32, 8, kLineStyle},
+    {8, 0, 2, "0", GW_VALUE_UINT32, 8, kRowEntryStyle},
     {0, 0, 10, "E", 0, 0, 0},
     {8, 0, 2, "0", GW_VALUE_UINT32, 8, kEntryStyle},
     {10, 0, 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kEntryStyle},
@@ -184,7 +168,7 @@ void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
     const FieldDef& f = kCells[c < SW_CELL_DATA ? c : SW_CELL_DATA];
     const float width = f.Width(w, W);
     if (c == SW_CELL_STATE) {
-      gwWgtDesc d = WidgetDesc(KIND_STATE, width, kWidgetHeight, kStateColor, f.text, kSwitchStyle);
+      gwWgtDesc d = WidgetDesc(GW_KIND_TOGGLE, width, kWidgetHeight, kStateColor, f.text, kSwitchStyle);
       d.color2 = kSwitchColor;
       row[c] = gWgtAdd(window, nullptr, &d, 0);
       if (row[c]) row[c]->pressed = 1;
@@ -196,7 +180,7 @@ void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
 }
 
 gwWgt* AddStrip(gwWindow* window, float width, uint32_t color, gwWgtDrawFn draw) {
-  gwWgtDesc d = WidgetDesc(KIND_STRIP, width, 8 * gSw.rowPitch - 4, color, nullptr, 0);
+  gwWgtDesc d = WidgetDesc(GW_KIND_PANEL_HOT, width, 8 * gSw.rowPitch - 4, color, nullptr, 0);
   d.color2 = kSecondColor;
   d.drawFn = draw;
   return gWgtAdd(window, nullptr, &d, GW_FLAG_OUTSIDE_LAYOUT);
@@ -218,40 +202,40 @@ void Build(gwWindow* window, gwPanel* p) {
   gStatus = MonitorStatus{STATUS_NONE, nullptr};
   gMonitorApp.views[1].statusLevel = &gStatus.statusLevel;
 
-  gwWgtDesc frame = WidgetDesc(KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
+  gwWgtDesc frame = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &frame, 0);
   EndLine(g);
 
   AddLabel(window, "Port:", kLabelStyle);
   slot[SW_SLOT_PORT] = AddField(window, 2 * (w + 1), "0", GW_VALUE_UINT32, kPortDigits, kEntryStyle, OnPortChange);
-  slot[SW_SLOT_DEVICE] = Add(window, KIND_TEXT, 60 * W, kSwFieldColor, " ", kEntryStyle);
+  slot[SW_SLOT_DEVICE] = Add(window, GW_KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
   EndLine(g);
 
-  slot[SW_SLOT_SEND] = Add(window, KIND_SWITCH, 64, kSwitchColor, "Send", kSwitchStyle, OnSend);
+  slot[SW_SLOT_SEND] = Add(window, GW_KIND_BUTTON_2, 64, kSwitchColor, "Send", kSwitchStyle, OnSend);
   gwWgtAddHotKey(slot[SW_SLOT_SEND], kSendHotKey, GW_HOTKEY_PRESS);
-  slot[SW_SLOT_LOOP] = Add(window, KIND_SWITCH, 50, kSwitchColor, "Loop", kSwitchStyle, OnLoop);
-  slot[SW_SLOT_BACK] = Add(window, KIND_SWITCH, 50, kSwitchColor, "Back", kSwitchStyle, OnBack);
-  slot[SW_SLOT_SEND_SELECTED] = Add(window, KIND_SWITCH, 100, kSwitchColor, "Send Selected", kSwitchStyle, OnSendSelected);
+  slot[SW_SLOT_LOOP] = Add(window, GW_KIND_BUTTON_2, 50, kSwitchColor, "Loop", kSwitchStyle, OnLoop);
+  slot[SW_SLOT_BACK] = Add(window, GW_KIND_BUTTON_2, 50, kSwitchColor, "Back", kSwitchStyle, OnBack);
+  slot[SW_SLOT_SEND_SELECTED] = Add(window, GW_KIND_BUTTON_2, 100, kSwitchColor, "Send Selected", kSwitchStyle, OnSendSelected);
   EndLine(g);
 
   AddLabel(window, "Begin delay:", kLabelStyle);
   slot[SW_SLOT_BEGIN_DELAY] =
       AddField(window, 10 * w + 6, "00:00:00:000", GW_VALUE_TIME_MS, 12, kEntryStyle, OnBeginDelay);
   AddLabel(window, "IF Error:", kPlainLabelStyle);
-  slot[SW_SLOT_POLICY] = Add(window, KIND_BUTTON, 100, kPolicyColor, kPolicyTexts[0], kSwitchStyle, OnPolicy);
+  slot[SW_SLOT_POLICY] = Add(window, GW_KIND_BUTTON, 100, kPolicyColor, kPolicyTexts[0], kSwitchStyle, OnPolicy);
   if (slot[SW_SLOT_POLICY]) slot[SW_SLOT_POLICY]->drawFn = gwWgtDrawFlatButton;
   AddLabel(window, "Lines:", kPlainLabelStyle);
-  slot[SW_SLOT_ADD] = Add(window, KIND_BUTTON, 50, kSwitchColor, "Add", kSwitchStyle, OnAdd);
-  slot[SW_SLOT_DELETE] = Add(window, KIND_BUTTON, 50, kSwitchColor, "Delete", kSwitchStyle, OnDelete);
+  slot[SW_SLOT_ADD] = Add(window, GW_KIND_BUTTON, 50, kSwitchColor, "Add", kSwitchStyle, OnAdd);
+  slot[SW_SLOT_DELETE] = Add(window, GW_KIND_BUTTON, 50, kSwitchColor, "Delete", kSwitchStyle, OnDelete);
   EndLine(g);
   if (slot[SW_SLOT_BEGIN_DELAY]) gSw.rowPitch = slot[SW_SLOT_BEGIN_DELAY]->cellHeight + 1;
 
   // The list area: the selection column and the loop column sit left of the rows, the scroll
   // bar right of them; they span all rows and stay out of the lines.
-  gSw.header = Add(window, KIND_HEADER, 10, kHeaderColor, nullptr, 0);
+  gSw.header = Add(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
   for (const char* label : {"Line", "Cycles", "Delay", "ID", "rtr", "L"}) AddLabel(window, label, kLabelStyle);
-  slot[SW_SLOT_DATA_MODE] = Add(window, KIND_SWITCH, 566, kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
+  slot[SW_SLOT_DATA_MODE] = Add(window, GW_KIND_BUTTON_2, 566, kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
   if (gwWgt* mode = slot[SW_SLOT_DATA_MODE]) gwWgtMove(mode, mode->x, mode->y - 1);
   EndLine(g);
 
@@ -288,7 +272,7 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgtMove(scroll, first[kSwRowCells - 1]->x + first[kSwRowCells - 1]->cellWidth + kStripGapX, top);
   gSw.hexTextX = first[SW_CELL_DATA]->textX;
 
-  slot[SW_SLOT_STATUS] = Add(window, KIND_TEXT, g->contentWidth - kStatusRest, kSwFieldColor, "Ready...", kStatusStyle);
+  slot[SW_SLOT_STATUS] = Add(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
   EndLine(g);
   gStatus.line = slot[SW_SLOT_STATUS];
   if (g->contentWidth - kHeaderRest > gSw.header->width) {
@@ -484,7 +468,7 @@ void OnDataMode(gwWgt* widget, void*) {
   gwWgtSetText(widget, bits ? "[BITS]" : "[HEX]");
   SwDataCellsMode(bits);
   SwRefreshRows();
-  SwRedrawFull(widget->window);
+  gwWindowQueueFullRedraw(widget->window);
 }
 
 }  // namespace
@@ -495,7 +479,7 @@ void SenderPanelUpdate(gwWindow* window, gwPanel* p) {
   MonitorView* v = SwView();
   if (!p->widgets || !v || !v->port) return;
   CanPort* port = v->port;
-  SwRedrawFull(window);
+  gwWindowQueueFullRedraw(window);
   snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%u", port->cardPort);
   gwWgtSetText(p->widgets[SW_SLOT_PORT], gMonitorApp.formatBuffer);
   DeviceDescriptionShow(p->widgets[SW_SLOT_DEVICE], port);
@@ -559,8 +543,7 @@ void SenderNotify(int wParam, int listChanged) {
   }
   if (listChanged == 1 && drawable) {
     SenderPanelUpdate(window, p);
-    gwWindowDraw(window);
-    platSwapBuffers(window->hdc);
+    gwWindowDrawNow(window);
   } else if (drawable) {
     gwWindowFlush(window);
   }

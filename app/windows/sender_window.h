@@ -3,7 +3,7 @@
 // stop transmissions; with the notification of the send engine (window message 0x503).
 //
 // The main window creates the window and places this panel in it with view 1's panel instance
-// (gMonitorApp.viewPanels[1]). GUI thread only, apart from SenderEngineNotify, which the send
+// (gMonitorWindows.viewPanels[1]). GUI thread only, apart from SenderEngineNotify, which the send
 // thread calls.
 #pragma once
 

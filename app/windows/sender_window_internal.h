@@ -8,9 +8,8 @@
 #include "app/core/monitor_app.h"
 #include "app/send/send_list.h"
 #include "app/windows/sender_window.h"
+#include "app/windows/window_looks.h"
 
-constexpr uint32_t kSwFieldColor = 0x047F7C7E;
-constexpr uint32_t kSwSelectedColor = 0;  // cells of selected rows
 constexpr int kSwBarsMax = kSwRows + 1;
 
 // One visible loop block of the loop column.
@@ -51,7 +50,6 @@ gwPanel* SwPanel();
 gwWgt** SwRow(int row);  // the 16 cells of a row, or null before the build
 int SwBitsMode();
 void SwStatus(int code, const char* detail, int mode);
-void SwRedrawFull(gwWindow* window);
 
 // ---- Rows (sender_window_rows.cpp) ----
 // Fills the rows from the list from the scroll offset on and hides the rest.

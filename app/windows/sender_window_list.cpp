@@ -14,7 +14,6 @@
 #include "app/can/port.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/sender_window_internal.h"
-#include "app/windows/window_draw.h"
 #include "gw/draw_vertex.h"
 #include "gw/redraw.h"
 #include "gw/render.h"
@@ -166,9 +165,9 @@ void Click(gwWgt* strip, int row) {
   } else {
     SwSelectionClear();
     gSw.anchor = gSw.end = row;
-    RowColor(row, kSwSelectedColor);
+    RowColor(row, kSelectedColor);
   }
-  WindowDrawNow(strip->window);  // pointer drags are not followed by a flush
+  gwWindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }
 
 }  // namespace
@@ -176,7 +175,7 @@ void Click(gwWgt* strip, int row) {
 void SwSelectionClear() {
   if (gSw.anchor >= 0)
     for (int r = 0; r < kSwRows; ++r)
-      if (InRange(r, gSw.anchor, gSw.end)) RowColor(r, kSwFieldColor);
+      if (InRange(r, gSw.anchor, gSw.end)) RowColor(r, kFieldColor);
   gSw.anchor = gSw.end = -1;
 }
 
@@ -193,10 +192,10 @@ void SwSelectionDrag(gwWgt* strip, gwPoint* pointer) {
   if (gSw.anchor < 0 || row < 0 || row == gSw.end) return;
   for (int r = 0; r < kSwRows; ++r) {
     const bool was = InRange(r, gSw.anchor, gSw.end), now = InRange(r, gSw.anchor, row);
-    if (was != now) RowColor(r, now ? kSwSelectedColor : kSwFieldColor);
+    if (was != now) RowColor(r, now ? kSelectedColor : kFieldColor);
   }
   gSw.end = row;
-  WindowDrawNow(strip->window);  // pointer drags are not followed by a flush
+  gwWindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }
 
 // ==== Scroll bar ============================================================================
@@ -237,5 +236,5 @@ void SwScrollDrag(gwWgt* strip, gwPoint* pointer) {
     SwLoopBarsCompute();
     SwScrollCaption();
   }
-  WindowDrawNow(strip->window);  // pointer drags are not followed by a flush
+  gwWindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }

@@ -109,7 +109,7 @@ void SwRefreshRows() {
     HideRow(SwRow(r), 1);
     gSw.rowItems[r] = nullptr;
   }
-  SwRedrawFull(p->widgets[SW_SLOT_ROWS]->window);
+  gwWindowQueueFullRedraw(p->widgets[SW_SLOT_ROWS]->window);
 }
 
 void SwDataCellsMode(int bits) {
@@ -181,7 +181,7 @@ void OnCycles(gwWgt* widget, void*) {
     }
     if ((before == 0) != (item->loopCount.load() == 0)) {
       SwLoopBarsCompute();
-      SwRedrawFull(widget->window);
+      gwWindowQueueFullRedraw(widget->window);
     }
     SetUnsigned(widget, "%u", CyclesShown(item));
   });

@@ -14,12 +14,15 @@
 #include "app/can/port.h"
 #include "app/core/monitor_app.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
+#include "app/windows/window_looks.h"
 #include "gw/font.h"
 #include "gw/glcontext.h"
 #include "gw/glyph_font.h"
+#include "gw/kinds.h"
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/text_measure.h"
@@ -36,24 +39,14 @@ constexpr float kPanelX = 6;
 constexpr float kFirstPanelY = 6;
 constexpr float kStatusGap = 6;
 constexpr float kStatusWidthLess = 28;
-constexpr uint32_t kStatusStyle = 3;
-constexpr uint32_t kStatusColor = 0x047F7C7E;
 
-constexpr uint32_t kFieldColor = 0x047F7C7E;
-constexpr uint32_t kLabelColor = 0x041D2317;
-constexpr uint32_t kArrowColor = 0x04625A5A;
-constexpr uint32_t kLabelStyle = 0x440C4;
-constexpr uint32_t kEntryStyle = 0x40040C1;
-constexpr uint32_t kCardPortStyle = 0x50040C1;
 // Nothing applies an output-control entry, so its field shows the value without taking one.
-constexpr uint32_t kOutCtlStyle = kCardPortStyle;
+constexpr uint32_t kOutCtlStyle = kRowEntryStyle;
 constexpr uint32_t kArrowStyle = 0x483C0;
 constexpr float kArrowWidth = 10;
 constexpr float kArrowHeight = 12;
 constexpr float kBaudTextWidth = 84;
 constexpr float kDeviceTextChars = 60;  // of "D"
-
-enum { KIND_LABEL = 3, KIND_TEXT = 4, KIND_FIELD = 6, KIND_BACKGROUND = 14, KIND_ARROW = 38 };
 
 // Captions of the arrows: the built-in fonts draw arrows at character codes 3 and 4.
 const char kArrowDown[] = "\x03";
@@ -91,13 +84,13 @@ void EndRow(gwGroup* g) {
 }
 
 void AddLabel(gwWindow* window, const char* text) {
-  gwWgtDesc d = WidgetDesc(KIND_LABEL, -1, kWidgetHeight, kLabelColor, text, kLabelStyle);
+  gwWgtDesc d = WidgetDesc(GW_KIND_LABEL, -1, kWidgetHeight, kLabelColor, text, kLabelStyle);
   gWgtAdd(window, nullptr, &d, 0);
 }
 
 gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uint32_t style, int format,
                 int maxLength, gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
   d.format = format;
   gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
   if (!f) return nullptr;
@@ -107,7 +100,7 @@ gwWgt* AddField(gwWindow* window, gwPanel* p, float width, const char* text, uin
 }
 
 gwWgt* AddArrow(gwWindow* window, gwPanel* p, const char* caption) {
-  gwWgtDesc d = WidgetDesc(KIND_ARROW, kArrowWidth, kArrowHeight, kArrowColor, caption, kArrowStyle);
+  gwWgtDesc d = WidgetDesc(GW_KIND_BUTTON_REPEAT, kArrowWidth, kArrowHeight, kHeaderColor, caption, kArrowStyle);
   d.onAction = OnBaudStep;
   gwWgt* arrow = gWgtAdd(window, nullptr, &d, 0);
   if (!arrow) return nullptr;
@@ -124,13 +117,13 @@ void Build(gwWindow* window, gwPanel* p) {
   const float hexWidth = 2 * W + w + 2;
   gwWgt** slot = p->widgets;
 
-  gwWgtDesc d = WidgetDesc(KIND_BACKGROUND, 10, 10, kGwNoColor, nullptr, 0);
+  gwWgtDesc d = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
   AddLabel(window, "Port:");
-  slot[SETUP_SLOT_CARD_PORT] = AddField(window, p, nibbleWidth, "0", kCardPortStyle, GW_VALUE_UINT32, 2, nullptr);
-  d = WidgetDesc(KIND_TEXT, kDeviceTextChars * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
+  slot[SETUP_SLOT_CARD_PORT] = AddField(window, p, nibbleWidth, "0", kRowEntryStyle, GW_VALUE_UINT32, 2, nullptr);
+  d = WidgetDesc(GW_KIND_TEXT, kDeviceTextChars * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
   slot[SETUP_SLOT_DEVICE] = gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
@@ -140,7 +133,7 @@ void Build(gwWindow* window, gwPanel* p) {
   AddLabel(window, "Baud rate :");
   slot[SETUP_SLOT_BAUD_DOWN] = AddArrow(window, p, kArrowDown);
   slot[SETUP_SLOT_BAUD_UP] = AddArrow(window, p, kArrowUp);
-  d = WidgetDesc(KIND_TEXT, kBaudTextWidth, kWidgetHeight, kFieldColor, "000k [00,00]", kEntryStyle);
+  d = WidgetDesc(GW_KIND_TEXT, kBaudTextWidth, kWidgetHeight, kFieldColor, "000k [00,00]", kEntryStyle);
   slot[SETUP_SLOT_BAUD] = gWgtAdd(window, nullptr, &d, 0);
   AddLabel(window, "OutCtl:");
   slot[SETUP_SLOT_OUT_CTRL] =
@@ -177,7 +170,7 @@ const char* Format(const char* format, unsigned a, unsigned b = 0, unsigned c = 
 void Update(gwWindow* window, gwPanel* p) {
   PortSlot* slot = SlotOf(p);
   if (!p || !p->widgets || !slot) return;
-  if (gwWindowValid(window)) window->redrawState = GW_REDRAW_FULL;
+  gwWindowQueueFullRedraw(window);
   gwWgt** f = p->widgets;
   const CanPort* port = &slot->port;
   const CanPortSettings& s = port->current;
@@ -313,10 +306,10 @@ bool Drawable(gwWindow* window) { return !(window->state & GW_STATE_NO_DRAW) && 
 void SetupWindowDestroyed(gwWindow*, void*) {
   gMonitorApp.setupWindow = nullptr;
   gMonitorApp.setupStatus.line = nullptr;
-  for (PortSlot& slot : gMonitorApp.slots) {
-    free(slot.setupPanel.widgets);
-    slot.setupPanel = gwPanel{};
-    slot.status = nullptr;
+  for (int i = 0; i < kPortSlots; ++i) {
+    free(gMonitorWindows.setupPanels[i].widgets);
+    gMonitorWindows.setupPanels[i] = gwPanel{};
+    gMonitorApp.slots[i].status = nullptr;
   }
 }
 
@@ -340,13 +333,15 @@ void SetupWindowCreate() {
 
   bool panelsMade = true;
   float panelY = kFirstPanelY;
-  for (PortSlot& slot : gMonitorApp.slots) {
-    gwPanelRequest request = {&slot.setupPanel, reinterpret_cast<intptr_t>(&slot), &kSetupPanelDesc, kPanelX, panelY};
+  for (int i = 0; i < kPortSlots; ++i) {
+    PortSlot& slot = gMonitorApp.slots[i];
+    gwPanel* panel = &gMonitorWindows.setupPanels[i];
+    gwPanelRequest request = {panel, reinterpret_cast<intptr_t>(&slot), &kSetupPanelDesc, kPanelX, panelY};
     if (!gwPanelCreate(window, &request)) {
       panelsMade = false;
       break;
     }
-    panelY += slot.setupPanel.height;
+    panelY += panel->height;
     slot.status = SetupStatus();
   }
 
@@ -357,7 +352,7 @@ void SetupWindowCreate() {
     gwGroupSelect(g);
     gwSetGroupFlow(window, GW_FLOW_ROWS);
     gwSetGroupGap(window, kStatusGap);
-    gwWgtDesc d = WidgetDesc(KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kStatusColor,
+    gwWgtDesc d = WidgetDesc(GW_KIND_TEXT, (float)window->clientWidth - kStatusWidthLess, kWidgetHeight, kFieldColor,
                              "Ready...", kStatusStyle);
     gMonitorApp.setupStatus.line = gWgtAdd(window, nullptr, &d, 0);
   }
@@ -377,13 +372,10 @@ void SetupWindowRefresh() {
   gwWindow* window = gwWindowValid(gMonitorApp.setupWindow);
   if (!window) return;
   // A hidden window takes the settings as well: it shows them when it is shown again.
-  for (PortSlot& slot : gMonitorApp.slots) {
-    gwPanel* p = &slot.setupPanel;
+  for (gwPanel* p = gMonitorWindows.setupPanels; p < gMonitorWindows.setupPanels + kPortSlots; ++p) {
     if (!p->widgets || !gwWindowValid(p->window)) continue;
     Update(p->window, p);
-    if (!Drawable(p->window)) continue;
-    gwWindowDraw(p->window);
-    platSwapBuffers(p->window->hdc);
+    if (Drawable(p->window)) gwWindowDrawNow(p->window);
   }
 }
 

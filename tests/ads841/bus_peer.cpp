@@ -17,6 +17,7 @@
 
 #include "ads841/ads841.h"
 #include "ads841/ads841_test.h"
+#include "ads841/msg_image.h"
 
 namespace {
 
@@ -66,8 +67,10 @@ int main(int argc, char** argv) {
     unsigned long id = strtoul(argv[i], &end, 0);
     unsigned long count = *end == ':' ? strtoul(end + 1, nullptr, 0) : 1;
     for (unsigned long n = 0; n < count; ++n) {
-      uint8_t msg[ADS841_MSG_SIZE] = {uint8_t(id >> 3), uint8_t(((id & 7) << 5) | 8)};
-      for (int b = 0; b < 8; ++b) msg[2 + b] = uint8_t(n >> (8 * b));
+      MsgFields m{uint16_t(id), false, 8, {}};
+      for (int b = 0; b < 8; ++b) m.data[b] = uint8_t(n >> (8 * b));
+      uint8_t msg[ADS841_MSG_SIZE];
+      MsgImagePack(m, msg);
       (CANSendMsg(uint16_t(port), msg, 0) == 0 ? sent : failed)++;
     }
   }

@@ -12,7 +12,6 @@ namespace {
 uint8_t gKeys[256];
 
 struct KeyTranslate : ::testing::Test {
-  gwInputCalls saved = gwInputSys;
   void SetUp() override {
     memset(gKeys, 0, sizeof gKeys);
     gwInputSys.getKeyState = [](uint32_t vk) -> int16_t { return (gKeys[vk & 0xFF] & 0x80) ? -0x8000 : 0; };
@@ -26,7 +25,7 @@ struct KeyTranslate : ::testing::Test {
     gwKeyChooseModifierReader(OS_PLATFORM_NT);
   }
   void TearDown() override {
-    gwInputSys = saved;
+    gwInputSysRestore();
     gwKeyChooseModifierReader(OS_PLATFORM_NT);
   }
   static void Hold(uint32_t vk) { gKeys[vk] = 0x80; }

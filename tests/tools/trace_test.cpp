@@ -168,7 +168,7 @@ void StartListener(CtlRun* dump, const char* count) {
 void WriteFile(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "w");
   ASSERT_TRUE(f);
-  fputs(text.c_str(), f);
+  fwrite(text.data(), 1, text.size(), f);
   fclose(f);
 }
 
@@ -240,6 +240,72 @@ TEST(TraceReplay, FailuresAndBadInput) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
+}
+
+// Bad input replayed into a listener: each file in turn, then a last frame of its own. The
+// listener hears exactly the valid frames of the files and then that last frame, so nothing
+// was sent that a file did not hold; the messages name the lines.
+TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string dir = scratch.dir;
+  ASSERT_EQ(mkfifo((dir + "/fifo.log").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string text;  // empty: the file is made otherwise
+    int exitCode;
+    std::vector<const char*> heard;  // identifier, length and first byte of each frame sent
+    std::vector<const char*> err;    // parts of standard error
+  } cases[] = {
+      {"mixed.log",
+       "(1.000) can0 101#01\nhello world\n(1.001) can0 102#" + std::string(600, '2') +
+           "\n(0.500) can0 103#03\n(1.002) can0 12345678#11\n(1.003) can0 104##1112233\n"
+           "(1.004) can0 20000080#0000000000000000\n(1.005) can0 105#R3\n(1.006) can0 9999#\n",
+       0,
+       {"101 d1 01", "103 d1 03", "105 r3 00"},
+       {"line 2 (not a frame line)", "line 3 (line too long)", "line 4: time runs backwards",
+        "line 9 (bad identifier)", "skipped 1 extended, 1 error and 1 FD frames"}},
+      {"mixed.asc",
+       "base hex  timestamps absolute\n1.0 1 106 Rx d 1 06\n"
+       "1.1 1 1234567x Rx d 1 11\n1.2 1 ErrorFrame\n1.3 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n"
+       "garbage\n1.4 1 107 Rx d 3 07\n1.5 1 108 Tx r 2\n",
+       0,
+       {"106 d1 06", "108 r2 00"},
+       {"line 6 (not a frame line)", "line 7 (data shorter than its length)",
+        "skipped 1 extended, 1 error and 1 FD frames"}},
+      {"nul.log", "(1.0) can0 109#09\n(1.1) can0 10A#0" + std::string(2, '\0') + "\n(1.2) can0 10B#0B\n", 1,
+       {"109 d1 09"}, {"line 2 holds a byte no text file has"}},
+      {"fifo.log", "", 1, {}, {"not a regular file"}},
+      {"/dev/zero", "", 1, {}, {"not a trace file name"}},
+  };
+  size_t total = 0;
+  for (const Case& c : cases) total += c.heard.size();
+  CtlRun dump;
+  StartListener(&dump, std::to_string(total + 1).c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.name[0] == '/' ? c.name : dir + "/" + c.name;
+    if (!c.text.empty()) WriteFile(path, c.text);
+    CtlRun run;
+    run.Run(Fixture("send_bus.reg"), {"replay", path});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, "sent " + std::to_string(c.heard.size()) + " failed 0\n");
+    for (const char* part : c.err) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
+  }
+  WriteFile(dir + "/last.log", "(1.0) can0 7AB#AB\n");
+  CtlRun last;
+  last.Run(Fixture("send_bus.reg"), {"replay", dir + "/last.log"});
+  EXPECT_EQ(last.out, "sent 1 failed 0\n");
+  dump.Wait();
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  std::vector<std::string> expected;
+  for (const Case& c : cases)
+    for (const char* h : c.heard) expected.push_back(h);
+  expected.push_back("7AB d1 AB");
+  std::vector<std::string> heard;
+  for (const std::string& line : OwnReading(dump.dir + "/heard.log"))
+    heard.push_back(FrameOnly(line).substr(0, 9));  // identifier, length, first byte
+  EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

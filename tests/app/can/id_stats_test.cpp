@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "ads841/msg_image.h"
 #include "app/can/id_expect_file.h"
 #include "app/can/id_stats.h"
 #include "app/can/port.h"
@@ -289,11 +290,13 @@ TEST_F(IdStatsBusTest, FasterThanHalfThePeriodIsEarly) {
 TEST_F(IdStatsBusTest, JitterInsideTheToleranceStaysOk) {
   std::mt19937 rng(26);
   std::uniform_int_distribution<int> wander(-15, 15);
-  uint8_t image[kCanMsgSize] = {};
-  image[0] = (uint8_t)(0x444 >> 3);
-  image[1] = (uint8_t)(((0x444 & 7) << 5) | 1);
+  MsgFields m{};
+  m.id = 0x444;
+  m.dlc = 1;
+  uint8_t image[ADS841_MSG_SIZE];
   for (int i = 0; i < 36; ++i) {
-    image[2] = (uint8_t)i;
+    m.data[0] = (uint8_t)i;
+    MsgImagePack(m, image);
     ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + wander(rng)));
   }

@@ -24,7 +24,7 @@ struct Frame {
   uint8_t data[8];
 };
 
-void Image(const Frame& f, uint8_t image[kCanMsgSize]) {
+void Image(const Frame& f, uint8_t image[ADS841_MSG_SIZE]) {
   image[0] = (uint8_t)(f.id >> 3);
   image[1] = (uint8_t)(((f.id & 7) << 5) | (f.rtr ? 0x10 : 0) | (f.dlc & 0x0F));
   memcpy(image + 2, f.data, 8);
@@ -46,7 +46,7 @@ class ReceiveTest : public CanTest {
     CanTest::TearDown();
   }
   void Inject(const Frame& f) {
-    uint8_t image[kCanMsgSize];
+    uint8_t image[ADS841_MSG_SIZE];
     Image(f, image);
     ads841TestInject(kBus, image, 0x01, 0x1C);
   }
@@ -194,8 +194,7 @@ int TimedQueryOfTable(uint16_t, uint8_t* ready, uint8_t image[10], uint64_t* tim
 }
 
 TEST_F(ReceiveTest, BusTimeNeverRunsBackwards) {
-  CanReceiveCalls saved = gCanReceiveCalls;
-  gCanReceiveCalls.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{TimedQueryOfTable}; };
+  canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{TimedQueryOfTable}; };
   const uint64_t card[4] = {5000000, 4000000, 5000001, 9000000};
   const uint64_t want[4] = {5000000, 5000000, 5000001, 9000000};
   memcpy(gCardTimes, card, sizeof(card));
@@ -203,7 +202,7 @@ TEST_F(ReceiveTest, BusTimeNeverRunsBackwards) {
   CanReceiveReset(port);
   int taken = 0;
   while (PollOnce()) ++taken;
-  gCanReceiveCalls = saved;
+  CanReceiveSysRestore();
   ASSERT_EQ(taken, 4);
   std::vector<CanMsgRecord> ring = Ring();
   for (int i = 0; i < 4; ++i) {
@@ -216,10 +215,9 @@ TEST_F(ReceiveTest, BusTimeNeverRunsBackwards) {
 // A card library without the timed query: the bus time is the wall clock when the thread took
 // the message.
 TEST_F(ReceiveTest, BusTimeWithoutTheTimedQueryIsTheTakingTime) {
-  CanReceiveCalls saved = gCanReceiveCalls;
-  gCanReceiveCalls.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{}; };
+  canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{}; };
   CanReceiveReset(port);
-  gCanReceiveCalls = saved;
+  CanReceiveSysRestore();
   EXPECT_EQ(port->receive.queryTimed, nullptr);
   ReceiveFrames(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -242,11 +240,10 @@ TEST_F(ReceiveTest, NotActivePortDoesNotStart) {
 }
 
 TEST_F(ReceiveTest, ThreadCreationFailure) {
-  CanReceiveCalls saved = gCanReceiveCalls;
-  gCanReceiveCalls.startThread = [](CanPort*) { return false; };
+  canReceiveSys.startThread = [](CanPort*) { return false; };
   NewLog();
   EXPECT_EQ(CanReceiveStart(port), 0);
-  gCanReceiveCalls = saved;
+  CanReceiveSysRestore();
   EXPECT_EQ(NewLog(), "Can`t create thread...\n");
   EXPECT_EQ(port->receive.threadActive.load(), 0);
 }

@@ -1,7 +1,8 @@
 // The trace recorder: every received frame of a busy port in the file with nothing dropped,
 // the frames a send list's run puts on the bus as Tx lines beside their Rx copies, drops
-// counted when the writer cannot keep up, and a recording ended by a full disk or a removed
-// file with a clear reason and a file that reads to its last line.
+// counted when the writer cannot keep up, a recording ended by a full disk or a removed file
+// with a clear reason and a file that reads to its last line, and a trace that goes round
+// (opened as a send list, saved as a script and read back, sent, recorded again) unchanged.
 #include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include "app/can/receive.h"
 #include "app/can/trace_recorder.h"
 #include "app/send/send_engine.h"
+#include "app/send/script_file.h"
 #include "app/send/send_list.h"
+#include "app/send/trace_list.h"
 #include "app/send/trace_reader.h"
 #include "tests/app/can/can_test_support.h"
 
@@ -63,7 +66,7 @@ class TraceRecorderTest : public CanTest {
       CanPortDestroy(p);
       delete p;
     }
-    gTraceFileCalls.write = savedWrite;
+    TraceFileSysRestore();
     system(("rm -rf '" + dir_ + "'").c_str());
     CanTest::TearDown();
   }
@@ -78,7 +81,6 @@ class TraceRecorderTest : public CanTest {
   std::unique_ptr<TraceRecorder> rec;
   std::vector<CanPort*> ports;
   std::string dir_;
-  long (*savedWrite)(int, const void*, size_t) = gTraceFileCalls.write;
 };
 
 // A generator at 1000 frames/s: the file holds exactly the frames the receive thread numbered.
@@ -174,7 +176,7 @@ long SlowWrite(int fd, const void* data, size_t size) {
 TEST_F(TraceRecorderTest, DropsAreCounted) {
   UseRegistry("send_bus.reg");
   CanPort* port = Open(0);
-  gTraceFileCalls.write = SlowWrite;
+  traceFileSys.write = SlowWrite;
   ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path("d.log").c_str(), TRACE_FORMAT_LOG, nullptr, nullptr, 0}), 1);
   const uint64_t kPushed = 3 * kRecorderQueueFrames;
   TraceFrame f{};
@@ -215,7 +217,7 @@ TEST_F(TraceRecorderTest, WriteFailuresEndTheRecording) {
   } cases[] = {{"full.log", false, strerror(ENOSPC)}, {"gone.asc", true, "file removed"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gTraceFileCalls.write = c.remove ? savedWrite : FullAfterSome;
+    traceFileSys.write = c.remove ? kTraceFileSysDefault.write : FullAfterSome;
     ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(c.name).c_str(), TraceFormatOfPath(c.name), nullptr, nullptr, 0}),
               1);
     if (c.remove) {
@@ -238,6 +240,69 @@ TEST_F(TraceRecorderTest, WriteFailuresEndTheRecording) {
     EXPECT_GT(frames.size(), 0u);
   }
   CanReceiveStop(port);
+}
+
+// A list's lines as the sender window shows them: identifier, RTR, length, data, delay.
+std::vector<std::string> ListLines(const SendList& list) {
+  std::vector<std::string> out;
+  for (const SendItem* i = list.head; i; i = i->next) {
+    char text[96];
+    snprintf(text, sizeof text, "%02X %u %u %u %02X%02X%02X%02X%02X%02X%02X%02X %u", i->id8, i->id3, i->rtr, i->dlen,
+             i->data[0], i->data[1], i->data[2], i->data[3], i->data[4], i->data[5], i->data[6], i->data[7],
+             i->delayMs.load());
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::string FrameText(const TraceFrame& f) {
+  char text[64];
+  snprintf(text, sizeof text, "%03X %u %u %02X%02X%02X%02X%02X%02X%02X%02X", unsigned(f.id), f.rtr, f.dlen, f.data[0],
+           f.data[1], f.data[2], f.data[3], f.data[4], f.data[5], f.data[6], f.data[7]);
+  return text;
+}
+
+// The trace the sender window opens (Open...), the list saved as a script and opened again
+// (Save As..., Open...), sent on port 2 while port 1 records: the recording holds the trace's
+// frames in the trace's order, and the script gives back the same list.
+TEST_F(TraceRecorderTest, TraceOpenedSavedSentAndRecordedAgainIsTheSame) {
+  UseRegistry("send_bus.reg");
+  CanPort* rx = Open(0);
+  CanPort* tx = Open(1);
+  FILE* f = fopen(Path("in.log").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  constexpr int kFrames = 40;
+  for (int i = 0; i < kFrames; ++i) {
+    const unsigned id = (i * 0x95u + 7) & 0x7FF, len = unsigned(i % 9);
+    fprintf(f, "(1700000000.%06d) can0 %03X#", 1000 * i + (i % 3) * 700, id);
+    if (i % 7 == 3)
+      fprintf(f, "R%u", len);
+    else
+      for (unsigned b = 0; b < len; ++b) fprintf(f, "%02X", (i * 31 + b * 17) & 0xFF);
+    fputc('\n', f);
+  }
+  fclose(f);
+  const std::vector<TraceFrame> original = ReadBack(Path("in.log"));
+  ASSERT_EQ(original.size(), size_t(kFrames));
+
+  ASSERT_EQ(TraceReadList(Path("in.log").c_str(), &tx->send), SCRIPT_READ_INSTALLED);
+  const std::vector<std::string> opened = ListLines(tx->send);
+  ASSERT_EQ(ScriptWrite(Path("in.s").c_str(), &tx->send), 1);
+  ASSERT_EQ(ScriptRead(Path("in.s").c_str(), &tx->send), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(ListLines(tx->send), opened);
+
+  ASSERT_EQ(TraceRecorderStart(rec.get(), rx, {Path("out.asc").c_str(), TRACE_FORMAT_ASC, nullptr, nullptr, 0}), 1)
+      << rec->error;
+  ASSERT_EQ(CanReceiveStart(rx), 1);
+  ASSERT_EQ(SendStart(&tx->send, CanPortSendTarget(tx)), SEND_START_OK);
+  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && Numbered(rx) >= kFrames; }));
+  CanReceiveStop(rx);
+  TraceRecordResult result;
+  TraceRecorderStop(rec.get(), &result);
+  EXPECT_TRUE(result.ok) << result.error;
+  const std::vector<TraceFrame> recorded = ReadBack(Path("out.asc"));
+  ASSERT_EQ(recorded.size(), original.size());
+  for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(FrameText(recorded[i]), FrameText(original[i])) << i;
 }
 
 }  // namespace

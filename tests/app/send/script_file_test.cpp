@@ -436,7 +436,6 @@ enum Action { FAIL, KILL_BEFORE, KILL_AFTER };
 int count;
 int at;
 Action action;
-ScriptFileCalls real;
 
 // True when the call is to fail; ends the process where asked.
 bool Hit(bool done) {
@@ -447,34 +446,34 @@ bool Hit(bool done) {
   return false;
 }
 
-const ScriptFileCalls kCounted = {
+const ScriptFileSysCalls kCounted = {
     [](const void* data, size_t size, FILE* file) -> size_t {
       if (Hit(false)) return 0;
-      size_t n = real.write(data, size, file);
+      size_t n = kScriptFileSysDefault.write(data, size, file);
       Hit(true);
       return n;
     },
     [](FILE* file) {
       if (Hit(false)) return -1;
-      int rc = real.sync(file);
+      int rc = kScriptFileSysDefault.sync(file);
       Hit(true);
       return rc;
     },
     [](FILE* file, unsigned mode) {
       if (Hit(false)) return -1;
-      int rc = real.setMode(file, mode);
+      int rc = kScriptFileSysDefault.setMode(file, mode);
       Hit(true);
       return rc;
     },
     [](const char* from, const char* to) {
       if (Hit(false)) return -1;
-      int rc = real.rename(from, to);
+      int rc = kScriptFileSysDefault.rename(from, to);
       Hit(true);
       return rc;
     },
     [](const char* directory) {
       if (Hit(false)) return -1;
-      int rc = real.syncDirectory(directory);
+      int rc = kScriptFileSysDefault.syncDirectory(directory);
       Hit(true);
       return rc;
     },
@@ -482,18 +481,16 @@ const ScriptFileCalls kCounted = {
 
 // Routes the table through the counter; the call numbered at (0: none) does action.
 void Arm(int callNumber, Action what) {
-  real = gScriptFileCalls;
   count = 0;
   at = callNumber;
   action = what;
-  gScriptFileCalls = kCounted;
+  scriptFileSys = kCounted;
 }
 }  // namespace steps
 
 struct SaveStepsFixture : WriterFixture {
-  ScriptFileCalls saved = gScriptFileCalls;
   void TearDown() override {
-    gScriptFileCalls = saved;
+    ScriptFileSysRestore();
     WriterFixture::TearDown();
   }
   void Prepare() {
@@ -506,7 +503,7 @@ struct SaveStepsFixture : WriterFixture {
     Prepare();
     steps::Arm(0, steps::FAIL);
     EXPECT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
-    gScriptFileCalls = saved;
+    ScriptFileSysRestore();
     return steps::count;
   }
 };
@@ -522,7 +519,7 @@ TEST_F(SaveStepsFixture, FailureAtAnyStepLeavesTargetAndBackupAlone) {
     log.Restart();
     steps::Arm(at, steps::FAIL);
     EXPECT_EQ(ScriptWrite(path.c_str(), &port.send), 0);
-    gScriptFileCalls = saved;
+    ScriptFileSysRestore();
     EXPECT_EQ(ReadAll(path), "first");
     EXPECT_EQ(ReadAll(path + ".bak"), "older");
     EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"t.s", "t.s.bak"}));
@@ -636,7 +633,6 @@ TEST_F(WriterFixture, FailuresSayWhy) {
   WriteAll(dir.File("nul.s"), std::string("; notes\n\0\n", 10));
   WriteAll(dir.File("empty.s"), "");
   ASSERT_EQ(mkdir(dir.File("folder.s").c_str(), 0700), 0);
-  const ScriptFileCalls saved = gScriptFileCalls;
   const struct {
     const char* what;
     bool save;
@@ -656,13 +652,13 @@ TEST_F(WriterFixture, FailuresSayWhy) {
   for (const auto& c : cases) {
     ScriptFailureSet("%s", "");
     if (c.diskFull)
-      gScriptFileCalls.write = [](const void*, size_t, FILE*) -> size_t {
+      scriptFileSys.write = [](const void*, size_t, FILE*) -> size_t {
         errno = ENOSPC;
         return 0;
       };
     const std::string name = dir.File(c.name);
     const int result = c.save ? ScriptWrite(name.c_str(), &port.send) : ScriptRead(name.c_str(), &port.send);
-    gScriptFileCalls = saved;
+    ScriptFileSysRestore();
     EXPECT_EQ(result, 0) << c.what;
     EXPECT_EQ(std::string(ScriptFailure()), c.reason) << c.what;
   }

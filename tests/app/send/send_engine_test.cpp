@@ -63,10 +63,9 @@ TEST_F(EngineFixture, StartResults) {
   EXPECT_EQ(SendStart(&idle.send, CanPortSendTarget(&idle)), SEND_START_NOT_ACTIVE);
   SendListDestroy(&idle.send);
 
-  SendEngineCalls saved = gSendEngineCalls;
-  gSendEngineCalls.startThread = [](void (*)(SendList*), SendList*, std::thread::native_handle_type*) { return false; };
+  sendEngineSys.startThread = [](void (*)(SendList*), SendList*, std::thread::native_handle_type*) { return false; };
   EXPECT_EQ(ports.Start(), SEND_START_NO_THREAD);
-  gSendEngineCalls = saved;
+  SendEngineSysRestore();
   EXPECT_FALSE(SendListRunActive(list));
   auto lines = log.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Can`t create thread..."), lines.end());
@@ -491,8 +490,7 @@ TEST_F(EngineFixture, CardCallRunsWithoutTheListLock) {
   static std::atomic<int> lockFree, lockHeld;
   probed = list;
   lockFree = lockHeld = 0;
-  SendEngineCalls saved = gSendEngineCalls;
-  gSendEngineCalls.sendMsg = [](uint16_t cardPort, uint8_t* frame, uint32_t wait) {
+  sendEngineSys.sendMsg = [](uint16_t cardPort, uint8_t* frame, uint32_t wait) {
     bool free = std::async(std::launch::async, [] {
                   if (!probed->lock.try_lock()) return false;
                   probed->lock.unlock();
@@ -504,7 +502,7 @@ TEST_F(EngineFixture, CardCallRunsWithoutTheListLock) {
   Lines({0, 0, 0});
   ASSERT_EQ(ports.Start(), SEND_START_OK);
   WaitRunEnd();
-  gSendEngineCalls = saved;
+  SendEngineSysRestore();
   EXPECT_EQ(lockHeld.load(), 0);
   EXPECT_EQ(lockFree.load(), 3);
   EXPECT_EQ(ports.ReceivedId8(), (std::vector<uint8_t>{1, 2, 3}));

@@ -201,8 +201,7 @@ long WriteWithBudget(int fd, const void* data, size_t size) {
 
 TEST(TraceWriter, FullDiskLeavesWholeLines) {
   TempDir dir;
-  const TraceFileCalls saved = gTraceFileCalls;
-  gTraceFileCalls.write = WriteWithBudget;
+  traceFileSys.write = WriteWithBudget;
   for (int format : {TRACE_FORMAT_LOG, TRACE_FORMAT_ASC}) {
     SCOPED_TRACE(format);
     const std::string path = dir / (format == TRACE_FORMAT_LOG ? "f.log" : "f.asc");
@@ -220,7 +219,7 @@ TEST(TraceWriter, FullDiskLeavesWholeLines) {
     EXPECT_EQ(back.end, TRACE_NEXT_END);
     EXPECT_EQ(back.badLines, 0u);
   }
-  gTraceFileCalls = saved;
+  TraceFileSysRestore();
   // A device that is always full.
   std::unique_ptr<TraceWriter> w(new TraceWriter);
   ASSERT_EQ(TraceWriterOpen(w.get(), "/dev/full", TRACE_FORMAT_LOG), 1);
@@ -443,8 +442,9 @@ TEST_F(TraceList, NothingLoadedFromWhatHoldsNoFrames) {
   TempDir dir;
   WriteAll(dir / "empty.asc", "base hex  timestamps absolute\n");
   WriteAll(dir / "binary.log", std::string("(1.0) port1 001#\n\x01\x02", 19));
+  ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
   ASSERT_EQ(TraceReadList((dir / "t0.log").c_str(), &list), SCRIPT_READ_NOTHING);
-  for (const char* name : {"empty.asc", "binary.log"}) {
+  for (const char* name : {"empty.asc", "binary.log", "fifo.log"}) {
     EXPECT_EQ(TraceReadList((dir / name).c_str(), &list), SCRIPT_READ_NOTHING) << name;
     EXPECT_EQ(list.head, nullptr);
   }

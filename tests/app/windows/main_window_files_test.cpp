@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/app/windows/monitor_session.h"
@@ -27,6 +28,35 @@ const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
   for (const DumpWidget& g : w.widgets)
     if (g.caption == caption) return &g;
   return nullptr;
+}
+
+// Clicks the button and answers its chooser with the name (in the monitor's directory).
+void Choose(MonitorSession& monitor, const char* button, const char* title, const std::string& name) {
+  DumpWindow main = monitor.Window(kMainTitle);
+  const DumpWidget* b = ByCaption(main, button);
+  ASSERT_NE(b, nullptr) << button;
+  MonitorSession::Click(main, *b);
+  DumpWindow chooser = monitor.Window(title);
+  const DumpWidget* field = nullptr;
+  for (const DumpWidget& g : chooser.widgets)
+    if (g.kind == 6 && (!field || g.y > field->y)) field = &g;
+  ASSERT_NE(field, nullptr) << title;
+  MonitorSession::Enter(chooser, *field, monitor.dir + "/" + name);
+}
+
+// The main window's failure text ("Can`t ..."), or "" when none is shown, once fn accepts it.
+bool WaitForFailure(MonitorSession& monitor, const std::function<bool(const std::string&)>& fn, std::string* seen) {
+  return monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, kMainTitle);
+    if (!w) return false;
+    seen->clear();
+    bool ready = false;
+    for (const DumpWidget& g : w->widgets) {
+      if (g.caption.rfind("Can`t", 0) == 0) *seen = g.caption;
+      ready = ready || g.caption == "Ready...";
+    }
+    return fn(*seen) && (!seen->empty() || ready);
+  });
 }
 
 TEST(MainWindowFiles, FailedOpenAndSaveShowTheFileAndTheReason) {
@@ -51,26 +81,43 @@ TEST(MainWindowFiles, FailedOpenAndSaveShowTheFileAndTheReason) {
       {"Save As...", "Save script file", "kept.s", std::string("Can`t save kept.s: ") + strerror(EISDIR) + "..."},
   };
   for (const auto& c : cases) {
-    DumpWindow main = monitor.Window(kMainTitle);
-    const DumpWidget* button = ByCaption(main, c.button);
-    ASSERT_NE(button, nullptr) << c.button;
-    MonitorSession::Click(main, *button);
-    DumpWindow chooser = monitor.Window(c.chooser);
-    const DumpWidget* field = nullptr;
-    for (const DumpWidget& g : chooser.widgets)
-      if (g.kind == 6 && (!field || g.y > field->y)) field = &g;
-    ASSERT_NE(field, nullptr) << c.chooser;
-    MonitorSession::Enter(chooser, *field, monitor.dir + "/" + c.name);
+    Choose(monitor, c.button, c.chooser, c.name);
     std::string seen;
-    EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
-      const DumpWindow* w = DumpFind(d, kMainTitle);
-      if (!w) return false;
-      for (const DumpWidget& g : w->widgets)
-        if (g.caption.rfind("Can`t", 0) == 0) seen = g.caption;
-      return seen == c.status;
-    })) << c.name << ": \"" << seen << "\"";
+    EXPECT_TRUE(WaitForFailure(monitor, [&](const std::string& s) { return s == c.status; }, &seen))
+        << c.name << ": \"" << seen << "\"";
   }
   EXPECT_EQ(CtlReadFile(monitor.dir + "/kept.s"), "first");
+}
+
+// A failure stays shown until a later Open... or Save As... succeeds; then the line reads
+// "Ready..." again.
+TEST(MainWindowFiles, ALaterSuccessTakesTheFailureAway) {
+  MonitorSession monitor;
+  ASSERT_TRUE(monitor.Start(Registry()));
+  SessionWriteFile(monitor.dir + "/empty.log", "no frame here\n");
+  SessionWriteFile(monitor.dir + "/one.log", "(1.000000) port1 123#11\n");
+  SessionWriteFile(monitor.dir + "/kept.s", "first");
+  ASSERT_EQ(mkdir((monitor.dir + "/kept.s.bak").c_str(), 0700), 0);
+  const struct {
+    const char* button;
+    const char* chooser;
+    const char* failing;
+    const char* succeeding;
+  } cases[] = {
+      {"Open...", "Open script file", "empty.log", "one.log"},
+      {"Save As...", "Save script file", "kept.s", "fresh.s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::string seen;
+    Choose(monitor, c.button, c.chooser, c.failing);
+    EXPECT_TRUE(WaitForFailure(
+        monitor, [&](const std::string& s) { return s.find(c.failing) != std::string::npos; }, &seen))
+        << seen;
+    Choose(monitor, c.button, c.chooser, c.succeeding);
+    EXPECT_TRUE(WaitForFailure(monitor, [](const std::string& s) { return s.empty(); }, &seen)) << seen;
+  }
+  EXPECT_FALSE(CtlReadFile(monitor.dir + "/fresh.s").empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/core/monitor_app.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/sender_window.h"
 #include "app/windows/status_line.h"
 #include "tests/app/send/send_test_support.h"
@@ -32,7 +33,7 @@ struct SenderWindow : gwtest::InputWindow {
     ASSERT_TRUE(w && w->hwnd);
     w->closeKey = 0;
     gMonitorApp.views[1] = MonitorView{kMonitorMarker, w, ports->sender, nullptr};
-    gwPanelRequest request = {&gMonitorApp.viewPanels[1], 1, &kSenderPanelDesc, 6, 6};
+    gwPanelRequest request = {&gMonitorWindows.viewPanels[1], 1, &kSenderPanelDesc, 6, 6};
     ASSERT_EQ(gwPanelCreate(w, &request), 1);
     Show();
   }
@@ -54,14 +55,14 @@ struct SenderWindow : gwtest::InputWindow {
   }
 
   SendList* List() { return &ports->sender->send; }
-  static gwWgt* Slot(int slot) { return gMonitorApp.viewPanels[1].widgets[slot]; }
+  static gwWgt* Slot(int slot) { return gMonitorWindows.viewPanels[1].widgets[slot]; }
   static gwWgt* Cell(int row, int cell) { return SenderCell(row, cell); }
   static std::string Status() { return Text(Slot(SW_SLOT_STATUS)); }
 
   // Lines appended to the list, then the window refreshed as after loading a script.
   void Lines(int count, uint32_t delayMs = 0) {
     for (int i = 0; i < count; ++i) sendtest::AddLine(List(), static_cast<uint8_t>(i + 1), delayMs);
-    SenderPanelUpdate(w, &gMonitorApp.viewPanels[1]);
+    SenderPanelUpdate(w, &gMonitorWindows.viewPanels[1]);
   }
   SendItem* Line(int position) {
     std::lock_guard<std::recursive_mutex> hold(List()->lock);

@@ -16,7 +16,7 @@ using swtest::SenderWindow;
 
 TEST_F(SenderWindow, PanelHoldsEveryWidgetAndStartsReady) {
   Open();
-  gwPanel* p = &gMonitorApp.viewPanels[1];
+  gwPanel* p = &gMonitorWindows.viewPanels[1];
   ASSERT_NE(p->widgets, nullptr);
   for (int i = 0; i < kSwSlots; ++i) EXPECT_NE(p->widgets[i], nullptr) << "slot " << i;
   EXPECT_EQ(Status(), "Ready...");
@@ -80,7 +80,7 @@ TEST_F(SenderWindow, CellEditsClampAndGrowDataLength) {
       SendItemBuildFrame(List()->head);
     }
     if (Slot(SW_SLOT_DATA_MODE)->pressed != c.bits) Click(Slot(SW_SLOT_DATA_MODE));
-    SenderPanelUpdate(w, &gMonitorApp.viewPanels[1]);
+    SenderPanelUpdate(w, &gMonitorWindows.viewPanels[1]);
     Edit(Cell(0, c.cell), c.typed);
     EXPECT_EQ(Text(Cell(0, c.cell)), c.shown) << c.what;
     EXPECT_EQ(Text(Cell(0, SW_CELL_DLEN)), c.dlenShown) << c.what;
@@ -93,7 +93,7 @@ TEST_F(SenderWindow, CellEditsClampAndGrowDataLength) {
   EXPECT_EQ(item->delayMs.load(), 1500u);
   SendListInit(List());
   sendtest::AddLine(List(), 0x10);
-  SenderPanelUpdate(w, &gMonitorApp.viewPanels[1]);
+  SenderPanelUpdate(w, &gMonitorWindows.viewPanels[1]);
   Edit(Cell(0, SW_CELL_ID8), "1FF");
   Edit(Cell(0, SW_CELL_ID3), "9");
   Edit(Cell(0, SW_CELL_CYCLES), "2*3");

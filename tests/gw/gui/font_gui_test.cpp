@@ -26,7 +26,7 @@ struct FontWindow : ::testing::Test {
     savedSource = gwDefaultFontSource();
   }
   void TearDown() override {
-    gwFontSys = kGwFontSysDefault;
+    gwFontSysRestore();
     gwSetDefaultFontSource(savedSource);
     gwShutdown();
   }

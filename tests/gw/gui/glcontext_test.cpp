@@ -17,7 +17,7 @@ struct GLContext : Toolkit {
     gwGLResetLogFlags();
   }
   void TearDown() override {
-    gwGL = kGwGLPlatformCalls;
+    gwGLSysRestore();
     Toolkit::TearDown();
   }
   std::string NewLog(size_t from) { return gwtest::ReadLog().substr(from); }
@@ -39,11 +39,11 @@ std::vector<PlatPixelFormat> gRequests;
 int gDisplayBits = 24;
 
 TEST_F(GLContext, SearchOrderAndTheOddDepthPass) {
-  gwGL.choosePixelFormat = [](PlatDC, const PlatPixelFormat* r) {
+  gwGLSys.choosePixelFormat = [](PlatDC, const PlatPixelFormat* r) {
     gRequests.push_back(*r);
     return 0;
   };
-  gwGL.displayBitsPerPixel = [](PlatDC) { return gDisplayBits; };
+  gwGLSys.displayBitsPerPixel = [](PlatDC) { return gDisplayBits; };
   for (int bits : {24, 15}) {
     gRequests.clear();
     gDisplayBits = bits;
@@ -76,7 +76,7 @@ TEST_F(GLContext, SearchOrderAndTheOddDepthPass) {
 }
 
 TEST_F(GLContext, SwapCopyFormatIsNamedInThePixelFormatLine) {
-  gwGL.describePixelFormat = [](PlatDC dc, int index, PlatPixelFormat* out) {
+  gwGLSys.describePixelFormat = [](PlatDC dc, int index, PlatPixelFormat* out) {
     const int n = platDescribePixelFormat(dc, index, out);
     if (out) out->flags |= PFD_SWAP_COPY;
     return n;
@@ -93,13 +93,13 @@ TEST_F(GLContext, FailuresLeaveTheRecordWithoutPlatformWindow) {
     void (*arrange)();
     const char* box;
   } const cases[] = {
-      {"set", [] { gwGL.setPixelFormat = [](PlatDC, int) { return false; }; },
+      {"set", [] { gwGLSys.setPixelFormat = [](PlatDC, int) { return false; }; },
        "[Error] SetPixelFormat() failed:  Cannot set format specified."},
-      {"context", [] { gwGL.createContext = [](PlatDC) -> PlatGLContext { return nullptr; }; }, nullptr},
-      {"current", [] { gwGL.makeCurrent = [](PlatDC, PlatGLContext) { return false; }; }, nullptr},
+      {"context", [] { gwGLSys.createContext = [](PlatDC) -> PlatGLContext { return nullptr; }; }, nullptr},
+      {"current", [] { gwGLSys.makeCurrent = [](PlatDC, PlatGLContext) { return false; }; }, nullptr},
   };
   for (const Case& c : cases) {
-    gwGL = kGwGLPlatformCalls;
+    gwGLSysRestore();
     c.arrange();
     testing::internal::CaptureStderr();
     gwWindow* w = Open();
@@ -111,7 +111,7 @@ TEST_F(GLContext, FailuresLeaveTheRecordWithoutPlatformWindow) {
     if (c.box) {
       EXPECT_NE(err.find(c.box), std::string::npos) << c.name;
     }
-    gwGL = kGwGLPlatformCalls;
+    gwGLSysRestore();
     // Showing with the create-now bit tries again.
     EXPECT_EQ(gwWindowShow(w, "again", GW_STYLE_CREATE_NOW), 1) << c.name;
     EXPECT_NE(w->hglrc, nullptr) << c.name;

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 extern char** environ;
 

@@ -71,20 +71,18 @@ struct FakeInput {
 
 struct InputWindow : Toolkit {
   gwWindow* w = nullptr;
-  gwInputCalls savedCalls{};
 
   void SetUp() override {
     // The real pointer stays off the test windows: its motion would reach them as well.
     ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
     Toolkit::SetUp();
-    savedCalls = gwInputSys;
     FakeInput::Install();
     w = gwWindowCreate(30, 30, 320, 200, nullptr, nullptr, 0);
     ASSERT_TRUE(w && w->hwnd);
     gwSelect(w, nullptr);
   }
   void TearDown() override {
-    gwInputSys = savedCalls;
+    gwInputSysRestore();
     Toolkit::TearDown();
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input_fixture.h"
+#include "gw/redraw.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST_F(Counted, PicksBetweenRedrawsKeepTheHeapFlat) {
   auto cycles = [&](int n) {
     for (int i = 0; i < n; ++i) {
       gwPickHits(w, 20 + i % 200, 20 + i % 100, serials, 8);
-      gwWindowDraw(w);
-      gwGL.swapBuffers(w->hdc);
+      gwWindowDrawNow(w);
     }
   };
   cycles(50);  // the renderer's buffers and caches have their working size by then

@@ -272,7 +272,7 @@ TEST_F(TextDraw, FaceGlyphsSitOnTheBaseline) {
     SCOPED_TRACE(core ? "core font" : "rendered face");
     gwFontSys.faceCell = core ? NoCells : kGwFontSysDefault.faceCell;
     gwFont* f = gwWindowSetFont(window, "DejaVu Sans", kFontTypeBitmap);
-    gwFontSys = kGwFontSysDefault;
+    gwFontSysRestore();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->rasterShiftY != 0, core);
     Begin(kProjections[0]);

@@ -407,12 +407,12 @@ struct Redraw : Widgets {
     }
     rows[3]->drawAlone = 0;
     Show();
-    gwGL.swapBuffers = CountSwap;
+    gwGLSys.swapBuffers = CountSwap;
     gDrawn.clear();
     gSwaps = 0;
   }
   void TearDown() override {
-    gwGL = kGwGLPlatformCalls;
+    gwGLSysRestore();
     Widgets::TearDown();
   }
 };

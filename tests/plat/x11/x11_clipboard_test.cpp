@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "plat/clipboard.h"
+#include "plat/x11/clipboard.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "plat/clipboard.h"
-#include "plat/keyboard.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/clipboard.h"
+#include "plat/x11/keyboard.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "plat/cp1251.h"
-#include "plat/window.h"
-#include "plat/window_close.h"
+#include "plat/x11/window.h"
+#include "plat/x11/window_close.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/cp1251.h"
-#include "plat/message_box.h"
-#include "plat/window.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/message_box.h"
+#include "plat/x11/window.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 

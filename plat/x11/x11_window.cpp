@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plat/cp1251.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 

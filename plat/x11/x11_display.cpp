@@ -14,9 +14,9 @@
 #include <string>
 
 #include "Common/clib/common_lib.h"
-#include "plat/message_box.h"
+#include "plat/x11/message_box.h"
 #include "plat/plat_sys.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 
@@ -170,6 +170,7 @@ bool platOpen() {
   if (!s.configs) s.configs = glXGetFBConfigs(dpy, s.screen, &s.configCount);
   X11KeyboardResync();
   ClibSetSystemMessageBox(platMessageBox);
+  platSetWaitGui(&kX11WaitGui);
   return true;
 }
 

@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "plat/window.h"
+#include "plat/x11/window.h"
 
 struct PlatWindow {
   Window xwin = 0;
@@ -140,6 +140,7 @@ void X11Reset(X11State& s);        // every session field back to its start
 PlatWindow* X11Find(Window w);     // the record of one of our X windows, or null
 bool X11Live(PlatWnd hwnd);        // GUI thread: is the record one of ours?
 void X11Wake();                    // wakes the loop from any thread
+extern const PlatWaitGui kX11WaitGui;  // the loop's part of platWait, installed by platOpen
 // Queues a message made on the GUI thread (from an X event).
 void X11Queue(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Dispatches what is waiting for the program's windows, a posted quit excepted (GUI thread,

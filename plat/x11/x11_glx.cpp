@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
-#include "plat/glx.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/glx.h"
+#include "plat/x11/x11_internal.h"
 
 #include <GL/glxext.h>
 

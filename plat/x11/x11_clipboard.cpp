@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "plat/clipboard.h"
+#include "plat/x11/clipboard.h"
 #include "plat/cp1251.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // window.h - top-level windows and the message loop of the platform layer (X11).
 //
-// One X window per platform window; X events become the window messages of plat/messages.h
+// One X window per platform window; X events become the window messages of plat/x11/messages.h
 // and reach the window's procedure. The display is used by one thread, the GUI thread (the
 // thread that opened it); other threads reach it only through platSendMessage /
 // platPostMessage, which queue the message and wake the loop through an eventfd polled
@@ -8,8 +8,9 @@
 //
 // Provides: display start and end, windows (create, destroy, placement, show/hide, enable,
 // title, decorations from the style bits, minimum size, transient owner), the message loop
-// (get, peek, wait, dispatch, quit), cross-thread send and post, timers, cursors, pointer
-// position and capture, moving a window through the window manager, the program icon.
+// (get, peek, wait, dispatch, quit; its part of platWait on the GUI thread), cross-thread send
+// and post, timers, cursors, pointer position and capture, moving a window through the window
+// manager, the program icon.
 // Leaves out: child windows inside other windows (every toolkit window is top-level), menus,
 // scroll bars (the scroll-bar style bits only ask for a sizing frame), WM_ENTERSIZEMOVE and
 // WM_EXITSIZEMOVE (X reports no size/move loop).
@@ -18,7 +19,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "plat/messages.h"
+#include "plat/wait.h"
+#include "plat/x11/messages.h"
 
 // ---- Display -------------------------------------------------------------------------------
 // Opens the display named by DISPLAY (idempotent) and installs the X11 message box as the
@@ -108,20 +110,6 @@ intptr_t platDefWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, int
 // Handles the cross-thread sends waiting for the GUI thread, without any other message.
 void platServeSentMessages();
 
-// A wait of the GUI thread for something another thread or another program does. While it
-// waits, the GUI thread serves the cross-thread sends (a worker blocked in platSendMessage on it
-// can go on and finish) and takes its display's events into the message queue, where the loop
-// dispatches them afterwards; nothing is lost and nothing spins. On another thread it is a
-// plain wait.
-struct PlatWait {
-  bool (*done)(void* context);  // checked first and after every wake-up
-  void* context;
-  int timeoutMs;   // -1: no limit
-  int fd;          // a further descriptor whose input wakes the wait (another display), or -1
-  int recheckMs;   // done() is also checked this often without a wake-up (a thread ending); -1 never
-};
-// true when done() held, false when the time ran out first.
-bool platWait(const PlatWait& wait);
 // Is the calling thread the GUI thread?
 bool platIsGuiThread();
 

@@ -1,13 +1,13 @@
 // font_xcore.cpp - glyph lists from X core fonts through glXUseXFont.
 // Leaves out: fonts with more than one byte per glyph index beyond the ISO 10646 forms.
-#include "plat/font_xcore.h"
+#include "plat/x11/font_xcore.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "plat/cp1251.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 

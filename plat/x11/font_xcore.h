@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "plat/font_face.h"
+#include "plat/x11/font_face.h"
 
 struct PlatXFontInfo {
   PlatTextMetrics tm;

@@ -11,8 +11,8 @@
 #include <deque>
 
 #include "plat/cp1251.h"
-#include "plat/keyboard.h"
-#include "plat/x11_internal.h"
+#include "plat/x11/keyboard.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 

@@ -10,14 +10,13 @@
 
 #include <algorithm>
 
-#include "plat/x11_internal.h"
+#include "plat/x11/x11_internal.h"
 
 namespace {
 
 // A second press of the same button within this time and distance is a double click.
 constexpr uint32_t kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
-constexpr int kIdleRecheckMs = 10;
 
 
 // ---- Queues --------------------------------------------------------------------------------
@@ -402,46 +401,38 @@ void platServeSentMessages() {
   if (platIsGuiThread()) ServeSent(X11());
 }
 
-bool platWait(const PlatWait& wait) {
+// The loop's part of a wait on the GUI thread (plat/wait.h).
+static bool WaitServe() {
   X11State& s = X11();
-  const uint32_t start = platTickCount();
-  for (;;) {
-    const bool gui = platIsGuiThread() && s.dpy;
-    if (gui) {
-      ServeSent(s);
-      DrainX(s);
-    }
-    if (wait.done(wait.context)) return true;
-    int left = -1;
-    if (wait.timeoutMs >= 0) {
-      left = wait.timeoutMs - static_cast<int32_t>(platTickCount() - start);
-      if (left <= 0) return false;
-    }
-    if (wait.recheckMs >= 0 && (left < 0 || wait.recheckMs < left)) left = wait.recheckMs;
-    pollfd fds[3];
-    nfds_t count = 0;
-    if (wait.fd >= 0) fds[count++] = pollfd{wait.fd, POLLIN, 0};
-    if (gui) {
-      {
-        std::lock_guard<std::mutex> lock(s.queueMutex);
-        if (!s.sent.empty()) continue;
-      }
-      // As in Wait: XPending must be the last thing before poll().
-      if (XPending(s.dpy) > 0) continue;
-      fds[count++] = pollfd{ConnectionNumber(s.dpy), POLLIN, 0};
-      fds[count++] = pollfd{s.wakeFd, POLLIN, 0};
-    }
-    // Nothing to wake on at all: look again now and then.
-    if (count == 0 && left < 0) left = kIdleRecheckMs;
-    poll(fds, count, left);
-    // The wake-up count is taken, so that the next wait blocks again; what it announced is
-    // served at the top of the loop (posted messages stay for the message loop).
-    if (gui && (fds[count - 1].revents & POLLIN)) {
-      uint64_t n;
-      [[maybe_unused]] ssize_t got = read(s.wakeFd, &n, sizeof n);
-    }
+  if (!platIsGuiThread() || !s.dpy) return false;
+  ServeSent(s);
+  DrainX(s);
+  return true;
+}
+
+static int WaitPrepare(pollfd* fds) {
+  X11State& s = X11();
+  {
+    std::lock_guard<std::mutex> lock(s.queueMutex);
+    if (!s.sent.empty()) return -1;
+  }
+  // As in Wait: XPending must be the last thing before poll().
+  if (XPending(s.dpy) > 0) return -1;
+  fds[0] = pollfd{ConnectionNumber(s.dpy), POLLIN, 0};
+  fds[1] = pollfd{s.wakeFd, POLLIN, 0};
+  return 2;
+}
+
+// The wake-up count is taken, so that the next wait blocks again; what it announced is served
+// at the top of the wait's loop (posted messages stay for the message loop).
+static void WaitWoken(const pollfd* fds, int count) {
+  if (fds[count - 1].revents & POLLIN) {
+    uint64_t n;
+    [[maybe_unused]] ssize_t got = read(X11().wakeFd, &n, sizeof n);
   }
 }
+
+const PlatWaitGui kX11WaitGui = {WaitServe, WaitPrepare, WaitWoken};
 
 void platPostQuitMessage(int exitCode) {
   X11State& s = X11();
