@@ -165,19 +165,10 @@ kill "${busy[@]}"
 
 # cangen sends a frame of random identifier, length and data every kLoadGapMs for kLoadSeconds;
 # torvikctl ids (a block a second) and canbusload -e (its exact stuffed-bit count, a line a
-# second) watch vcan0 at the bit rate the card port has from the registry. The medians of their
-# per-second loads while cangen runs (the first and the last second left out: cut by the start
-# and the end) agree within 1 point.
+# second) watch vcan0 at the bit rate the card port has. Their seconds do not line up and the
+# guest's rate is not steady, so what is compared is the sum of their per-second loads over the
+# whole run, as the mean load of cangen's kLoadSeconds: within 1 point.
 readonly kLoadSeconds=8 kLoadGapMs=2
-
-# median_of FILE FIRST LAST PATTERN EXPR: the median of the awk expression EXPR over the
-# FIRST-th to the LAST-th line of FILE that match PATTERN.
-median_of() {
-  local file=$1 first=$2 last=$3 pattern=$4 program=$5
-  awk -v first="$first" -v last="$last" "$pattern { ++n; if (n >= first && n <= last) print $program }" \
-    "$file" | sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
-load_lines() { grep -c "$1" "$2"; }
 
 echo "== bus load: torvikctl ids against canbusload -e"
 count_receivers vcan0
@@ -193,21 +184,18 @@ bl_pid=$!
 pids+=("$bl_pid")
 wait_for "canbusload on vcan0" receivers_at_least vcan0 $((before + 2))
 wait_for "canbusload's first line" grep -q '^ *vcan0@' busload.out
-ids_first=$(($(load_lines '^load ' ids.out) + 2))
-bl_first=$(($(load_lines '^ *vcan0@' busload.out) + 2))
 timeout "$kLoadSeconds" cangen vcan0 -g "$kLoadGapMs"
-ids_last=$(($(load_lines '^load ' ids.out) - 1))
-bl_last=$(($(load_lines '^ *vcan0@' busload.out) - 1))
+# Both report the last frames within their next two seconds.
+sleep 2.5
 kill -INT "$ids_pid" "$bl_pid"
 wait "$ids_pid" || fail "torvikctl ids exited with $?: $(cat ids.err)"
 wait "$bl_pid"
-ids_load=$(median_of ids.out "$ids_first" "$ids_last" '/^load /' 'substr($2, 1, length($2) - 1)')
-bl_load=$(median_of busload.out "$bl_first" "$bl_last" '/^ *vcan0@/' "\$3 * 100 / ${bit_rate:-1}")
-echo "cangen -g $kLoadGapMs for $kLoadSeconds s at ${bit_rate:-?} bit/s: load median" \
-     "torvikctl ids ${ids_load:-?}% (seconds $ids_first..$ids_last)," \
-     "canbusload -e ${bl_load:-?}% (seconds $bl_first..$bl_last)"
-if [ -z "$ids_load" ] || [ -z "$bl_load" ] || [ -z "$bit_rate" ]; then
-  fail "no load figures: torvikctl ids: $(cat ids.out ids.err); canbusload: $(cat busload.out busload.err)"
+ids_load=$(awk -v s="$kLoadSeconds" '/^load / { sum += substr($2, 1, length($2) - 1) } END { printf "%.2f", sum / s }' ids.out)
+bl_load=$(awk -v s="$kLoadSeconds" -v b="${bit_rate:-1}" '/^ *vcan0@/ { sum += $3 } END { printf "%.2f", sum * 100 / b / s }' busload.out)
+echo "cangen -g $kLoadGapMs for $kLoadSeconds s at ${bit_rate:-?} bit/s: mean load" \
+     "torvikctl ids $ids_load%, canbusload -e $bl_load%"
+if [ -z "$bit_rate" ]; then
+  fail "no bit rate from torvikctl ids: $(cat ids.out ids.err)"
 elif ! awk -v a="$ids_load" -v b="$bl_load" 'BEGIN { d = a - b; exit !(a >= 1 && (d < 0 ? -d : d) <= 1) }'; then
   fail "the loads differ by more than 1 point (or there was none)"
   cat ids.out busload.out
