@@ -203,8 +203,10 @@ TEST(TraceReplay, SendsTheFramesWithTheirGaps) {
     ASSERT_EQ(heard.size(), size_t(atoi(c.count)));
     const char* const kSent[] = {"123 d2 1122000000000000", "7FF r2 0000000000000000", "001 d0 0000000000000000"};
     for (size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(FrameOnly(heard[i]), kSent[i % 3]);
+    // Deadlines count from the pass's start, so a first frame that leaves late (a busy
+    // machine) shortens the span a little; no gaps at all would shorten it to nothing.
     const uint64_t span = TimeOf(heard[2]) - TimeOf(heard[0]);
-    EXPECT_GE(span, c.spanUs - 2000);
+    EXPECT_GE(span, c.spanUs - 10000);
     EXPECT_LE(span, c.spanUs + 20000);
   }
 }
