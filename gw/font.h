@@ -104,5 +104,9 @@ void gwFontDrop(gwFont** slot);
 void gwFontRelease(gwFont* font);
 void gwFontReset(gwFont* font);
 
-// Fills the font entries of the window hooks (gw/window_hooks.h); toolkit start-up calls it.
-void gwFontInstallHooks();
+// ---- Owner windows (gw/font_owner.cpp) ------------------------------------------------------
+void gwFontStartUp();                            // default font source at toolkit start-up
+void gwWindowFontSelectDefault(gwWindow* window);  // the window's default font
+// Builds a font whose display lists are missing; 0 = failed (the window then drops its font).
+int gwWindowFontBuildPending(gwWindow* window);
+void gwWindowFontRelease(gwWindow* window);      // releases the window's font

@@ -36,7 +36,6 @@
 #include "gw/redraw.h"
 #include "gw/text_measure.h"
 #include "gw/value_field.h"
-#include "gw/window_hooks.h"
 #include "plat/clock.h"
 #include "plat/x11/window.h"
 
