@@ -61,15 +61,7 @@ struct gwFont {
   gwWindow* owner;
   int units;
   int firstBuilt, lastBuilt;
-  int firstChar, lastChar;
-  int perCharExtents;
-  float maxAdvance;
-  float lineHeight;
-  float averageWidth;
-  float descent;
-  float glyphHeight;
-  float topBlank;
-  float internalLeading;
+  gwFontMetrics figures;
   float fontHeight;
   // Window-space rows the raster position moves before drawing, for glyph lists that sit
   // off the baseline (the X core font fallback draws one row high).
