@@ -114,15 +114,6 @@ int OnScrollPress(gwWgt* strip, void* userData);
 void OnScrollDrag(gwWgt* strip, gwPoint* pointer);
 void DrawScroll(gwWgt* strip);
 
-gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
-           gwWgtActionFn onAction = nullptr) {
-  gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
-  d.color2 = kSecondColor;
-  d.onAction = onAction;
-  if (kind == GW_KIND_BUTTON_2) d.flags |= GW_FLAG_STICKY;
-  return gWgtAdd(window, nullptr, &d, 0);
-}
-
 // The cells of a row by cell index; the last entry stands for the eight data cells.
 const FieldDef kCells[IDS_CELL_DATA + 1] = {
     {0, 3, 2, "000", GW_VALUE_HEX, 3, kRowEntryStyle},
@@ -139,13 +130,8 @@ const char* const kColumnLabels[IDS_CELL_DATA] = {"ID", "L", "Count", "Rate/s", 
 
 void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
   for (int c = 0; c < kIdsCells; ++c) {
-    const FieldDef& f = kCells[c < IDS_CELL_DATA ? c : IDS_CELL_DATA];
-    gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, f.Width(w, W), kWidgetHeight, kFieldColor, f.text, f.style);
-    d.color2 = kSecondColor;
-    d.format = f.format;
-    row[c] = gWgtAdd(window, nullptr, &d, 0);
+    row[c] = AddCell(window, kCells[c < IDS_CELL_DATA ? c : IDS_CELL_DATA], w, W);
     if (!row[c]) continue;
-    row[c]->maxLength = f.maxLength;
     row[c]->onWheel = OnWheel;
     row[c]->hidden = 1;
   }
@@ -163,22 +149,22 @@ void Build(gwWindow* window, gwPanel* p) {
   gWgtAdd(window, nullptr, &frame, 0);
   EndLine(g);
 
-  slot[IDS_SLOT_PORT] = Add(window, GW_KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
+  slot[IDS_SLOT_PORT] = AddControl(window, GW_KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
   EndLine(g);
-  slot[IDS_SLOT_NOTCH] = Add(window, GW_KIND_BUTTON, 60, kSwitchColor, "Notch", kSwitchStyle, OnNotch);
-  slot[IDS_SLOT_CLEAR] = Add(window, GW_KIND_BUTTON, 60, kSwitchColor, "Clear", kSwitchStyle, OnClear);
-  slot[IDS_SLOT_LOAD] = Add(window, GW_KIND_BUTTON, 70, kSwitchColor, "Load...", kSwitchStyle, OnLoad);
-  slot[IDS_SLOT_SAVE] = Add(window, GW_KIND_BUTTON, 70, kSwitchColor, "Save...", kSwitchStyle, OnSave);
+  slot[IDS_SLOT_NOTCH] = AddControl(window, GW_KIND_BUTTON, 60, kSwitchColor, "Notch", kSwitchStyle, OnNotch);
+  slot[IDS_SLOT_CLEAR] = AddControl(window, GW_KIND_BUTTON, 60, kSwitchColor, "Clear", kSwitchStyle, OnClear);
+  slot[IDS_SLOT_LOAD] = AddControl(window, GW_KIND_BUTTON, 70, kSwitchColor, "Load...", kSwitchStyle, OnLoad);
+  slot[IDS_SLOT_SAVE] = AddControl(window, GW_KIND_BUTTON, 70, kSwitchColor, "Save...", kSwitchStyle, OnSave);
   // Ctrl+I hides the window from the window itself too.
-  slot[IDS_SLOT_HIDE] = Add(window, GW_KIND_BUTTON, 100, kSwitchColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
+  slot[IDS_SLOT_HIDE] = AddControl(window, GW_KIND_BUTTON, 100, kSwitchColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
   if (slot[IDS_SLOT_HIDE]) gwWgtAddHotKey(slot[IDS_SLOT_HIDE], kIdsHotKey, GW_HOTKEY_PRESS);
   EndLine(g);
 
-  Add(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
+  AddControl(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
   // Each label as wide as its column, so that it stands over it.
-  for (int c = 0; c < IDS_CELL_DATA; ++c) Add(window, GW_KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
-  slot[IDS_SLOT_DATA_MODE] = Add(window, GW_KIND_BUTTON_2, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
+  for (int c = 0; c < IDS_CELL_DATA; ++c) AddControl(window, GW_KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
+  slot[IDS_SLOT_DATA_MODE] = AddControl(window, GW_KIND_BUTTON_2, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
   EndLine(g);
 
   if (slot[IDS_SLOT_PORT]) gIds.rowPitch = slot[IDS_SLOT_PORT]->cellHeight + 1;
@@ -210,7 +196,7 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgtMove(scroll, first[kIdsCells - 1]->x + first[kIdsCells - 1]->cellWidth + kScrollGap, first[0]->y + 2);
   gIds.hexTextX = first[IDS_CELL_DATA]->textX;
 
-  slot[IDS_SLOT_STATUS] = Add(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
+  slot[IDS_SLOT_STATUS] = AddControl(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
   EndLine(g);
   gIds.status.line = slot[IDS_SLOT_STATUS];
 }

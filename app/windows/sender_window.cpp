@@ -120,27 +120,18 @@ void OnAdd(gwWgt* widget, void* view);
 void OnDelete(gwWgt* widget, void* view);
 void OnDataMode(gwWgt* widget, void* view);
 
+// The sender's controls and fields act on view 1.
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
-  gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
-  d.color2 = kSecondColor;
-  d.onAction = onAction;
-  // The theme's kind 42 is a plain button: here it is a switch that stays down.
-  if (kind == GW_KIND_BUTTON_2) d.flags |= GW_FLAG_STICKY;
-  gwWgt* w = gWgtAdd(window, nullptr, &d, 0);
+  gwWgt* w = AddControl(window, kind, width, color, text, style, onAction);
   if (w && onAction) w->userData = &gMonitorApp.views[1];
   return w;
 }
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style,
                 gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
-  d.color2 = kSecondColor;
-  d.format = format;
-  gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
-  if (!f) return nullptr;
-  f->maxLength = maxLength;
-  if (onChange) gwWgtSetChange(f, onChange, &gMonitorApp.views[1]);
+  gwWgt* f = AddValueField(window, width, text, format, maxLength, style);
+  if (f && onChange) gwWgtSetChange(f, onChange, &gMonitorApp.views[1]);
   return f;
 }
 
@@ -173,7 +164,7 @@ void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
       row[c] = gWgtAdd(window, nullptr, &d, 0);
       if (row[c]) row[c]->pressed = 1;
     } else {
-      row[c] = AddField(window, width, f.text, f.format, f.maxLength, f.style, nullptr);
+      row[c] = AddCell(window, f, w, W);
     }
   }
   SwCellActions(row);
