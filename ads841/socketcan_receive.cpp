@@ -4,10 +4,12 @@
 //   2. The thread
 //   3. The port's calls
 //
-// The thread reads the socket under the receiver's lock, one batch at a time, and so does a
-// query that finds the queue empty, so the order of frames is the socket's and a read error (a
-// link that went down) reaches the first query after it, whoever read it. The thread waits for
-// the socket without the lock.
+// The thread reads the socket one batch at a time under the read lock, and so does a query that
+// finds the queue empty, so the order of frames is the socket's and a read error (a link that
+// went down) reaches the first query after it, whoever read it. The queue lock is held only to
+// queue a batch that was read and to take a frame: a query never waits for a system call of
+// the thread (where system calls are slow, as in a virtual machine, that wait cost more than
+// the frame). The thread waits for the socket without either lock.
 #include "ads841/socketcan_receive.h"
 
 #include <errno.h>
@@ -89,12 +91,14 @@ void Take(SocketReceiver& r, const canfd_frame& frame, size_t size, uint64_t tim
   }
 }
 
-// Reads one batch of what the socket holds. True when the batch was full (more may wait). A
-// failed read is kept for the next query. Caller holds the lock.
+// Reads one batch of what the socket holds and queues it (or drops it, without keep). True
+// when the batch was full (more may wait). A failed read is kept for the next query. Caller
+// holds the read lock, not the queue lock.
 bool ReadBatch(SocketReceiver& r, bool keep) {
   static thread_local Batch b;
   Prepare(b);
   int n = recvmmsg(r.fd, b.messages, kBatch, MSG_DONTWAIT, nullptr);
+  std::lock_guard<std::mutex> guard(r.lock);
   if (n < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
       r.pendingError = errno == ENETDOWN ? ADS841_ERR_LINK_DOWN : ADS841_ERR_IO;
@@ -117,7 +121,7 @@ void Run(SocketReceiver* r) {
   while (!r->stop.load(std::memory_order_acquire)) {
     bool more;
     {
-      std::lock_guard<std::mutex> guard(r->lock);
+      std::lock_guard<std::mutex> read(r->readLock);
       more = ReadBatch(*r, true);
     }
     if (!more) poll(wait, 2, -1);
@@ -154,15 +158,23 @@ void SocketReceiverStop(SocketReceiver* r) {
 }
 
 void SocketReceiverClear(SocketReceiver* r) {
-  std::lock_guard<std::mutex> guard(r->lock);
+  std::lock_guard<std::mutex> read(r->readLock);
   while (ReadBatch(*r, false)) {
   }
+  std::lock_guard<std::mutex> guard(r->lock);
   r->head = r->count = 0;
 }
 
 int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
-  std::lock_guard<std::mutex> guard(r->lock);
-  if (r->count == 0) ReadBatch(*r, true);  // a system call only when the thread has left nothing
+  std::unique_lock<std::mutex> guard(r->lock);
+  if (r->count == 0) {  // a system call only when the thread has left nothing
+    guard.unlock();
+    {
+      std::lock_guard<std::mutex> read(r->readLock);
+      ReadBatch(*r, true);
+    }
+    guard.lock();
+  }
   *ready = 0;
   if (int rc = r->pendingError) {
     r->pendingError = 0;

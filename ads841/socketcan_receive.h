@@ -27,7 +27,8 @@ struct SocketReceiver {
   int wakeFd = -1;  // eventfd that ends the thread's wait
   std::thread thread;
   std::atomic<bool> stop{false};
-  std::mutex lock;  // guards everything below
+  std::mutex readLock;  // serialises the reads of the socket; taken before lock, never inside it
+  std::mutex lock;      // the queue lock: guards everything below
   uint32_t head = 0, count = 0;
   ReceivedFrame frames[kQueueDepth];
   uint64_t delivered = 0;      // frames put into the queue

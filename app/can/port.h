@@ -87,6 +87,11 @@ struct CanReceiveState {
   uint8_t id8, id3, rtr, dlen;    // decoded fields of the last message
   uint8_t image[ADS841_MSG_SIZE];     // the last message as the card delivered it
   uint64_t timeUs;                // bus time of the last message (kept across runs)
+  // The clocks as the thread last read them, every kCanClockReadEvery messages: the
+  // millisecond clock of the messages it takes, the microseconds of the statistics.
+  uint32_t clockMs;
+  uint64_t clockUs;
+  uint32_t clockLeft;  // messages the clocks serve before the next read; 0: read at the next
   // The card library's timed query (ads841QueryMsgTimed), looked up when a run starts; null
   // when the library has none.
   Ads841QueryMsgTimedFn queryTimed;

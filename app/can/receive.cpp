@@ -65,6 +65,7 @@ static void ResetRun(CanReceiveState& rx) {
   rx.counter = 0;
   rx.lastTime = 0;
   rx.elapsed = 0;
+  rx.clockLeft = 0;
 }
 
 // A new run starts its statistics afresh; caller holds queryLock.
@@ -157,13 +158,13 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
 
 // The statistics of the message just taken, at its bus time.
 static void CountFrame(CanReceiveState& rx) {
-  uint64_t local = platMicroseconds();
   std::lock_guard<std::mutex> guard(rx.stats->lock);
   IdStatsFrame(&rx.stats->table, MsgIdJoin(rx.id8, rx.id3), rx.rtr != 0, rx.dlen, MsgImageUnpack(rx.image).data,
-               rx.timeUs, local);
+               rx.timeUs, rx.clockUs);
 }
 
-// Each round takes every message the card has ready, in order; the main window hears of them
+// Each round takes every message the card has ready, in order, stamped with the clocks of their
+// group (kCanClockReadEvery); the main window hears of them
 // once per round at most every kCanNotifyIntervalMs, and a notice held back goes out as soon
 // as that time has passed.
 int CanReceiveThread(CanPort* port) {
@@ -178,6 +179,7 @@ int CanReceiveThread(CanPort* port) {
         rx.threadActive.store(0);
         return 0;
       }
+      if (taken == 0) rx.clockLeft = 0;
       if (!CanReceivePoll(port)) break;
       CanRingPush(port);
       CountFrame(rx);
@@ -219,7 +221,13 @@ int CanReceivePoll(CanPort* port) {
   if (!rx.queryTimed) timeUs = platWallMicroseconds();
   rx.timeUs = timeUs > rx.timeUs ? timeUs : rx.timeUs;
   memcpy(rx.image, image, sizeof(image));
-  uint32_t t = platTimeGetTime();
+  if (rx.clockLeft == 0) {
+    rx.clockMs = platTimeGetTime();
+    rx.clockUs = platMicroseconds();
+    rx.clockLeft = kCanClockReadEvery;
+  }
+  --rx.clockLeft;
+  uint32_t t = rx.clockMs;
   // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.
   if (rx.counter != 0) rx.elapsed += t - rx.lastTime;
   rx.lastTime = t;

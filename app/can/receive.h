@@ -22,6 +22,11 @@ constexpr uint32_t kCanPollSleepMs = 1;
 // A round that reaches this many messages ends without the sleep, so the notification check
 // still runs on a card that never runs dry.
 constexpr int kCanRoundMax = 256;
+// The thread reads the clocks when a round starts and again after this many messages: a clock
+// read is a system call where the system has no fast path for it (a virtual machine), so per
+// message it would cost more than taking the message does. The time of a message is then
+// that of its group, a group of messages that came back to back.
+constexpr int kCanClockReadEvery = 32;
 
 // 1 when the thread runs afterwards (started now, or already running: it goes on with the
 // cleared ring and numbering), 0 when the port is not active or no thread could be created.
@@ -38,7 +43,9 @@ bool CanReceiveRunning(CanPort* port);
 void CanReceiveReset(CanPort* port);
 
 int CanReceiveThread(CanPort* port);  // the thread body; 0
-int CanReceivePoll(CanPort* port);    // 1 when a message was taken
+// 1 when a message was taken. It reads the clocks when receive.clockLeft is 0 (the thread sets
+// it so when a round starts) and then serves kCanClockReadEvery messages with them.
+int CanReceivePoll(CanPort* port);
 void CanRingPush(CanPort* port);      // stores the last message as a new ring entry
 
 // Copies the 16 ring entries, oldest first, under the ring lock.

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The SocketCAN tests on a real Linux CAN stack, run inside User-Mode Linux by scripts/uml-run
+# The SocketCAN tests on a real Linux CAN stack, run in the guest that scripts/uml-run boots
 # with vcan0 and vcan1 up (one boot for all of them: a boot costs seconds).
 #
 #   socketcan_suite.sh ADS841_TESTS TORVIKCTL SOURCE_DIR [FLOOD_SECONDS]
@@ -10,8 +10,10 @@
 #   3. torvikctl send seen by candump -L
 #   4. Floods from cangen -g 0 for FLOOD_SECONDS (default 10) each, received by candump and
 #      torvikctl dump side by side, alone and with the guest's processors kept busy: torvikctl
-#      dump prints or counts as lost every frame candump has; prints the counts
-#   5. 29-bit and FD frames on vcan0: torvikctl dump counts them by kind
+#      dump loses nothing and prints at least the frames candump has; prints the counts
+#   5. The bus load of cangen's frames at a fixed rate: torvikctl ids agrees with canbusload -e
+#      within 1 point; prints both
+#   6. 29-bit and FD frames on vcan0: torvikctl dump counts them by kind
 #
 # Devices: data/registry_socketcan.reg with can0 turned into vcan0 (card port 1 receives, card
 # port 2 sends). Exits 0 when every part passed.
@@ -22,72 +24,23 @@ torvikctl=$(realpath "$2")
 source_dir=$(realpath "$3")
 flood_seconds=${4:-10}
 
-# Starting a process costs a good part of a second in the guest: the waits below use shell
-# built-ins where they can, and give a condition this long to come true.
-readonly kWaitSeconds=60
 readonly kSentinel=7FF#454E44
-
-work=$(mktemp -d /dev/shm/socketcan_suite.XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-sed 's/"can0"/"vcan0"/' "$source_dir/data/registry_socketcan.reg" >"$work/registry.reg"
-export TORVIK_REGISTRY=$work/registry.reg
-cd "$work" || exit 1
-
-# wait_for DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-  local what=$1 deadline=$((SECONDS + kWaitSeconds))
-  shift
-  until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then
-      fail "timed out waiting for $what"
-      return 1
-    fi
-    sleep 0.02
-  done
-}
-
-# receivers := the raw sockets with a filter on vcan0 (candump has one, an operating card port
-# one).
-count_receivers() {
-  local device rest list
-  receivers=0
-  for list in /proc/net/can/rcvlist_*; do
-    while read -r device rest; do
-      [[ $device == vcan0 && $rest == *" raw" ]] && receivers=$((receivers + 1))
-    done <"$list"
-  done
-}
-receivers_at_least() {
-  count_receivers
-  [ "$receivers" -ge "$1" ]
-}
+# shellcheck source=tests/uml/guest_lib.sh
+source "$source_dir/tests/uml/guest_lib.sh"
+guest_setup socketcan_suite "$source_dir"
 
 # The frame column of a can-utils log, standard (11-bit) frames only.
 standard_frames() { awk '$3 ~ /^[0-9A-F][0-9A-F][0-9A-F]#/ { print $3 }' "$1"; }
 
 # start_receivers NAME: candump -L and torvikctl dump on card port 1, into NAME.cd and NAME.td.
 start_receivers() {
-  count_receivers
+  candump_on vcan0 "$1.cd" -d -r 16777216
+  count_receivers vcan0
   local before=$receivers
-  stdbuf -oL candump -d -r 16777216 -L vcan0 >"$1.cd" 2>"$1.cd.err" &
-  cd_pid=$!
-  pids+=("$cd_pid")
-  wait_for "candump on vcan0" receivers_at_least $((before + 1))
   "$torvikctl" dump --port 1 >"$1.td" 2>"$1.td.err" &
   td_pid=$!
   pids+=("$td_pid")
-  wait_for "torvikctl dump on vcan0" receivers_at_least $((before + 2))
+  wait_for "torvikctl dump on vcan0" receivers_at_least vcan0 $((before + 1))
 }
 
 last_frame_is() { [[ "$(tail -n 1 "$1")" == *" $2" ]]; }
@@ -151,18 +104,13 @@ cmp -s <(asc_body peers.td.asc) <(asc_body peers.cd.asc) ||
 echo "== torvikctl send against candump -L"
 expected=(123#DEADBEEF 000# 7FF#0102030405060708 456#R 100#01 101#0203 100#01 101#0203
           2D2#R)
-count_receivers
-before=$receivers
-stdbuf -oL candump -L vcan0 >send.cd &
-send_pid=$!
-pids+=("$send_pid")
-wait_for "candump on vcan0" receivers_at_least $((before + 1))
+candump_on vcan0 send.cd
 "$torvikctl" send "$source_dir/tests/uml/peer_send.s" --port 2 >send.out 2>&1 ||
   fail "torvikctl send: $(cat send.out)"
 sent_all() { [ "$(wc -l <send.cd)" -ge ${#expected[@]} ]; }
 wait_for "${#expected[@]} frames in candump" sent_all
-kill -INT "$send_pid"
-wait "$send_pid"
+kill -INT "$cd_pid"
+wait "$cd_pid"
 printf '%s\n' "${expected[@]}" >send.expected
 if ! cmp -s send.expected <(awk '{ print $3 }' send.cd); then
   fail "candump -L saw other frames than the script sends:"
@@ -173,10 +121,8 @@ grep -q "^sent ${#expected[@]} failed 0" send.out || fail "torvikctl send: $(cat
 # ---- 4. Floods ----------------------------------------------------------------------------
 
 # flood NAME: cangen -g 0 for flood_seconds, received side by side by candump and torvikctl dump.
-# Every frame candump has is either printed by torvikctl dump or counted in its lost figure:
-# nothing goes missing silently. The lost figure itself is printed: on an idle host
-# torvikctl dump still falls behind cangen -g 0 in the guest, so a lossless flood is a goal
-# this check does not hold the suite to yet.
+# torvikctl dump prints at least every frame candump has and loses none (candump itself may
+# fall behind and report drops: the sender and both receivers share the guest's processor).
 flood() {
   local name=$1
   start_receivers "$name"
@@ -197,9 +143,8 @@ flood() {
   echo "$name: cangen -g 0 for $flood_seconds s: candump $flooded frames" \
        "($((flooded / flood_seconds)) frames/s, $candump_drops drop reports)," \
        "torvikctl dump $dumped, lost ${lost:-?}"
-  [ -n "${lost:-}" ] || fail "$name: torvikctl dump gave no lost count: $(cat "$name.td.err")"
-  [ "$((dumped + ${lost:-0}))" -ge "$flooded" ] ||
-    fail "$name: torvikctl dump has $dumped frames and counts $lost lost, candump has $flooded"
+  [ "${lost:-}" = 0 ] || fail "$name: torvikctl dump lost ${lost:-an unknown number of} frames"
+  [ "$dumped" -ge "$flooded" ] || fail "$name: torvikctl dump has $dumped frames, candump $flooded"
   [ "${received:-}" = "$(grep -c '^(' "$name.td")" ] ||
     fail "$name: torvikctl dump's received count ${received:-?} is not what it printed"
 }
@@ -216,7 +161,47 @@ pids+=("${busy[@]}")
 flood flood-busy
 kill "${busy[@]}"
 
-# ---- 5. Frames the card cannot carry --------------------------------------------------------
+# ---- 5. Bus load against canbusload -e ---------------------------------------------------
+
+# cangen sends a frame of random identifier, length and data every kLoadGapMs for kLoadSeconds;
+# torvikctl ids (a block a second) and canbusload -e (its exact stuffed-bit count, a line a
+# second) watch vcan0 at the bit rate the card port has. Their seconds do not line up and the
+# guest's rate is not steady, so what is compared is the sum of their per-second loads over the
+# whole run, as the mean load of cangen's kLoadSeconds: within 1 point.
+readonly kLoadSeconds=8 kLoadGapMs=2
+
+echo "== bus load: torvikctl ids against canbusload -e"
+count_receivers vcan0
+before=$receivers
+"$torvikctl" ids --port 1 --interval 1 >ids.out 2>ids.err &
+ids_pid=$!
+pids+=("$ids_pid")
+wait_for "torvikctl ids on vcan0" receivers_at_least vcan0 $((before + 1))
+wait_for "torvikctl ids' first block" grep -q '^load ' ids.out
+bit_rate=$(sed -n 's/^load .* at \([0-9]*\) bit\/s$/\1/p' ids.out | head -n 1)
+stdbuf -oL canbusload -e "vcan0@${bit_rate:-0}" >busload.out 2>busload.err &
+bl_pid=$!
+pids+=("$bl_pid")
+wait_for "canbusload on vcan0" receivers_at_least vcan0 $((before + 2))
+wait_for "canbusload's first line" grep -q '^ *vcan0@' busload.out
+timeout "$kLoadSeconds" cangen vcan0 -g "$kLoadGapMs"
+# Both report the last frames within their next two seconds.
+sleep 2.5
+kill -INT "$ids_pid" "$bl_pid"
+wait "$ids_pid" || fail "torvikctl ids exited with $?: $(cat ids.err)"
+wait "$bl_pid"
+ids_load=$(awk -v s="$kLoadSeconds" '/^load / { sum += substr($2, 1, length($2) - 1) } END { printf "%.2f", sum / s }' ids.out)
+bl_load=$(awk -v s="$kLoadSeconds" -v b="${bit_rate:-1}" '/^ *vcan0@/ { sum += $3 } END { printf "%.2f", sum * 100 / b / s }' busload.out)
+echo "cangen -g $kLoadGapMs for $kLoadSeconds s at ${bit_rate:-?} bit/s: mean load" \
+     "torvikctl ids $ids_load%, canbusload -e $bl_load%"
+if [ -z "$bit_rate" ]; then
+  fail "no bit rate from torvikctl ids: $(cat ids.out ids.err)"
+elif ! awk -v a="$ids_load" -v b="$bl_load" 'BEGIN { d = a - b; exit !(a >= 1 && (d < 0 ? -d : d) <= 1) }'; then
+  fail "the loads differ by more than 1 point (or there was none)"
+  cat ids.out busload.out
+fi
+
+# ---- 6. Frames the card cannot carry --------------------------------------------------------
 
 echo "== 29-bit and FD frames counted by torvikctl dump"
 ip link set vcan0 down && ip link set vcan0 mtu 72 && ip link set vcan0 up ||
@@ -233,5 +218,4 @@ grep -qx 'skipped 29-bit 2 error 0 fd 3 (frames the card cannot carry)' skipped.
 [ "$(standard_frames skipped.td | tr '\n' ' ')" = "100#01 $kSentinel " ] ||
   fail "torvikctl dump received: $(cat skipped.td)"
 
-echo "== $failures failure(s)"
-[ "$failures" -eq 0 ]
+finish

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Traces on a real Linux CAN stack, run inside User-Mode Linux by scripts/uml-run with vcan0
+# Traces on a real Linux CAN stack, run in the guest that scripts/uml-run boots with vcan0
 # and vcan1 up:
 #
 #   trace_suite.sh TORVIKCTL SOURCE_DIR
@@ -15,53 +15,13 @@ set -uo pipefail
 
 torvikctl=$(realpath "$1")
 source_dir=$(realpath "$2")
-readonly kWaitSeconds=60
 readonly kFrames=(123#1122 7FF#R 001#R3 010# 555#0102030405060708)
+# shellcheck source=tests/uml/guest_lib.sh
+source "$source_dir/tests/uml/guest_lib.sh"
+guest_setup trace_suite "$source_dir"
 
-work=$(mktemp -d /dev/shm/trace_suite.XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-sed 's/"can0"/"vcan0"/' "$source_dir/data/registry_socketcan.reg" >"$work/registry.reg"
-export TORVIK_REGISTRY=$work/registry.reg
-cd "$work" || exit 1
-
-# wait_for DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-  local what=$1 deadline=$((SECONDS + kWaitSeconds))
-  shift
-  until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then
-      fail "timed out waiting for $what"
-      return 1
-    fi
-    sleep 0.02
-  done
-}
-# Sockets receiving on an interface: one line each in the kernel's receive lists.
-receivers_on() { cat /proc/net/can/rcvlist_* 2>/dev/null | grep -c "^ *$1 "; }
-more_receivers() { [ "$(receivers_on "$1")" -gt "$2" ]; }
 lines_at_least() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
 frames_of() { awk '{ print $3 }' "$1"; }
-
-# candump_on IFACE FILE: candump -L on IFACE into FILE, back once its socket receives.
-candump_on() {
-  local before
-  before=$(receivers_on "$1")
-  stdbuf -oL candump -L "$1" >"$2" &
-  cd_pid=$!
-  pids+=("$cd_pid")
-  wait_for "candump on $1" more_receivers "$1" "$before"
-}
 
 printf '%s\n' "${kFrames[@]}" >expected
 
@@ -102,5 +62,4 @@ if ! cmp -s expected <(frames_of replayed.log); then
   diff expected <(frames_of replayed.log)
 fi
 
-echo "== $failures failure(s)"
-[ "$failures" -eq 0 ]
+finish

@@ -51,8 +51,10 @@ class ReceiveTest : public CanTest {
     ads841TestInject(kBus, image, 0x01, 0x1C);
   }
   // The test plays the receive thread: one poll and, when it took a message, one push.
+  // One poll as a round of the thread: it reads the clocks afresh.
   bool PollOnce() {
     port->receive.queryPort = (uint16_t)port->cardPort;
+    port->receive.clockLeft = 0;
     if (!CanReceivePoll(port)) return false;
     CanRingPush(port);
     return true;
