@@ -16,7 +16,6 @@
 // extension call ads841PortCounters where the library has it ("unknown" otherwise).
 #include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -24,14 +23,12 @@
 
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841_ext.h"
-#include "ads841/msg_image.h"
-#include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/can/trace_recorder.h"
 #include "app/core/log_file.h"
-#include "tools/card_report.h"
 #include "tools/commands.h"
+#include "tools/ctl_port.h"
 #include "tools/stop_signals.h"
 
 constexpr long kDumpTickNs = 10 * 1000 * 1000;  // how often the main thread looks up
@@ -59,14 +56,6 @@ static int Usage() {
   return 2;
 }
 
-static bool ParseNumber(const char* text, double max, double* out) {
-  char* end = nullptr;
-  double v = strtod(text, &end);
-  if (!text[0] || *end || !(v >= 0) || v > max) return false;
-  *out = v;
-  return true;
-}
-
 static bool ParseOptions(int argc, char** argv, DumpOptions* o) {
   for (int i = 0; i < argc; i += 2) {
     if (i + 1 >= argc) return false;
@@ -86,7 +75,7 @@ static bool ParseOptions(int argc, char** argv, DumpOptions* o) {
       continue;
     }
     double v;
-    if (!ParseNumber(value, 4e9, &v)) return false;
+    if (!CtlParseNumber(value, 4e9, &v)) return false;
     if (strcmp(argv[i], "--port") == 0 && v == (uint32_t)v && v <= 0xFFFF)
       o->port = (uint32_t)v;
     else if (strcmp(argv[i], "--count") == 0 && v == (uint64_t)v)
@@ -111,26 +100,12 @@ static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   st->received.fetch_add(1);
 }
 
-// The card's overrun count through the library's counters, when it has them.
-static bool CardOverruns(uint16_t port, uint64_t* overruns) {
-  Ads841PortCounters c{};
-  if (!Ads841ExtPortCounters(port, &c)) return false;
-  *overruns = c.overruns;
-  return true;
-}
-
 // The frames the card could not carry, by kind, when the bus had any.
 static void ReportSkipped(uint16_t port) {
   Ads841SkippedFrames s{};
   if (!Ads841ExtSkippedFrames(port, &s) || s.extended + s.error + s.fd == 0) return;
   fprintf(stderr, "skipped 29-bit %llu error %llu fd %llu (frames the card cannot carry)\n",
           (unsigned long long)s.extended, (unsigned long long)s.error, (unsigned long long)s.fd);
-}
-
-static int DeviceForPort(const CanDeviceList& list, uint32_t port) {
-  for (int i = 0; i < list.count; ++i)
-    if ((list.entries[i].portNumber & 0xFFFF) == port) return list.entries[i].deviceNumber;
-  return -1;
 }
 
 // Frames taken so far: printed, or handed to the recorder.
@@ -163,33 +138,21 @@ int CtlRun_dump(int argc, char** argv) {
   const sigset_t stopSignals = StopSignalsBlock();
 
   ClibInit(LogFileOpen);
-  CanDeviceList list{};
-  __CanDeviceEnum(&list);
-  int device = DeviceForPort(list, o.port);
-  CanDeviceListClear(&list);
-  if (device < 0) {
-    fprintf(stderr, "torvikctl: no device serves card port %u (see %s)\n", (unsigned)o.port, LogFileName());
-    CtlReportOpenFailures();
+  CanPort* port = CtlOpenCardPort(o.port);  // says why when the port does not open
+  if (!port) {
     LogMessage(nullptr);
     return 1;
   }
-  CanPort* port = new CanPort{};
   DumpState st{o.count, {0}, o.port, TraceLineStyle{TRACE_FORMAT_LOG, 0, 0, ""}};
   if (o.interfaceName) TraceStyleNamePort(&st.style, uint16_t(o.port), o.interfaceName);
   TraceRecorder* rec = o.output ? new TraceRecorder{} : nullptr;
   int rc = 1;
-  if (!CanPortInit(port, device)) {
-    fprintf(stderr, "torvikctl: card port %u does not open (see %s)\n", (unsigned)o.port, LogFileName());
-    CtlReportOpenFailures();
-  } else if (rec && !TraceRecorderStart(rec, port, {o.output, o.format, o.interfaceName, nullptr, o.count})) {
+  if (rec && !TraceRecorderStart(rec, port, {o.output, o.format, o.interfaceName, nullptr, o.count})) {
     fprintf(stderr, "torvikctl: %s: %s\n", o.output, rec->error);
   } else {
     if (!rec) CanReceiveSetObserver(port, PrintFrame, &st);
-    const bool receiving = CanReceiveStart(port) != 0;
-    if (!receiving) {
-      fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)o.port,
-              LogFileName());
-    } else {
+    const bool receiving = CtlReceiveStart(port);
+    if (receiving) {
       WaitForEnd(o, st, rec, stopSignals);
       CanReceiveStop(port);
       fflush(stdout);
@@ -207,16 +170,14 @@ int CtlRun_dump(int argc, char** argv) {
       if (!result.ok) rc = 1;
     }
     if (receiving) {
-      uint64_t overruns = 0;
-      char lost[24] = "unknown";
-      if (CardOverruns((uint16_t)port->cardPort, &overruns)) snprintf(lost, sizeof(lost), "%llu", (unsigned long long)overruns);
+      char lost[24];
+      CtlCardOverruns(port, lost, sizeof(lost));
       fprintf(stderr, "received %llu lost %s numbered %u\n", (unsigned long long)received, lost,
               (unsigned)port->receive.counter);
       ReportSkipped((uint16_t)port->cardPort);
     }
   }
-  CanPortDestroy(port);
-  delete port;
+  CtlCloseCardPort(port);
   delete rec;
   LogMessage(nullptr);
   return rc;

@@ -18,7 +18,6 @@
 #include <mutex>
 
 #include "Common/clib/common_lib.h"
-#include "ads841/bit_timing.h"
 #include "app/can/id_expect_file.h"
 #include "app/can/id_stats.h"
 #include "app/can/port.h"
@@ -86,7 +85,7 @@ static void PrintStatistics(CanPort* port, IdStatsTable* copy) {
     printf("%03X %u %llu %.2f %.3f %.3f %s %s\n", id, (unsigned)s.dlc, (unsigned long long)s.count, f.rateHz,
            f.periodMs, f.jitterMs, kIdStateNames[f.state], data);
   }
-  uint32_t bitRate = Sja1000BitRate(port->current.busTiming0, port->current.busTiming1);
+  uint32_t bitRate = CanPortBitRate(port);
   BusLoadFigures load = IdStatsLoad(*copy, now, bitRate);
   printf("load %.1f%% peak %.1f%% frames/s %.0f at %u bit/s\n", load.loadPercent, load.peakPercent,
          load.framesPerSecond, (unsigned)bitRate);
@@ -131,10 +130,7 @@ int CtlRun_ids(int argc, char** argv) {
   CanPort* port = CtlOpenCardPort(o.port);
   int rc = 1;
   if (port) {
-    if (!CanReceiveStart(port)) {
-      fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)o.port,
-              LogFileName());
-    } else {
+    if (CtlReceiveStart(port)) {
       {
         std::lock_guard<std::mutex> guard(port->receive.stats->lock);
         IdExpectApply(expect, &port->receive.stats->table);

@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "ads841/ads841_ext.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
+#include "app/can/receive.h"
 #include "app/core/log_file.h"
 #include "tools/card_report.h"
 
@@ -45,13 +45,19 @@ CanPort* CtlOpenCardPort(uint32_t cardPort) {
   return port;
 }
 
-// Through the card library's extension call, where it has it.
 void CtlCardOverruns(CanPort* port, char* text, size_t size) {
-  Ads841PortCounters c{};
-  if (Ads841ExtPortCounters((uint16_t)port->cardPort, &c))
-    snprintf(text, size, "%llu", (unsigned long long)c.overruns);
+  uint64_t overruns = 0;
+  if (CanPortOverruns(port, &overruns))
+    snprintf(text, size, "%llu", (unsigned long long)overruns);
   else
     snprintf(text, size, "unknown");
+}
+
+bool CtlReceiveStart(CanPort* port) {
+  if (CanReceiveStart(port)) return true;
+  fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)port->cardPort,
+          LogFileName());
+  return false;
 }
 
 void CtlCloseCardPort(CanPort* port) {

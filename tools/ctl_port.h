@@ -1,5 +1,6 @@
-// ctl_port.h - what the commands that work on one card port share: reading a numeric option and
-// opening the port as the monitor does (default settings).
+// ctl_port.h - what the commands that work on one card port share: reading a numeric option,
+// opening the port as the monitor does (default settings), starting to receive, and the card's
+// overrun count.
 #pragma once
 
 #include <stddef.h>
@@ -15,5 +16,7 @@ bool CtlParseNumber(const char* text, double max, double* out);
 CanPort* CtlOpenCardPort(uint32_t cardPort);
 // The card's overrun count of the port as text ("unknown" when the card library cannot tell).
 void CtlCardOverruns(CanPort* port, char* text, size_t size);
+// Starts the port's receive thread; when it does not start, says so on standard error.
+bool CtlReceiveStart(CanPort* port);
 // Closes and frees a port from CtlOpenCardPort (null is allowed).
 void CtlCloseCardPort(CanPort* port);

@@ -1,7 +1,7 @@
 // id_stats.cpp - per-identifier statistics, supervision verdicts and the figures readers show.
 //
 //   Feeding      IdStatsReset, IdStatsFrame, IdStatsNotch, IdStatsSetExpected
-//   Reading      IdStatsNow, IdStatsFigures, IdStatsLoad
+//   Reading      IdStatsNow, IdStatsState, IdStatsFigures, IdStatsLoad
 //   Port table   CanIdStatsCreate, CanIdStatsCopy
 #include "app/can/id_stats.h"
 
@@ -125,8 +125,14 @@ uint64_t IdStatsNow(const IdStatsTable& table, uint64_t localNowUs) {
   return table.lastFrameUs + (localNowUs - table.lastLocalUs);
 }
 
+IdState IdStatsState(const IdStat& s, uint64_t nowUs) {
+  if (s.count && nowUs > s.lastUs && Silent(s, nowUs - s.lastUs)) return kIdMissing;
+  return (IdState)s.state;
+}
+
 IdFigures IdStatsFigures(const IdStat& s, uint64_t nowUs) {
-  IdFigures f{0, 0, 0, (IdState)s.state, s.missing};
+  IdFigures f{0, 0, 0, IdStatsState(s, nowUs), s.missing};
+  if (f.state == kIdMissing) ++f.missing;
   if (s.count >= 2) {
     double meanUs = (double)(s.lastUs - s.firstUs) / (double)(s.count - 1);
     f.periodMs = meanUs / 1000.0;
@@ -138,10 +144,6 @@ IdFigures IdStatsFigures(const IdStat& s, uint64_t nowUs) {
       if (d > worst) worst = d;
     }
     f.jitterMs = worst / 1000.0;
-  }
-  if (s.count && nowUs > s.lastUs && Silent(s, nowUs - s.lastUs)) {
-    f.state = kIdMissing;
-    ++f.missing;
   }
   return f;
 }

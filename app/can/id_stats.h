@@ -85,6 +85,8 @@ void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const
                   uint64_t localUs);
 // The frames' clock at the caller's monotonic time localNowUs.
 uint64_t IdStatsNow(const IdStatsTable& table, uint64_t localNowUs);
+// The state alone (what IdStatsFigures says), for readers that only count states.
+IdState IdStatsState(const IdStat& stat, uint64_t nowUs);
 IdFigures IdStatsFigures(const IdStat& stat, uint64_t nowUs);
 BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate);
 // Masks every bit seen changing so far; later changes of those bits are not marked.

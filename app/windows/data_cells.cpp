@@ -23,13 +23,17 @@ void DataCellSetMode(gwWgt* cell, int bits, float hexTextX) {
   gwWgtPlaceText(cell);
 }
 
-void DataCellShow(gwWgt* cell, uint8_t byte, int bits) {
-  char text[kDataCellBitsLength + 1];
+void DataCellText(uint8_t byte, int bits, char text[kDataCellTextSize]) {
   if (bits) {
     for (int k = 0; k < kDataCellBitsLength; ++k) text[k] = (byte >> (kDataCellBitsLength - 1 - k)) & 1 ? '1' : '0';
     text[kDataCellBitsLength] = 0;
   } else {
-    snprintf(text, sizeof text, "%.2X", byte);
+    snprintf(text, kDataCellTextSize, "%.2X", byte);
   }
+}
+
+void DataCellShow(gwWgt* cell, uint8_t byte, int bits) {
+  char text[kDataCellTextSize];
+  DataCellText(byte, bits, text);
   gwWgtSetText(cell, text);
 }

@@ -13,12 +13,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "app/can/id_expect_file.h"
 #include "app/can/id_stats.h"
 #include "app/can/port.h"
+#include "app/can/receive.h"
 #include "app/core/monitor_app.h"
 #include "app/windows/data_cells.h"
 #include "app/windows/file_chooser.h"
@@ -75,6 +77,14 @@ struct IdsState {
   float scrollGrab = 0;
   float hexTextX = 0;
   bool layoutChanged = true;  // the next refresh draws the whole window
+  // A refresh draws only what changed since it was last drawn: the row cells marked stale (by
+  // their text or colour word), the scroll bar when its thumb moved, the status line when its
+  // text or colour changed.
+  bool stale[kIdsRows * kIdsCells] = {};
+  uint32_t cellColor[kIdsRows * kIdsCells] = {};  // the colour word each row cell was given
+  float drawnThumb[2] = {-1, -1};                  // position and height
+  char drawnStatus[kTextBufferSize] = {};
+  uint32_t drawnStatusColor = 0;
   uint64_t statusHeldUntil = 0;
   uint64_t refreshes = 0;
   MonitorStatus status = {STATUS_NONE, nullptr};
@@ -205,19 +215,28 @@ void Update(gwWindow* window, gwPanel* p);
 
 // ==== Refresh ===============================================================================
 
-void SetText(gwWgt* cell, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void SetText(gwWgt* cell, const char* format, ...) {
-  if (cell == gwEditBufferOwner()) return;  // being typed into
+// Row cells are passed as their place in the slot array, which names their stale mark.
+int CellIndex(gwWgt* const* cell) { return (int)(cell - Row(0)); }
+
+void SetText(gwWgt** cell, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SetText(gwWgt** cell, const char* format, ...) {
+  if (*cell == gwEditBufferOwner()) return;  // being typed into
   char text[64];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  if (strcmp(cell->text ? cell->text : "", text) != 0) gwWgtSetText(cell, text);
+  if (strcmp((*cell)->text ? (*cell)->text : "", text) == 0) return;
+  gwWgtSetText(*cell, text);
+  gIds.stale[CellIndex(cell)] = true;
 }
 
-void SetColor(gwWgt* cell, uint32_t color) {
-  if (cell->color != color) gwWgtSetColor(cell, color);
+void SetColor(gwWgt** cell, uint32_t color) {
+  const int i = CellIndex(cell);
+  if (gIds.cellColor[i] == color) return;
+  gIds.cellColor[i] = color;
+  gwWgtSetColor(*cell, color);
+  gIds.stale[i] = true;
 }
 
 uint32_t StateColor(IdState state) {
@@ -228,33 +247,26 @@ uint32_t StateColor(IdState state) {
 void FillRow(gwWgt** row, const IdStat& s, uint16_t id, uint64_t now, int bits) {
   IdFigures f = IdStatsFigures(s, now);
   const uint32_t rowColor = StateColor(f.state);
-  for (int c = 0; c < IDS_CELL_DATA; ++c) SetColor(row[c], rowColor);
-  SetText(row[IDS_CELL_ID], "%03X", id);
-  SetText(row[IDS_CELL_DLC], s.rtr ? "R%u" : "%u", (unsigned)s.dlc);
-  SetText(row[IDS_CELL_COUNT], "%llu", (unsigned long long)s.count);
-  SetText(row[IDS_CELL_RATE], "%.1f", f.rateHz);
-  SetText(row[IDS_CELL_PERIOD], "%.2f", f.periodMs);
-  SetText(row[IDS_CELL_JITTER], "%.2f", f.jitterMs);
+  for (int c = 0; c < IDS_CELL_DATA; ++c) SetColor(row + c, rowColor);
+  SetText(row + IDS_CELL_ID, "%03X", id);
+  SetText(row + IDS_CELL_DLC, s.rtr ? "R%u" : "%u", (unsigned)s.dlc);
+  SetText(row + IDS_CELL_COUNT, "%llu", (unsigned long long)s.count);
+  SetText(row + IDS_CELL_RATE, "%.1f", f.rateHz);
+  SetText(row + IDS_CELL_PERIOD, "%.2f", f.periodMs);
+  SetText(row + IDS_CELL_JITTER, "%.2f", f.jitterMs);
   if (s.expectedUs)
-    SetText(row[IDS_CELL_EXPECT], s.expectedSet ? "%.2f" : "~%.2f", s.expectedUs / 1000.0);
+    SetText(row + IDS_CELL_EXPECT, s.expectedSet ? "%.2f" : "~%.2f", s.expectedUs / 1000.0);
   else
-    SetText(row[IDS_CELL_EXPECT], "%s", "");
-  SetText(row[IDS_CELL_STATE], "%s", kIdStateNames[f.state]);
+    SetText(row + IDS_CELL_EXPECT, "%s", "");
+  SetText(row + IDS_CELL_STATE, "%s", kIdStateNames[f.state]);
   const int bytes = s.rtr ? 0 : std::min<int>(s.dlc, 8);
   for (int b = 0; b < 8; ++b) {
-    gwWgt* cell = row[IDS_CELL_DATA + b];
+    gwWgt** cell = row + IDS_CELL_DATA + b;
     const bool changed = s.changedUs[b] && now - s.changedUs[b] < kIdChangeHoldUs;
     SetColor(cell, changed ? kChangedColor : kFieldColor);
-    if (b >= bytes) {
-      SetText(cell, "%s", "");
-    } else if (bits) {
-      char text[9];
-      for (int k = 0; k < 8; ++k) text[k] = (s.data[b] >> (7 - k)) & 1 ? '1' : '0';
-      text[8] = 0;
-      SetText(cell, "%s", text);
-    } else {
-      SetText(cell, "%.2X", s.data[b]);
-    }
+    char text[kDataCellTextSize] = "";
+    if (b < bytes) DataCellText(s.data[b], bits, text);
+    SetText(cell, "%s", text);
   }
 }
 
@@ -286,7 +298,7 @@ void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
   const BusLoadFigures load = IdStatsLoad(t, now, bitRate);
   int late = 0, missing = 0;
   for (int i = 0; i < gIds.identifiers; ++i) {
-    IdState state = IdStatsFigures(t.ids[gIds.ids[i]], now).state;
+    IdState state = IdStatsState(t.ids[gIds.ids[i]], now);
     late += state == kIdLate || state == kIdEarly;
     missing += state == kIdMissing;
   }
@@ -311,7 +323,7 @@ void Fill() {
   else
     IdStatsReset(&t, false);
   // A port that is not receiving keeps the moment its last frame came.
-  const bool receiving = port && port->receive.threadActive.load();
+  const bool receiving = port && CanReceiveRunning(port);
   const uint64_t now = receiving ? IdStatsNow(t, platMicroseconds()) : t.lastFrameUs;
   int n = 0;
   for (int id = 0; id < kIdCount; ++id)
@@ -336,25 +348,49 @@ void Fill() {
   if (port) FillStatus(port, t, now);
 }
 
-// The whole window when its rows came or went, else only the rows, the scroll bar and the
-// status line.
+// True when the scroll bar's thumb moved since it was drawn; notes it as drawn.
+bool ThumbMoved() {
+  if (gIds.drawnThumb[0] == gIds.thumbPosition && gIds.drawnThumb[1] == gIds.thumbHeight) return false;
+  gIds.drawnThumb[0] = gIds.thumbPosition;
+  gIds.drawnThumb[1] = gIds.thumbHeight;
+  return true;
+}
+
+// True when the status line's text or colour changed since it was drawn; notes it as drawn.
+bool StatusChanged(const gwWgt* line) {
+  const char* text = line->text ? line->text : "";
+  if (line->color == gIds.drawnStatusColor && strcmp(text, gIds.drawnStatus) == 0) return false;
+  snprintf(gIds.drawnStatus, sizeof(gIds.drawnStatus), "%s", text);
+  gIds.drawnStatusColor = line->color;
+  return true;
+}
+
+// The whole window when its rows came or went, else only what changed (see IdsState); no swap
+// when nothing did.
 void Draw() {
   gwWindow* window = gIds.window;
   if (!gwWindowValid(window) || (window->state & GW_STATE_NO_DRAW) || !gwGLMakeCurrent(window)) return;
   gwWgt** slot = Slots();
   if (gIds.layoutChanged || !slot[IDS_SLOT_STATUS]) {
     gIds.layoutChanged = false;
+    std::fill(std::begin(gIds.stale), std::end(gIds.stale), false);
+    if (slot[IDS_SLOT_STATUS]) ThumbMoved(), StatusChanged(slot[IDS_SLOT_STATUS]);
     gwWindowQueueFullRedraw(window);
     gwWindowDrawNow(window);
     return;
   }
-  // The shown rows' cells, then the scroll bar and the status line (one anchor for all).
+  // The stale cells of the shown rows, then the scroll bar and the status line when they
+  // changed (one anchor for all).
   gwWgt* drawn[kIdsRows * kIdsCells + 2];
-  const int cells = gIds.shownRows * kIdsCells;
-  std::copy(slot + IDS_SLOT_ROWS, slot + IDS_SLOT_ROWS + cells, drawn);
-  drawn[cells] = slot[IDS_SLOT_SCROLL];
-  drawn[cells + 1] = slot[IDS_SLOT_STATUS];
-  gwWgtDrawNow(window, drawn, cells + 2);
+  int n = 0;
+  for (int i = 0; i < gIds.shownRows * kIdsCells; ++i) {
+    if (!gIds.stale[i]) continue;
+    gIds.stale[i] = false;
+    drawn[n++] = slot[IDS_SLOT_ROWS + i];
+  }
+  if (ThumbMoved()) drawn[n++] = slot[IDS_SLOT_SCROLL];
+  if (StatusChanged(slot[IDS_SLOT_STATUS])) drawn[n++] = slot[IDS_SLOT_STATUS];
+  gwWgtDrawNow(window, drawn, n);
 }
 
 void Refresh() {

@@ -38,22 +38,45 @@ bool ParseLoadLine(const std::string& line, LoadLine* out) {
          (size_t)used == line.size();
 }
 
-// Eight identifiers at 100 frames/s for two seconds: exact counts, rates and periods within
-// 1 %, and silent for longer than three periods at the end.
+// A block of the eight identifiers of port 1 and the load line ends with `last`: whether each
+// has the generator's 200 frames and is missing.
+bool AllInAndSilent(const std::vector<std::string>& lines, size_t last) {
+  if (last < 8) return false;
+  for (size_t i = last - 8; i < last; ++i) {
+    IdLine l;
+    if (!ParseIdLine(lines[i], &l) || l.count != 200 || strcmp(l.state, "missing") != 0) return false;
+  }
+  return true;
+}
+
+// Eight identifiers at 100 frames/s for two seconds: exact counts, rates and periods near the
+// generator's, and silent for longer than three periods at the end. The command runs, printing
+// a block every 0.1 s, until a block shows that (a loaded machine's generator may need longer
+// than its two seconds), then ends on SIGINT with the block the test reads. (The generator
+// stamps a frame when it sends it: a late start or end moves the span its 200 frames take by
+// tens of milliseconds, so the rate is held to 3 % here; the statistics' own accuracy, within
+// 1 % of the frames as delivered, is IdStatsBusTest's.)
 TEST(CtlIds, CountsRatesAndMissingSources) {
   CtlRun run;
-  run.Run(Fixture("ids_bus.reg"), {"ids", "--port", "1", "--seconds", "2.6"});
+  run.Start(Fixture("ids_bus.reg"), {"ids", "--port", "1", "--interval", "0.1"});
+  EXPECT_TRUE(CtlWaitFor([&] {
+    std::vector<std::string> lines = CtlLines(run.File("out.txt"));
+    return lines.size() >= 9 && AllInAndSilent(lines, lines.size() - 1);
+  }));
+  kill(run.pid, SIGINT);
+  run.Wait();
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::vector<std::string> lines = CtlLines(run.out);
-  ASSERT_EQ(lines.size(), 9u) << run.out;
+  std::vector<std::string> all = CtlLines(run.out);
+  ASSERT_GE(all.size(), 9u) << run.out;
+  const std::vector<std::string> lines(all.end() - 9, all.end());  // the block at the end
   for (unsigned i = 0; i < 8; ++i) {
     IdLine l;
     ASSERT_TRUE(ParseIdLine(lines[i], &l)) << lines[i];
     EXPECT_EQ(l.id, 0x100 + i);
     EXPECT_EQ(l.dlc, 8u);
     EXPECT_EQ(l.count, 200u);
-    EXPECT_NEAR(l.rate, 100.0, 1.0) << lines[i];
-    EXPECT_NEAR(l.period, 10.0, 0.1) << lines[i];
+    EXPECT_NEAR(l.rate, 100.0, 3.0) << lines[i];
+    EXPECT_NEAR(l.period, 10.0, 0.3) << lines[i];
     EXPECT_STREQ(l.state, "missing");
     EXPECT_EQ(strlen(l.data), 16u);
   }
@@ -63,40 +86,44 @@ TEST(CtlIds, CountsRatesAndMissingSources) {
   EXPECT_NE(run.err.find("received 1600 lost 0"), std::string::npos) << run.err;
 }
 
-// Two identifiers at 100 frames/s against expected periods of 100 ms (early) and 5 ms (late, or
-// missing once silent for 15 ms): a block every second and one at the end.
+// Identifiers 200 ms apart against expected periods of 2 s for 0x200 (early: below 1 s) and
+// 90 ms for 0x201 (late: 135 to 270 ms); the other eighteen are still learning theirs (25
+// frames), so they stay ok. A block every second and one at the end. The margins of the
+// verdicts, some 65 ms either way, absorb a loaded machine's late wake-ups, whose intervals
+// the generator then shortens again as it catches up.
 TEST(CtlIds, IntervalBlocksAndExpectedPeriods) {
   char dir[] = "/tmp/torvik_ids_expectXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string expect = std::string(dir) + "/periods.txt";
   FILE* f = fopen(expect.c_str(), "w");
-  fputs("# expected periods\n200 100\n201 5\n", f);
+  fputs("# expected periods\n200 2000\n201 90\n", f);
   fclose(f);
   CtlRun run;
   run.Run(Fixture("ids_bus.reg"), {"ids", "--port", "2", "--seconds", "2.3", "--interval", "1", "--expect", expect});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = CtlLines(run.out);
-  ASSERT_EQ(lines.size(), 9u) << run.out;  // three blocks of two identifiers and the load
-  for (int block = 0; block < 3; ++block) {
-    IdLine a, b;
-    ASSERT_TRUE(ParseIdLine(lines[3 * block], &a)) << lines[3 * block];
-    ASSERT_TRUE(ParseIdLine(lines[3 * block + 1], &b)) << lines[3 * block + 1];
-    EXPECT_EQ(a.id, 0x200u);
-    EXPECT_EQ(b.id, 0x201u);
-    EXPECT_STREQ(a.state, "early");
-    // A loaded machine's generator catches up on slots it owes in a burst, whose frames come
-    // early against any period: 0x201 is never ok, whichever verdict the latest frame had.
-    EXPECT_STRNE(b.state, "ok");
-    EXPECT_STREQ(a.data, "1122");
+  constexpr size_t kIds = 20, kBlock = kIds + 1;
+  ASSERT_EQ(lines.size(), 3 * kBlock) << run.out;  // three blocks of twenty identifiers and the load
+  for (size_t block = 0; block < 3; ++block) {
+    for (size_t i = 0; i < kIds; ++i) {
+      IdLine l;
+      const std::string& line = lines[block * kBlock + i];
+      ASSERT_TRUE(ParseIdLine(line, &l)) << line;
+      EXPECT_EQ(l.id, 0x200u + i);
+      EXPECT_STREQ(l.state, i == 0 ? "early" : i == 1 ? "late" : "ok") << line;
+      EXPECT_STREQ(l.data, "1122");
+    }
     LoadLine load;
-    ASSERT_TRUE(ParseLoadLine(lines[3 * block + 2], &load)) << lines[3 * block + 2];
+    ASSERT_TRUE(ParseLoadLine(lines[block * kBlock + kIds], &load)) << lines[block * kBlock + kIds];
   }
+  // The frames of the last second are what the generator managed to send in it (a loaded
+  // machine's generator falls behind, then catches up); the load is theirs: two-byte frames of
+  // 0x200..0x213 take 65 to 80 bits on the wire each (the figures are rounded to 0.1).
   LoadLine load;
-  ASSERT_TRUE(ParseLoadLine(lines[8], &load));
-  EXPECT_NEAR(load.frames, 200, 4);
-  // Two-byte frames of 0x200/0x201: 65 to 80 bits on the wire each.
-  EXPECT_GE(load.load, 200 * 65 * 100.0 / 250000 - 0.2);
-  EXPECT_LT(load.load, 200 * 80 * 100.0 / 250000);
+  ASSERT_TRUE(ParseLoadLine(lines.back(), &load));
+  EXPECT_NEAR(load.frames, 100, 15);
+  EXPECT_GE(load.load, load.frames * 65 * 100.0 / 250000 - 0.05);
+  EXPECT_LE(load.load, load.frames * 80 * 100.0 / 250000 + 0.05);
   EXPECT_GE(load.peak, load.load);
 
   // A bad line loads nothing and ends the command before it opens the port.

@@ -230,11 +230,36 @@ class IdStatsBusTest : public CanTest {
   IdStatsTable copy;
 };
 
-// 16 identifiers in turn at 1,600 frames/s: each comes 100 times a second.
+// The frames as the receive thread passed them on: bus time and identifier.
+constexpr size_t kDeliveredMax = 8192;
+struct Delivered {
+  uint64_t timeUs[kDeliveredMax];
+  uint16_t id[kDeliveredMax];
+  size_t n;
+};
+
+void NoteDelivered(CanPort*, const CanMsgRecord* m, void* user) {
+  Delivered* d = static_cast<Delivered*>(user);
+  if (d->n == kDeliveredMax) return;
+  d->timeUs[d->n] = m->timeUs;
+  d->id[d->n++] = (uint16_t)(m->id8 << 3 | m->id3);
+}
+
+// 16 identifiers in turn at 1,600 frames/s: each comes 100 times a second. The counts are
+// exact; the rates and periods agree within 1 % with those of the frames as delivered, and the
+// load of the last whole second is that of the frames delivered in it. Against the
+// generator's nominal rate the figures may differ by what a loaded machine's late wake-ups
+// shift frames (the generator stamps a frame when it sends it, and catches up after a delay).
 TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
   const uint64_t total = 4800;
+  static Delivered delivered;
+  delivered = Delivered{};
+  CanReceiveJoin(port);
+  CanReceiveSetObserver(port, NoteDelivered, &delivered);
+  ASSERT_EQ(CanReceiveStart(port), 1);
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=1600;ids=0x100-0x10F;data=A55A0FF0;dlc=4;count=4800"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == total; }, 10000)) << Frames();
+  CanReceiveJoin(port);  // the observer's records are complete and ours to read
   IdStatsTable* s = Snapshot();
   const uint8_t data[4] = {0xA5, 0x5A, 0x0F, 0xF0};
   for (int id = 0; id < kIdCount; ++id) {
@@ -246,64 +271,112 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
     EXPECT_EQ(st.count, total / 16) << id;
     EXPECT_EQ(st.dlc, 4);
     EXPECT_EQ(memcmp(st.data, data, 4), 0);
+    uint64_t firstUs = 0, lastUs = 0, count = 0;
+    for (size_t i = 0; i < delivered.n; ++i)
+      if (delivered.id[i] == id) {
+        if (!count++) firstUs = delivered.timeUs[i];
+        lastUs = delivered.timeUs[i];
+      }
+    ASSERT_EQ(count, total / 16) << id;
+    const double periodMs = (double)(lastUs - firstUs) / (total / 16 - 1) / 1000.0;
     IdFigures fig = IdStatsFigures(st, st.lastUs);
-    EXPECT_NEAR(fig.rateHz, 100.0, 1.0) << id;
-    EXPECT_NEAR(fig.periodMs, 10.0, 0.1) << id;
+    EXPECT_NEAR(fig.periodMs, periodMs, 0.01 * periodMs) << id;
+    EXPECT_NEAR(fig.rateHz, 1000.0 / periodMs, 0.01 * 1000.0 / periodMs) << id;
+    EXPECT_NEAR(fig.rateHz, 100.0, 5.0) << id;
   }
-  // Load over the last whole second of the run against the exact stuffed length of each
-  // identifier's frame, worked out by the model of bus_load_test.
-  uint64_t end = s->lastFrameUs;
-  BusLoadFigures load = IdStatsLoad(*s, end - end % kBusSlotUs, 250000);
-  double bitsPerRound = 0;
-  for (uint16_t id = 0x100; id <= 0x10F; ++id) bitsPerRound += CanFrameWireBits(id, false, 4, data);
-  EXPECT_NEAR(load.framesPerSecond, 1600, 16);
-  EXPECT_NEAR(load.loadPercent, 100.0 * bitsPerRound * 100 / 250000, 0.01 * 100.0 * bitsPerRound * 100 / 250000);
+  // Load over the last whole second of the run: the frames delivered in it, each with its
+  // exact stuffed length (bus_load_test holds that against frames of known length).
+  const uint64_t to = s->lastFrameUs - s->lastFrameUs % kBusSlotUs, from = to - 1000000;
+  uint32_t frames = 0;
+  double bits = 0;
+  for (size_t i = 0; i < delivered.n; ++i)
+    if (delivered.timeUs[i] >= from && delivered.timeUs[i] < to) {
+      ++frames;
+      bits += CanFrameWireBits(delivered.id[i], false, 4, data);
+    }
+  BusLoadFigures load = IdStatsLoad(*s, to, 250000);
+  EXPECT_EQ(load.framesPerSecond, frames);
+  EXPECT_NEAR(load.loadPercent, 100.0 * bits / 250000, 1e-9);
+  EXPECT_NEAR(frames, 1600, 160);
   EXPECT_GE(load.peakPercent, load.loadPercent);
 }
 
 TEST_F(IdStatsBusTest, SourceThatStopsGoesMissing) {
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=50;ids=0x222;count=30"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == 30; }, 5000));
-  EXPECT_EQ(StateNow(0x222), kIdOk);
-  uint64_t stopped = platMicroseconds();
+  // Counted from the last frame's delivery (the card's own stamp): three periods of 20 ms at
+  // the least; at the most, with the receive thread's poll and this thread's wake-ups as slack.
+  uint64_t delivered[30] = {};
+  ASSERT_EQ(ads841TestTakeDeliveryTimes((uint16_t)port->cardPort, delivered, 30), 30u);
+  const uint64_t stopped = delivered[29];
   ASSERT_TRUE(WaitFor([&] { return StateNow(0x222) == kIdMissing; }, 2000));
-  // Three periods of 20 ms, with the receive thread's poll as slack.
   double after = (platMicroseconds() - stopped) / 1000.0;
-  EXPECT_GE(after, 35.0);
-  EXPECT_LE(after, 200.0);
+  EXPECT_GE(after, 50.0);
+  EXPECT_LE(after, 500.0);
 }
 
-// Learned at 40 ms, then sent every 16.7 ms: below half the period.
+// Learned at 40 ms, then sent every 2.5 ms: far below half the period, so that only a wake-up
+// late by 17.5 ms could make an interval look in time. (The learned period is the mean of 16
+// intervals; late wake-ups at its ends move it by a sixteenth of their delay.)
 TEST_F(IdStatsBusTest, FasterThanHalfThePeriodIsEarly) {
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=25;ids=0x333;count=26"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == 26; }, 5000));
-  EXPECT_NEAR(Snapshot()->ids[0x333].expectedUs, 40'000, 2'000);
+  EXPECT_NEAR(Snapshot()->ids[0x333].expectedUs, 40'000, 4'000);
   ads841TestGeneratorStop(kBus);
-  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=60;ids=0x333;count=5"), 0);
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=400;ids=0x333;count=5"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == 31; }, 5000));
   EXPECT_EQ(StateNow(0x333), kIdEarly);
   EXPECT_GE(Snapshot()->ids[0x333].early, 3u);
 }
 
-// A source whose intervals wander by up to 15 % of its period stays ok (the rest of the
-// tolerance absorbs a loaded machine's late wake-ups).
+// A source whose intervals wander by up to 10 % of its 200 ms period stays ok. It sends on
+// deadlines, so a late wake-up shortens the next interval instead of delaying every later
+// frame: the rest of the tolerance, 80 ms either way, absorbs most of a loaded machine's late
+// wake-ups. A run whose intervals as sent left the tolerance anyway (a stall of this thread)
+// proves nothing, so the source is tried again, as the next identifier, up to three times. The
+// period is set, so that the verdicts start with the second frame.
 TEST_F(IdStatsBusTest, JitterInsideTheToleranceStaysOk) {
+  constexpr int kFrames = 16;
+  constexpr int64_t kInsideMs[2] = {100 + 5, 300 - 5};  // the tolerance, less the sending's own slack
   std::mt19937 rng(26);
-  std::uniform_int_distribution<int> wander(-15, 15);
-  MsgFields m{};
-  m.id = 0x444;
-  m.dlc = 1;
-  uint8_t image[ADS841_MSG_SIZE];
-  for (int i = 0; i < 36; ++i) {
-    m.data[0] = (uint8_t)i;
-    MsgImagePack(m, image);
-    ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + wander(rng)));
+  std::uniform_int_distribution<int> wander(-20, 20);
+  std::string sent;  // the intervals as sent, in ms
+  uint16_t id = 0x443;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ++id;
+    {
+      std::lock_guard<std::mutex> guard(port->receive.stats->lock);
+      IdStatsSetExpected(&port->receive.stats->table, id, 200'000);
+    }
+    const uint64_t before = Frames();
+    MsgFields m{};
+    m.id = id;
+    m.dlc = 1;
+    uint8_t image[ADS841_MSG_SIZE];
+    sent.clear();
+    bool inside = true;
+    auto due = std::chrono::steady_clock::now(), last = due;
+    for (int i = 0; i < kFrames; ++i) {
+      m.data[0] = (uint8_t)i;
+      MsgImagePack(m, image);
+      ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
+      const auto now = std::chrono::steady_clock::now();
+      const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+      if (i) {
+        sent += std::to_string(ms) + " ";
+        inside = inside && ms >= kInsideMs[0] && ms <= kInsideMs[1];
+      }
+      last = now;
+      due += std::chrono::milliseconds(200 + wander(rng));
+      std::this_thread::sleep_until(due);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Frames() == before + kFrames; }, 2000));
+    if (inside) break;
   }
-  ASSERT_TRUE(WaitFor([&] { return Frames() == 36; }, 2000));
-  const IdStat& st = Snapshot()->ids[0x444];
-  EXPECT_EQ(st.late + st.early, 0u);
-  EXPECT_EQ(StateNow(0x444), kIdOk);
+  const IdStat& st = Snapshot()->ids[id];
+  EXPECT_EQ(st.expectedUs, 200'000u);
+  EXPECT_EQ(st.late + st.early, 0u) << "intervals sent: " << sent;
+  EXPECT_EQ(StateNow(id), kIdOk);
   EXPECT_GT(IdStatsFigures(st, st.lastUs).jitterMs, 0.5);
 }
 

@@ -386,6 +386,9 @@ case_ids() {
   ids_win=$(xdotool search --name "^$ids_title\$" | head -1)
   check "one row per identifier of the generator, in order" '[ "$(ids_rows | cut -d" " -f1 | tr "\n" " ")" = "100 101 102 103 " ]'
   check "each at 100 frames/s" '[ "$(ids_rows | awk '"'"'$2 >= 99 && $2 <= 101'"'"' | wc -l)" = 4 ]'
+  # 400 one-byte frames a second at 250 kbit/s: 55 bits each before stuffing, 8.8 % and more.
+  check "the status line shows the bus's frames/s and load" \
+    'ids_dump | grep -qE "\"frames/s (39[0-9]|40[0-9])  load ([89]|10)\.[0-9]% peak [0-9.]+%  overruns [0-9]+  late [0-9]+  missing [0-9]+\.\.\.\"$"'
   # The counter byte changes with every frame: highlighted, unlike the identifier beside it.
   check "the changing byte is highlighted" 'hl=$(ids_pixel 0 8); b=$(ids_pixel 0 0); [ -n "$hl" ] && [ "$hl" != "$b" ]'
   cp "$work/ids.png" "$out/ids_window.png"
@@ -405,6 +408,10 @@ case_ids() {
   keys ctrl+i
   check "Ctrl+I in the main window shows it again" 'dump && grep -q "^window \"$ids_title\" shown" "$work/dump.txt"'
   keys ctrl+i
+  check "and hides it" 'dump && grep -q "^window \"$ids_title\" hidden" "$work/dump.txt"'
+  dump; click "IDS    Ctrl\+I"
+  check "the main window's IDS button shows it" 'dump && grep -q "^window \"$ids_title\" shown" "$work/dump.txt"'
+  dump; click "IDS    Ctrl\+I"
   check "and hides it" 'dump && grep -q "^window \"$ids_title\" hidden" "$work/dump.txt"'
   stop
 }
