@@ -25,6 +25,7 @@
 #include "app/core/startup.h"
 #include "app/windows/chooser_paths.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/widget_desc.h"
 #include "app/windows/window_looks.h"
@@ -88,10 +89,9 @@ struct FileChooser {
 
 namespace {
 
-FileChooser* gOpen = nullptr;  // the chooser being shown
-
 FileChooser* Of(gwWindow* window) {
-  return window && gOpen && gOpen->window == window ? gOpen : nullptr;
+  FileChooser* shown = gMonitorWindows.chooser;
+  return window && shown && shown->window == window ? shown : nullptr;
 }
 
 // A message box over the chooser, which takes no input meanwhile.
@@ -277,7 +277,7 @@ void OnWheel(gwWgt* widget, int delta, int) {
 }
 
 int OnScrollPress(gwWgt*, void*) {
-  if (gOpen) gOpen->scrollPress = true;
+  if (gMonitorWindows.chooser) gMonitorWindows.chooser->scrollPress = true;
   return 1;
 }
 
@@ -436,7 +436,7 @@ bool Build(FileChooser* c) {
 }  // namespace
 
 FileChooser* FileChooserOpen(const FileChooserRequest& request, const char* startName) {
-  if (gOpen) return nullptr;
+  if (gMonitorWindows.chooser) return nullptr;
   auto* c = new (std::nothrow) FileChooser{};
   if (!c) {
     ReportError("FileChooserOpen", CLIB_ERR_ALLOC);
@@ -466,7 +466,7 @@ FileChooser* FileChooserOpen(const FileChooserRequest& request, const char* star
     delete c;
     return nullptr;
   }
-  gOpen = c;
+  gMonitorWindows.chooser = c;
   c->window->onClose = OnClose;
   c->window->onDestroy = OnDestroy;
   c->window->onKeyDown = OnKey;
@@ -499,7 +499,7 @@ int FileChooserClose(FileChooser* c, char* pathBuffer) {
   }
   const int chosen = !c->chosen.empty() ? 1 : 0;
   if (chosen && pathBuffer) snprintf(pathBuffer, kChooserBufferSize, "%s", c->chosen.c_str());
-  if (gOpen == c) gOpen = nullptr;
+  if (gMonitorWindows.chooser == c) gMonitorWindows.chooser = nullptr;
   delete c;
   return chosen;
 }
