@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "ads841/ads841_ext.h"
 #include "ads841/device_config.h"
 
 // Receive queue depth of a port, whatever its backend. A driver buffers received frames so that
@@ -47,6 +48,10 @@ struct CardBackend {
   // *ready := 1, msg := the oldest received frame and *timeUs := its receive time (wall-clock
   // microseconds since the Unix epoch); or *ready := 0 when none is waiting.
   int (*query)(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs);
+  // The port's frame counters and the frames it received and did not queue, for the
+  // extension calls ads841PortCounters and ads841SkippedFrames.
+  int (*counters)(void* state, Ads841PortCounters* counters);
+  int (*skipped)(void* state, Ads841SkippedFrames* skipped);
 };
 
 extern const CardBackend kSimBackend;

@@ -18,32 +18,20 @@
 #include <string.h>
 #include <strings.h>
 
-#include <map>
 #include <string>
 
 #include "ads841/ads841.h"
 #include "ads841/card_errors.h"
+#include "ads841/card_state.h"
 #include "ads841/device_lock.h"
 #include "ads841/fault.h"
 #include "ads841/open_failures.h"
-#include "ads841/sim_bus.h"
-#include "ads841/socketcan.h"
 
 namespace {
 
 // ---- 1. Open ports -------------------------------------------------------------------------
 
 const CardBackend* const kBackends[] = {&kSimBackend, &kSocketCanBackend};
-
-struct PortTable {
-  std::mutex lock;
-  std::map<uint16_t, std::shared_ptr<OpenPort>> byPort;
-};
-
-PortTable& Ports() {
-  static PortTable table;
-  return table;
-}
 
 const CardBackend* FindBackend(const std::string& name) {
   for (const CardBackend* b : kBackends) {
@@ -72,7 +60,7 @@ std::string BackendFailure(const DeviceConfig& config, int rc, int error) {
 int ClosePort(uint16_t port) {
   std::shared_ptr<OpenPort> p;
   {
-    PortTable& t = Ports();
+    PortTable& t = Card().ports;
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.byPort.find(port);
     if (it == t.byPort.end()) return ADS841_ERR_NOT_OPEN;
@@ -95,7 +83,7 @@ int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* 
     return ADS841_ERR_NO_DEVICE;
   }
   const std::string portValue = "\"Port\"=" + std::to_string(config.port);
-  PortTable& t = Ports();
+  PortTable& t = Card().ports;
   std::lock_guard<std::mutex> guard(t.lock);
   for (const auto& entry : t.byPort) {
     if (entry.second->device == device) {
@@ -146,7 +134,7 @@ int ChangeRegs(uint16_t port, Change change) {
 }  // namespace
 
 std::shared_ptr<OpenPort> CardFindPort(uint16_t port) {
-  PortTable& t = Ports();
+  PortTable& t = Card().ports;
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.byPort.find(port);
   return it == t.byPort.end() ? nullptr : it->second;
@@ -155,7 +143,7 @@ std::shared_ptr<OpenPort> CardFindPort(uint16_t port) {
 void CardCloseAll() {
   std::map<uint16_t, std::shared_ptr<OpenPort>> all;
   {
-    PortTable& t = Ports();
+    PortTable& t = Card().ports;
     std::lock_guard<std::mutex> guard(t.lock);
     all.swap(t.byPort);
   }
@@ -274,16 +262,13 @@ int ads841QueryMsgTimed(uint16_t port, uint8_t* ready, uint8_t* msg, uint64_t* t
 int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p || !counters) return ADS841_ERR_NOT_OPEN;
-  if (p->backend == &kSocketCanBackend) return SocketCanPortCounters(p->state, counters);
-  return p->backend == &kSimBackend ? SimPortCounters(p->state, counters) : ADS841_ERR_NOT_OPEN;
+  return p->backend->counters(p->state, counters);
 }
 
 int ads841SkippedFrames(uint16_t port, Ads841SkippedFrames* skipped) {
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p || !skipped) return ADS841_ERR_NOT_OPEN;
-  if (p->backend == &kSocketCanBackend) return SocketCanSkippedFrames(p->state, skipped);
-  *skipped = Ads841SkippedFrames{};
-  return 0;
+  return p->backend->skipped(p->state, skipped);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,12 @@ struct OpenPort {
   ~OpenPort() { backend->destroy(state); }
   OpenPort(const OpenPort&) = delete;
   OpenPort& operator=(const OpenPort&) = delete;
+};
+
+// The open ports by card port number (CardState::ports).
+struct PortTable {
+  std::mutex lock;
+  std::map<uint16_t, std::shared_ptr<OpenPort>> byPort;
 };
 
 std::shared_ptr<OpenPort> CardFindPort(uint16_t port);

@@ -11,24 +11,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <map>
-#include <mutex>
-#include <utility>
-
 #include "ads841/card_errors.h"
 #include "ads841/card_files.h"
+#include "ads841/card_state.h"
 
 namespace {
-
-struct Claims {
-  std::mutex lock;
-  std::map<std::pair<uint16_t, uint16_t>, std::pair<int, int>> held;  // (device, port) -> sockets
-};
-
-Claims& AllClaims() {
-  static Claims claims;
-  return claims;
-}
 
 // 64-bit FNV-1a: the card directory's path in a name of fixed length.
 uint64_t PathHash(const std::string& path) {
@@ -74,7 +61,7 @@ int Claim(const std::string& name, const char* heldText, int* rc, std::string* w
 int DeviceLockTake(uint16_t device, uint16_t port, std::string* why) {
   const std::string prefix = NamePrefix(why);
   if (prefix.empty()) return ADS841_ERR_IO;
-  Claims& c = AllClaims();
+  DeviceClaims& c = Card().claims;
   std::lock_guard<std::mutex> guard(c.lock);
   int rc = 0;
   const int deviceFd = Claim(prefix + "device/" + std::to_string(device), "device open in another process", &rc, why);
@@ -89,7 +76,7 @@ int DeviceLockTake(uint16_t device, uint16_t port, std::string* why) {
 }
 
 void DeviceLockRelease(uint16_t device, uint16_t port) {
-  Claims& c = AllClaims();
+  DeviceClaims& c = Card().claims;
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.held.find({device, port});
   if (it == c.held.end()) return;

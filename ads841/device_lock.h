@@ -15,7 +15,16 @@
 
 #include <stdint.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
+
+// The names this process holds (CardState::claims): (device, port) -> the two sockets.
+struct DeviceClaims {
+  std::mutex lock;
+  std::map<std::pair<uint16_t, uint16_t>, std::pair<int, int>> held;
+};
 
 // 0; ADS841_ERR_BUSY (*why says which) when another process holds the device or its card port;
 // ADS841_ERR_IO when the card directory or a socket cannot be had.

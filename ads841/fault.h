@@ -5,7 +5,10 @@
 // check is an inline 0 and fault.cpp is not compiled.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <atomic>
 
 enum class CardCall : int {
   PortOpen, PortClose, Reset, Init, SetBaud, SetAcp, SetOutCtrl, SetNormal, SendMsg, QueryMsg,
@@ -13,6 +16,16 @@ enum class CardCall : int {
 };
 
 #ifdef ADS841_TEST_BUILD
+// The armed faults, one per call (CardState::faults). The check is one atomic load while
+// nothing is armed, so the receive and send threads pay nothing for it.
+struct FaultTable {
+  struct Fault {
+    std::atomic<int> mode{0};
+    std::atomic<uint32_t> remaining{0};
+  };
+  Fault byCall[static_cast<size_t>(CardCall::Count)];
+};
+
 // 0 when no fault is armed for call; ADS841_ERR_INJECTED for an armed failure. Throws
 // std::runtime_error for an armed exception.
 int FaultCheck(CardCall call);

@@ -5,24 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <map>
-#include <mutex>
-
 #include "ads841/ads841_ext.h"
+#include "ads841/card_state.h"
 #include "ads841/device_config.h"
 
 namespace {
 
-struct FailureLines {
-  std::mutex lock;
-  std::map<uint16_t, std::string> byDevice;
-};
-
-FailureLines& Lines() {
-  static FailureLines lines;
-  return lines;
-}
-
+// Per thread: a backend leaves it during an open that the same thread's card call then reads.
 thread_local std::string tExplanation;
 
 }  // namespace
@@ -36,19 +25,19 @@ std::string OpenFailureTakeExplanation() {
 }
 
 void OpenFailureRecord(uint16_t device, const std::string& text) {
-  FailureLines& l = Lines();
+  FailureLines& l = Card().failures;
   std::lock_guard<std::mutex> guard(l.lock);
   l.byDevice[device] = DeviceKeyPath(device) + ": " + text;
 }
 
 void OpenFailureClear(uint16_t device) {
-  FailureLines& l = Lines();
+  FailureLines& l = Card().failures;
   std::lock_guard<std::mutex> guard(l.lock);
   l.byDevice.erase(device);
 }
 
 void OpenFailureClearAll() {
-  FailureLines& l = Lines();
+  FailureLines& l = Card().failures;
   std::lock_guard<std::mutex> guard(l.lock);
   l.byDevice.clear();
 }
@@ -60,7 +49,7 @@ std::string OpenFailureStringValue(const char* name, const std::string& text) {
 extern "C" size_t ads841OpenFailures(char* text, size_t size) {
   std::string all;
   {
-    FailureLines& l = Lines();
+    FailureLines& l = Card().failures;
     std::lock_guard<std::mutex> guard(l.lock);
     for (const auto& entry : l.byDevice) all += entry.second + "\n";
   }

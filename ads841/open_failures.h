@@ -8,7 +8,15 @@
 
 #include <stdint.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+
+// The latest failure line of each device (CardState::failures).
+struct FailureLines {
+  std::mutex lock;
+  std::map<uint16_t, std::string> byDevice;
+};
 
 // text: "\"<value name>\"=<value>: <reason>".
 void OpenFailureExplain(const std::string& text);

@@ -24,12 +24,11 @@
 #include "ads841/ads841.h"
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
+#include "ads841/card_state.h"
 #include "ads841/generator.h"
 #include "ads841/open_failures.h"
 #include "ads841/shared_bus.h"
 #include "plat/clock.h"
-
-namespace {
 
 // ---- 1. Records and the bus directory ------------------------------------------------------
 
@@ -47,6 +46,8 @@ struct SimBus {
   }
 };
 
+namespace {
+
 struct SimPort {
   std::shared_ptr<SimBus> bus;
   uint32_t slot = 0;
@@ -54,21 +55,10 @@ struct SimPort {
   bool open = true;  // under the bus lock
 };
 
-struct BusDirectory {
-  std::mutex lock;
-  std::map<std::string, std::weak_ptr<SimBus>> byName;
-  std::map<std::string, std::shared_ptr<SimBus>> pinned;  // named by test controls
-};
-
-BusDirectory& Buses() {
-  static BusDirectory directory;
-  return directory;
-}
-
 // This process's record of bus name, joining the bus when it has none. Null with *rc and *why
 // when the bus cannot be joined.
 std::shared_ptr<SimBus> FindBus(const std::string& name, bool pin, int* rc, std::string* why) {
-  BusDirectory& d = Buses();
+  BusDirectory& d = Card().buses;
   std::lock_guard<std::mutex> guard(d.lock);
   std::shared_ptr<SimBus> bus = d.byName[name].lock();
   if (!bus) {
@@ -264,13 +254,7 @@ int SimQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   return 0;
 }
 
-}  // namespace
-
-extern const CardBackend kSimBackend = {
-    "sim", SimOpen, SimClose, SimDestroy, SimApply, SimSend, SimQuery,
-};
-
-int SimPortCounters(void* state, Ads841PortCounters* counters) {
+int SimCounters(void* state, Ads841PortCounters* counters) {
   SimPort* port = AsPort(state);
   SharedBusLock lock(port->bus->share);
   BusPort* p = Slot(port);
@@ -279,6 +263,20 @@ int SimPortCounters(void* state, Ads841PortCounters* counters) {
   counters->queued = p->queue.count;
   return 0;
 }
+
+// A simulated bus carries classic frames only: nothing to skip.
+int SimSkipped(void*, Ads841SkippedFrames* skipped) {
+  *skipped = Ads841SkippedFrames{};
+  return 0;
+}
+
+}  // namespace
+
+extern const CardBackend kSimBackend = {
+    "sim",   SimOpen,  SimClose,    SimDestroy, SimApply,
+    SimSend, SimQuery, SimCounters, SimSkipped,
+};
+
 
 // ---- 4. Test controls ----------------------------------------------------------------------
 
@@ -320,7 +318,7 @@ int SimGeneratorStart(const char* bus, const char* description) {
 int SimGeneratorStop(const char* bus) {
   std::shared_ptr<SimBus> b;
   if (bus) {
-    BusDirectory& d = Buses();
+    BusDirectory& d = Card().buses;
     std::lock_guard<std::mutex> guard(d.lock);
     auto it = d.byName.find(bus);
     if (it != d.byName.end()) b = it->second.lock();
@@ -368,7 +366,7 @@ void SimReset() {
   std::map<std::string, std::weak_ptr<SimBus>> all;
   std::map<std::string, std::shared_ptr<SimBus>> pinned;
   {
-    BusDirectory& d = Buses();
+    BusDirectory& d = Card().buses;
     std::lock_guard<std::mutex> guard(d.lock);
     all.swap(d.byName);
     pinned.swap(d.pinned);

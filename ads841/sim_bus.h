@@ -11,10 +11,23 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "ads841/ads841_test.h"
 
-// state: a sim port's backend record. 0 or ADS841_ERR_NOT_OPEN.
-int SimPortCounters(void* state, Ads841PortCounters* counters);
+// This process on one bus (sim_bus.cpp).
+struct SimBus;
+
+// This process's buses by name (CardState::buses). A bus is left when its last port closes,
+// unless a test control named it.
+struct BusDirectory {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<SimBus>> byName;
+  std::map<std::string, std::shared_ptr<SimBus>> pinned;  // named by test controls
+};
 
 #ifdef ADS841_TEST_BUILD
 size_t SimTakeDeliveryTimes(void* state, uint64_t* times, size_t max);

@@ -1,8 +1,8 @@
 // socketcan.cpp - the "socketcan" backend: a card port over a Linux SocketCAN raw socket.
 //
 //   1. The interface's bit rate
-//   2. Backend table
-//   3. Counters
+//   2. Counters
+//   3. Backend table
 //
 // The socket is non-blocking and bound to the device's "Interface"; a receive thread drains it
 // into the port's queue (socketcan_receive.h). The acceptance code and mask become a
@@ -39,7 +39,6 @@
 
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
-#include "ads841/socketcan.h"
 #include "ads841/socketcan_frames.h"
 #include "ads841/socketcan_receive.h"
 #include "plat/clock.h"
@@ -260,15 +259,12 @@ int SocketQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
   return 0;
 }
 
-}  // namespace
+// ---- 2. Counters ---------------------------------------------------------------------------
 
-extern const CardBackend kSocketCanBackend = {
-    "socketcan", SocketOpen, SocketClose, SocketDestroy, SocketApply, SocketSend, SocketQuery,
-};
-
-// ---- 3. Counters ---------------------------------------------------------------------------
-
-int SocketCanPortCounters(void* state, Ads841PortCounters* counters) {
+// delivered and queued are the port's queue's; overruns are the frames lost to the full queue
+// and those the kernel dropped because the socket's buffer was full; taken and sent count the
+// port's own calls; unacknowledged stays 0.
+int SocketCounters(void* state, Ads841PortCounters* counters) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
@@ -282,10 +278,20 @@ int SocketCanPortCounters(void* state, Ads841PortCounters* counters) {
   return 0;
 }
 
-int SocketCanSkippedFrames(void* state, Ads841SkippedFrames* skipped) {
+// The extended, error and FD frames the port's socket received and did not queue.
+int SocketSkipped(void* state, Ads841SkippedFrames* skipped) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   *skipped = SocketReceiverSkipped(&port->receiver);
   return 0;
 }
+
+}  // namespace
+
+// ---- 3. Backend table ----------------------------------------------------------------------
+
+extern const CardBackend kSocketCanBackend = {
+    "socketcan", SocketOpen,  SocketClose,    SocketDestroy, SocketApply,
+    SocketSend,  SocketQuery, SocketCounters, SocketSkipped,
+};

@@ -4,8 +4,8 @@
 
 #include "ads841/card.h"
 #include "ads841/card_errors.h"
+#include "ads841/card_state.h"
 #include "ads841/fault.h"
-#include "ads841/open_failures.h"
 #include "ads841/sim_bus.h"
 #include "plat/registry.h"
 
@@ -26,10 +26,7 @@ int ads841TestFault(const char* function, int mode, uint32_t count) {
 }
 
 void ads841TestReset(const char* registryPath) {
-  FaultClearAll();
-  CardCloseAll();
-  OpenFailureClearAll();
-  SimReset();
+  CardReset();
   platRegistryLoad(registryPath);
 }
 

@@ -33,8 +33,8 @@ void gwWgtPlaceText(gwWgt* w) {
   const int length = xstrLen(text);
   const bool perGlyph = w->style & (GW_WSTYLE_GLYPH_HEIGHT | GW_WSTYLE_INK_HEIGHT);
 
-  float lineHeight = f->lineHeight * Scale(f);
-  float descent = f->descent * Scale(f);
+  float lineHeight = f->figures.lineHeight * Scale(f);
+  float descent = f->figures.descent * Scale(f);
   if (perGlyph && length > 0) {
     lineHeight = (w->style & GW_WSTYLE_GLYPH_HEIGHT) ? gwTextGlyphHeight(f, text, &descent)
                                                      : gwTextInkHeight(f, text, &descent);
@@ -88,7 +88,7 @@ void gwWgtPlaceText(gwWgt* w) {
   if (perGlyph && length > 0) x -= f->metrics[static_cast<unsigned char>(text[0])].leftBearing * Scale(f);
   w->textX = floorf(x);
 
-  const bool glyphOwnDescent = (w->style & GW_WSTYLE_GLYPH_HEIGHT) && f->perCharExtents;
+  const bool glyphOwnDescent = (w->style & GW_WSTYLE_GLYPH_HEIGHT) && f->figures.perCharExtents;
   float y;
   if (w->style & GW_WSTYLE_VALIGN_CENTRE) {
     const float l = roundf(boxH - lineHeight - my);

@@ -18,7 +18,7 @@
 // The characters that end a word: " .,:-+*()/".
 extern const char kGwWordDelimiters[];
 
-// ---- Edit state (the widget code calls these through gw/window_hooks.h) --------------------
+// ---- Edit state (the widget code and toolkit shutdown call these) -------------------------
 int gwEditCreate(gwWgt* widget);     // 1, or 0 when memory runs out
 void gwEditRemeasure(gwWgt* widget); // the caption was placed again
 void gwEditFree(gwWgt* widget);

@@ -57,7 +57,7 @@ void EdSync(gwWgt* w) {
   if (e->visibleWidth < 1) e->visibleWidth = 1;
   if (w->font) {
     w->visibleLength = gwTextCountFit(w->font, Text(w) + w->scroll, e->visibleWidth);
-    e->lineHeight = w->font->lineHeight;
+    e->lineHeight = w->font->figures.lineHeight;
   } else {
     w->visibleLength = len - w->scroll;
   }
@@ -68,7 +68,7 @@ void EdSync(gwWgt* w) {
   e->caretYOffset = 0;
   // The text origin in the row's coordinates: the left end of the text line's bottom on
   // screen (text positions count from the box's left and bottom corner on screen).
-  const float descent = w->font ? w->font->descent : 0;
+  const float descent = w->font ? w->font->figures.descent : 0;
   e->originX = GwAxisXLeft(w) ? w->x + w->cellWidth - textX : w->x + textX;
   e->originY = GwAxisYUp(w) ? w->y + textY - descent : w->y + w->cellHeight - (textY - descent);
 }

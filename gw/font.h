@@ -61,15 +61,7 @@ struct gwFont {
   gwWindow* owner;
   int units;
   int firstBuilt, lastBuilt;
-  int firstChar, lastChar;
-  int perCharExtents;
-  float maxAdvance;
-  float lineHeight;
-  float averageWidth;
-  float descent;
-  float glyphHeight;
-  float topBlank;
-  float internalLeading;
+  gwFontMetrics figures;
   float fontHeight;
   // Window-space rows the raster position moves before drawing, for glyph lists that sit
   // off the baseline (the X core font fallback draws one row high).
@@ -104,5 +96,9 @@ void gwFontDrop(gwFont** slot);
 void gwFontRelease(gwFont* font);
 void gwFontReset(gwFont* font);
 
-// Fills the font entries of the window hooks (gw/window_hooks.h); toolkit start-up calls it.
-void gwFontInstallHooks();
+// ---- Owner windows (gw/font_owner.cpp) ------------------------------------------------------
+void gwFontStartUp();                            // default font source at toolkit start-up
+void gwWindowFontSelectDefault(gwWindow* window);  // the window's default font
+// Builds a font whose display lists are missing; 0 = failed (the window then drops its font).
+int gwWindowFontBuildPending(gwWindow* window);
+void gwWindowFontRelease(gwWindow* window);      // releases the window's font

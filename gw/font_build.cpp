@@ -91,17 +91,8 @@ bool gwFontBuildFromGlyphFont(gwFont* font, const gwGlyphFont* g, uint32_t listB
   font->charSet = g->charSet;
   font->firstBuilt = g->firstGlyph;
   font->lastBuilt = g->lastGlyph;
-  font->firstChar = g->firstChar;
-  font->lastChar = g->lastChar;
-  font->perCharExtents = g->perCharExtents;
-  font->maxAdvance = g->maxAdvance;
-  font->lineHeight = g->lineHeight;
-  font->fontHeight = g->lineHeight;
-  font->averageWidth = g->averageWidth;
-  font->descent = g->descent;
-  font->glyphHeight = g->glyphHeight;
-  font->topBlank = g->topBlank;
-  font->internalLeading = g->internalLeading;
+  font->figures = g->figures;
+  font->fontHeight = g->figures.lineHeight;
   font->rasterShiftY = 0;
   font->source = reinterpret_cast<gwFontSource>(g);
   font->units = kFontUnitsPixels;
@@ -171,30 +162,30 @@ bool FontBitmaps(gwFont* font, PlatFontFace* face, int first, int count, uint32_
 
 void TextMetricsToFont(gwFont* font, const PlatTextMetrics* tm, int topBlank) {
   if (tm == nullptr) {
-    font->fontHeight = font->lineHeight = kPlainLineHeight;
-    font->averageWidth = kPlainAverageWidth;
-    font->descent = kPlainDescent;
-    font->internalLeading = 0;
-    font->firstChar = kPlainFirstChar;
-    font->lastChar = kPlainLastChar;
-    font->topBlank = static_cast<float>(topBlank);
+    font->fontHeight = font->figures.lineHeight = kPlainLineHeight;
+    font->figures.averageWidth = kPlainAverageWidth;
+    font->figures.descent = kPlainDescent;
+    font->figures.internalLeading = 0;
+    font->figures.firstChar = kPlainFirstChar;
+    font->figures.lastChar = kPlainLastChar;
+    font->figures.topBlank = static_cast<float>(topBlank);
     return;
   }
-  font->firstChar = tm->firstChar;
-  font->lastChar = tm->lastChar;
-  font->internalLeading = static_cast<float>(tm->internalLeading);
-  font->descent = static_cast<float>(tm->descent);
+  font->figures.firstChar = tm->firstChar;
+  font->figures.lastChar = tm->lastChar;
+  font->figures.internalLeading = static_cast<float>(tm->internalLeading);
+  font->figures.descent = static_cast<float>(tm->descent);
   font->fontHeight = static_cast<float>(tm->height);
-  font->lineHeight = static_cast<float>(tm->height);
+  font->figures.lineHeight = static_cast<float>(tm->height);
   // Rows that every glyph leaves empty at the top are taken off the line height.
   if (tm->externalLeading < topBlank) {
     const int trimmed = tm->height - (topBlank - tm->externalLeading);
     if (trimmed > tm->descent) {
-      font->lineHeight = static_cast<float>(trimmed);
+      font->figures.lineHeight = static_cast<float>(trimmed);
     }
   }
-  font->topBlank = static_cast<float>(topBlank > tm->externalLeading ? topBlank : tm->externalLeading);
-  font->averageWidth = static_cast<float>(tm->aveCharWidth);
+  font->figures.topBlank = static_cast<float>(topBlank > tm->externalLeading ? topBlank : tm->externalLeading);
+  font->figures.averageWidth = static_cast<float>(tm->aveCharWidth);
 }
 
 int DefaultChar(const PlatTextMetrics* tm) {
@@ -232,11 +223,11 @@ bool MetricsFromOutlines(gwFont* font, PlatFontFace* face, int defaultChar) {
   for (int code = font->firstBuilt; code <= font->lastBuilt; code++) {
     font->metrics[code] = metrics[code];
   }
-  font->maxAdvance = maxAdvance;
+  font->figures.maxAdvance = maxAdvance;
   if (tallest > 0) {
-    font->glyphHeight = tallest < font->lineHeight ? static_cast<float>(tallest) : font->lineHeight;
+    font->figures.glyphHeight = tallest < font->figures.lineHeight ? static_cast<float>(tallest) : font->figures.lineHeight;
   }
-  font->perCharExtents = 1;
+  font->figures.perCharExtents = 1;
   return true;
 }
 
@@ -248,11 +239,11 @@ void MetricsFromWidths(gwFont* font, const int* advances, int cellHeight) {
     font->metrics[code] = {advance, 0, 0, static_cast<float>(cellHeight), 0, 0};
     maxAdvance = advance > maxAdvance ? advance : maxAdvance;
   }
-  font->maxAdvance = maxAdvance;
+  font->figures.maxAdvance = maxAdvance;
   if (cellHeight > 0) {
-    font->glyphHeight = cellHeight < font->lineHeight ? static_cast<float>(cellHeight) : font->lineHeight;
+    font->figures.glyphHeight = cellHeight < font->figures.lineHeight ? static_cast<float>(cellHeight) : font->figures.lineHeight;
   }
-  font->perCharExtents = 0;
+  font->figures.perCharExtents = 0;
 }
 
 void FaceAdvances(PlatFontFace* face, const PlatTextMetrics* tm, int* advances, int* cellHeight) {

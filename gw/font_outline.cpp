@@ -143,19 +143,19 @@ bool gwFontBuildOutline(gwFont* font) {
   const bool haveTm = platFontFaceTextMetrics(face, &tm);
   font->firstBuilt = 0;
   font->lastBuilt = kGlyphCount - 1;
-  font->firstChar = haveTm ? tm.firstChar : 32;
-  font->lastChar = haveTm ? tm.lastChar : 255;
-  font->maxAdvance = static_cast<float>(haveTm ? tm.maxCharWidth : 0);
-  font->topBlank = static_cast<float>(haveTm ? tm.externalLeading : 0);
-  font->internalLeading = static_cast<float>(haveTm ? tm.internalLeading : 0);
-  font->averageWidth = static_cast<float>(haveTm ? tm.aveCharWidth : 0);
-  font->descent = static_cast<float>(haveTm ? tm.descent : 0);
-  font->maxAdvance = maxAdvance > font->maxAdvance ? maxAdvance : font->maxAdvance;
-  font->lineHeight = lineHeight;
+  font->figures.firstChar = haveTm ? tm.firstChar : 32;
+  font->figures.lastChar = haveTm ? tm.lastChar : 255;
+  font->figures.maxAdvance = static_cast<float>(haveTm ? tm.maxCharWidth : 0);
+  font->figures.topBlank = static_cast<float>(haveTm ? tm.externalLeading : 0);
+  font->figures.internalLeading = static_cast<float>(haveTm ? tm.internalLeading : 0);
+  font->figures.averageWidth = static_cast<float>(haveTm ? tm.aveCharWidth : 0);
+  font->figures.descent = static_cast<float>(haveTm ? tm.descent : 0);
+  font->figures.maxAdvance = maxAdvance > font->figures.maxAdvance ? maxAdvance : font->figures.maxAdvance;
+  font->figures.lineHeight = lineHeight;
   if (tallest > 0) {
-    font->glyphHeight = tallest < lineHeight ? tallest : lineHeight;
+    font->figures.glyphHeight = tallest < lineHeight ? tallest : lineHeight;
   }
-  font->perCharExtents = 1;
+  font->figures.perCharExtents = 1;
   font->units = kFontUnitsEm;
   font->rasterShiftY = 0;
   font->listBase = base;

@@ -1,11 +1,10 @@
-// font_owner.cpp - fonts and their owner windows: the window state fonts ask about, and the
-// font entries of the window hooks (default source at start-up, the window's default font,
-// building a pending font, releasing the window's font).
+// font_owner.cpp - fonts and their owner windows: the window state fonts ask about, and what
+// the window code and start-up ask of the fonts (default source at start-up, the window's
+// default font, building a pending font, releasing the window's font).
 // Leaves out: anything about widgets' font slots (the widget code holds and drops them).
 #include "gw/font.h"
 #include "gw/font_sys.h"
 #include "gw/glcontext.h"
-#include "gw/toolkit.h"
 #include "gw/window.h"
 
 bool gwFontOwnerHasContext(const gwWindow* window) {
@@ -22,21 +21,10 @@ gwWindow* gwFontCurrentWindow() { return gwCurrentWindow(); }
 
 gwFont** gwFontWindowSlot(gwWindow* window) { return &window->font; }
 
-namespace {
+void gwFontStartUp() { gwSetDefaultFontSource(kFontSourceSmall); }
 
-void FontStartUp() { gwSetDefaultFontSource(kFontSourceSmall); }
+void gwWindowFontSelectDefault(gwWindow* window) { gwWindowSetFont(window, nullptr, kFontTypeBitmap); }
 
-void FontSelectDefault(gwWindow* window) { gwWindowSetFont(window, nullptr, kFontTypeBitmap); }
+int gwWindowFontBuildPending(gwWindow* window) { return gwFontRealize(window->font, 1) != nullptr; }
 
-int FontBuildPending(gwWindow* window) { return gwFontRealize(window->font, 1) != nullptr; }
-
-void FontRelease(gwWindow* window) { gwFontDrop(&window->font); }
-
-}  // namespace
-
-void gwFontInstallHooks() {
-  gwTk.hooks.fontStartUp = FontStartUp;
-  gwTk.hooks.fontSelectDefault = FontSelectDefault;
-  gwTk.hooks.fontBuildPending = FontBuildPending;
-  gwTk.hooks.fontRelease = FontRelease;
-}
+void gwWindowFontRelease(gwWindow* window) { gwFontDrop(&window->font); }

@@ -9,6 +9,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "gw/draw_vertex.h"
+#include "gw/font.h"
 #include "gw/toolkit.h"
 #include "gw/window.h"
 
@@ -216,9 +217,7 @@ int gwGLInitContext(gwWindow* window, PlatWnd hwnd) {
   window->hwnd = hwnd;
   SetFixedState();
   gwGLLogInfo();
-  if (window->font && gwTk.hooks.fontBuildPending && !gwTk.hooks.fontBuildPending(window) &&
-      gwTk.hooks.fontRelease)
-    gwTk.hooks.fontRelease(window);
+  if (window->font && !gwWindowFontBuildPending(window)) gwWindowFontRelease(window);
   gwGLMakeCurrent(window);
   glViewport(0, 0, window->clientWidth, window->clientHeight);
   return 1;

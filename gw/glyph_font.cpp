@@ -18,13 +18,13 @@ int gwGlyphFontValid(const gwGlyphFont* font) {
   }
   const bool ok =
       0 <= font->firstGlyph && font->firstGlyph <= font->lastGlyph && font->lastGlyph < 256 &&
-      0 <= font->firstChar && font->firstChar <= font->lastChar && font->lastChar < 256 &&
-      (font->perCharExtents == 0 || font->perCharExtents == 1) &&
-      InRange(font->maxAdvance, 0, kGlyphFontMaxFigure) &&
-      InRange(font->lineHeight, 0, kGlyphFontMaxFigure) && font->descent >= 0 &&
-      InRange(font->averageWidth, 0, font->maxAdvance) &&
-      InRange(font->glyphHeight, 0, font->lineHeight) &&
-      InRange(font->topBlank, 0, kGlyphFontMaxFigure) &&
-      InRange(font->internalLeading, 0, kGlyphFontMaxFigure);
+      0 <= font->figures.firstChar && font->figures.firstChar <= font->figures.lastChar && font->figures.lastChar < 256 &&
+      (font->figures.perCharExtents == 0 || font->figures.perCharExtents == 1) &&
+      InRange(font->figures.maxAdvance, 0, kGlyphFontMaxFigure) &&
+      InRange(font->figures.lineHeight, 0, kGlyphFontMaxFigure) && font->figures.descent >= 0 &&
+      InRange(font->figures.averageWidth, 0, font->figures.maxAdvance) &&
+      InRange(font->figures.glyphHeight, 0, font->figures.lineHeight) &&
+      InRange(font->figures.topBlank, 0, kGlyphFontMaxFigure) &&
+      InRange(font->figures.internalLeading, 0, kGlyphFontMaxFigure);
   return ok ? 1 : 0;
 }

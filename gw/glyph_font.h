@@ -15,6 +15,21 @@ struct gwGlyphMetrics {
   float bottom;  // ink bottom relative to the baseline, negative below it
 };
 
+// Figures of a whole font, in pixels (or em units for outline fonts): the character range it
+// reports and the line's measures. A built-in font's record carries them and a font built from
+// it takes them over (gw/font.h).
+struct gwFontMetrics {
+  int firstChar, lastChar;  // reported character range
+  int perCharExtents;       // 1 when top and bottom of the per-character metrics are valid
+  float maxAdvance;
+  float lineHeight;
+  float averageWidth;
+  float descent;
+  float glyphHeight;
+  float topBlank;
+  float internalLeading;
+};
+
 // One glyph: rows from the bottom up, (width + 7) / 8 bytes a row, leftmost pixel in the most
 // significant bit, no row padding (what glBitmap reads with alignment 1, MSB first).
 struct gwGlyph {
@@ -33,15 +48,7 @@ struct gwGlyphFont {
   uint32_t tag;
   int charSet;
   int firstGlyph, lastGlyph;
-  int firstChar, lastChar;  // reported character range
-  int perCharExtents;       // 1 when top and bottom of the metrics are valid
-  float maxAdvance;
-  float lineHeight;
-  float averageWidth;
-  float descent;
-  float glyphHeight;
-  float topBlank;
-  float internalLeading;
+  gwFontMetrics figures;
   const gwGlyph* glyphs;  // firstGlyph..lastGlyph
 };
 

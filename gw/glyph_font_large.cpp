@@ -5081,7 +5081,7 @@ const gwGlyph kGlyphs[256] = {
 }  // namespace
 
 const gwGlyphFont gwGlyphFontLarge = {
-    kGlyphFontTag, 204, 0, 255, 32, 255, 0,
-    15, 14, 7, 3, 14, 2, 3,
+    kGlyphFontTag, 204, 0, 255,
+    {32, 255, 0, 15, 14, 7, 3, 14, 2, 3},
     kGlyphs,
 };

@@ -4368,8 +4368,8 @@ const gwGlyph kGlyphs[256] = {
 };
 
 const gwGlyphFont gwGlyphFontSmallRecord = {
-    kGlyphFontTag, 204, 0, 255, 30, 255, 1,
-    11, 11, 5, 2, 9, 2, 2,
+    kGlyphFontTag, 204, 0, 255,
+    {30, 255, 1, 11, 11, 5, 2, 9, 2, 2},
     kGlyphs,
 };
 

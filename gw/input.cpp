@@ -1,7 +1,7 @@
 // input.cpp - the input state, the callback mark, the drawing and coordinate helpers shared by
-// the input files, forgetting widgets and windows, cursors, and the hook installation.
+// the input files, forgetting widgets and windows, cursors, and the start-up step.
 //
-// Index: state | callbacks | drawing | coordinates | forgetting | hooks
+// Index: state | callbacks | drawing | coordinates | forgetting | start-up
 #include <string.h>
 
 #include "Common/clib/cpu.h"
@@ -100,37 +100,14 @@ void gwInputForgetWidget(gwWgt* w) {
   gwEditForget(w);
 }
 
-namespace {
-
-void ForgetWindow(gwWindow* window) {
+void gwInputForgetWindow(gwWindow* window) {
   for (gwWgt** slot : {&gwTk.input.pressed, &gwTk.input.hot, &gwTk.input.focus, &gwTk.input.repeat, &gwTk.input.hotKeyWidget})
     if (*slot && (*slot)->window == window) *slot = nullptr;
   if (gwTk.input.keyWindow == window) gwTk.input.keyWindow = nullptr;
 }
 
-gwWindow* FocusWindow() { return gwTk.input.focus ? gwTk.input.focus->window : nullptr; }
+gwWindow* gwFocusWindow() { return gwTk.input.focus ? gwTk.input.focus->window : nullptr; }
 
-}  // namespace
+// ---- Start-up ------------------------------------------------------------------------------
 
-// ---- Hooks ---------------------------------------------------------------------------------
-
-void gwInputInstallHooks() {
-  gwKeyChooseModifierReader(OsPlatform());
-  gwTk.hooks.pointerDown = gwPointerDown;
-  gwTk.hooks.pointerUp = gwPointerUp;
-  gwTk.hooks.pointerMove = gwPointerMove;
-  gwTk.hooks.pointerWheel = gwPointerWheel;
-  gwTk.hooks.pointerDoubleClick = gwPointerDoubleClick;
-  gwTk.hooks.cancelPress = gwCancelPress;
-  gwTk.hooks.timerTick = gwTimerTick;
-  gwTk.hooks.keyDown = gwKeyDown;
-  gwTk.hooks.keyUp = gwKeyUp;
-  gwTk.hooks.focusWindow = FocusWindow;
-  gwTk.hooks.windowForget = ForgetWindow;
-  gwTk.hooks.widgetForget = gwInputForgetWidget;
-  gwTk.hooks.editCreate = gwEditCreate;
-  gwTk.hooks.editRemeasure = gwEditRemeasure;
-  gwTk.hooks.editFree = gwEditFree;
-  gwTk.hooks.editReset = gwEditReset;
-  gwSliderInstall();
-}
+void gwInputStartUp() { gwKeyChooseModifierReader(OsPlatform()); }

@@ -3,8 +3,7 @@
 // callbacks, auto-repeat, dragging widgets and slider thumbs, the keyboard dispatch to the
 // edited field, the widgets' key handlers and the hot keys.
 //
-// The window procedure (gw/wndproc.cpp) reaches these through gw/window_hooks.h; the entries
-// are filled by gwInputInstallHooks at toolkit start-up. GUI thread only; the input state is
+// The window procedure (gw/wndproc.cpp) calls these. GUI thread only; the input state is
 // plain process-wide data. Text editing is gw/edit.h.
 // Leaves out: the middle button (its release only ends a press like the others).
 #pragma once
@@ -133,5 +132,9 @@ gwWgt* gwHotWidget();
 gwWgt* gwRepeatWidget();
 gwWgt* gwFocusWidget();  // the field being edited
 
-// Fills the input entries of the window hooks; toolkit start-up calls it.
-void gwInputInstallHooks();
+// Forgets a window being freed in every input cache.
+void gwInputForgetWindow(gwWindow* window);
+// The window of the field being edited, or null.
+gwWindow* gwFocusWindow();
+// Chooses the reader of the modifier keys for this platform; toolkit start-up calls it.
+void gwInputStartUp();

@@ -65,5 +65,3 @@ void gwDragStart(gwWgt* widget);
 // Refreshes the hot widget under the pointer after a press in the active window.
 void gwHotRefresh(gwWindow* window);
 void gwSetHot(gwWgt* widget);
-// Slider routines for the theme's handler sets.
-void gwSliderInstall();

@@ -2,21 +2,19 @@
 #include <stdio.h>
 
 #include "Common/clib/common_lib.h"
+#include "gw/edit.h"
 #include "gw/font.h"
 #include "gw/input.h"
 #include "gw/value_text.h"
-#include "gw/widget.h"
 #include "gw/toolkit.h"
+#include "gw/widget.h"
 #include "gw/window_internal.h"
 
 gwApi* gwInit() {
   if (gwTk.api) return gwTk.api;
   if (ClibInit(nullptr) != 0) return nullptr;
-  gwFontInstallHooks();
-  gwTk.hooks.calcRelease = gwValueTextRelease;
-  gwWidgetsInstallHooks();
-  gwInputInstallHooks();
-  if (gwTk.hooks.fontStartUp) gwTk.hooks.fontStartUp();
+  gwInputStartUp();
+  gwFontStartUp();
   if (!platOpen()) {
     // The box's text names no cause; the display and the reason are the line before it (on
     // standard error too: without a display that is where the box goes).
@@ -75,8 +73,8 @@ void gwRun(int32_t mode) {
 
 int gwShutdown() {
   gwWindowFreeAll();
-  if (gwTk.hooks.editReset) gwTk.hooks.editReset();
-  if (gwTk.hooks.calcRelease) gwTk.hooks.calcRelease();
+  gwEditReset();
+  gwValueTextRelease();
   platClose();
   delete gwTk.api;
   gwToolkitReset();

@@ -162,12 +162,3 @@ int gwSliderThumbUpdate(gwWgt* thumb, int phase, intptr_t arg) {
   gwWgt* track = thumb->prevInRow ? thumb->rowHead : nullptr;
   return track && track->updateHook ? track->updateHook(track, phase, arg) : 0;
 }
-
-void gwSliderInstall() {
-  gwKindHandlers* track = gwThemeSliderHandlers(0);
-  gwKindHandlers* thumb = gwThemeSliderHandlers(1);
-  track->filter = gwSliderTrackPress;
-  track->updateHook = gwSliderUpdate;
-  thumb->onDrag = gwSliderThumbDrag;
-  thumb->updateHook = gwSliderThumbUpdate;
-}

@@ -90,13 +90,13 @@ float gwTextInkHeight(const gwFont* font, const char* text, float* descent) {
   if (n == 0) {
     return 0;
   }
-  if (!font->perCharExtents) {
+  if (!font->figures.perCharExtents) {
     float tallest = 0;
     for (int i = 0; i < n; i++) {
       const float h = At(font, text, i).height;
       tallest = h > tallest ? h : tallest;
     }
-    SetOut(descent, font->descent * Scale(font));
+    SetOut(descent, font->figures.descent * Scale(font));
     return tallest;
   }
   float top, bottom, tallest;
@@ -111,9 +111,9 @@ float gwTextGlyphHeight(const gwFont* font, const char* text, float* descent) {
   if (n == 0) {
     return 0;
   }
-  if (!font->perCharExtents) {
-    SetOut(descent, font->descent * Scale(font));
-    return font->glyphHeight * Scale(font);
+  if (!font->figures.perCharExtents) {
+    SetOut(descent, font->figures.descent * Scale(font));
+    return font->figures.glyphHeight * Scale(font);
   }
   float top, bottom, tallest;
   Extents(font, text, n, &top, &bottom, &tallest);
@@ -123,7 +123,7 @@ float gwTextGlyphHeight(const gwFont* font, const char* text, float* descent) {
 
 float gwTextLowest(const gwFont* font, const char* text) {
   const int n = Length(font, text);
-  if (n == 0 || !font->perCharExtents) {
+  if (n == 0 || !font->figures.perCharExtents) {
     return 0;
   }
   float top, bottom, tallest;
@@ -136,7 +136,7 @@ float gwTextMinAdvance(const gwFont* font, const char* text) {
   if (n == 0) {
     return 0;
   }
-  float least = font->maxAdvance * Scale(font);
+  float least = font->figures.maxAdvance * Scale(font);
   for (int i = 0; i < n; i++) {
     const float a = At(font, text, i).advance;
     least = a < least ? a : least;

@@ -4,6 +4,7 @@
 // Sections: sizes - input blocks and handlers - kind records - window colours - look-up.
 #include "gw/theme.h"
 
+#include "gw/input.h"
 #include "gw/kinds.h"
 #include "gw/render.h"
 
@@ -43,9 +44,10 @@ constexpr gwInputBlock kInteractive = {0, 1, 1, 1, 1, 1, 0};
 constexpr gwInputBlock kThumbH = {GW_EVENT_DRAG_X, 1, 1, 1, 1, 1, 0};
 constexpr gwInputBlock kThumbV = {GW_EVENT_DRAG_Y, 1, 1, 1, 1, 1, 0};
 
-gwKindHandlers gHandlersField = {GW_CURSOR_IBEAM, GW_CURSOR_IBEAM, nullptr, nullptr, nullptr};
-gwKindHandlers gHandlersTrack = {};
-gwKindHandlers gHandlersThumb = {};
+constexpr gwKindHandlers kHandlersField = {GW_CURSOR_IBEAM, GW_CURSOR_IBEAM, nullptr, nullptr, nullptr};
+// The slider routines of the input module (gw/slider.cpp).
+constexpr gwKindHandlers kHandlersTrack = {0, 0, gwSliderTrackPress, nullptr, gwSliderUpdate};
+constexpr gwKindHandlers kHandlersThumb = {0, 0, nullptr, gwSliderThumbDrag, gwSliderThumbUpdate};
 
 // ---- Kind records --------------------------------------------------------------------------
 
@@ -75,15 +77,15 @@ constexpr gwKindDef Styled(gwKindDef k, uint32_t style) {
   return k;
 }
 
-constexpr gwKindDef kThumbRecordV = Kind(0, kPress, &kSizeThumbV, kButton, &kThumbV, gwWgtDrawThumbV, &gHandlersThumb);
-constexpr gwKindDef kThumbRecordH = Kind(0, kPress, &kSizeThumbH, kButton, &kThumbH, gwWgtDrawThumbH, &gHandlersThumb);
+constexpr gwKindDef kThumbRecordV = Kind(0, kPress, &kSizeThumbV, kButton, &kThumbV, gwWgtDrawThumbV, &kHandlersThumb);
+constexpr gwKindDef kThumbRecordH = Kind(0, kPress, &kSizeThumbH, kButton, &kThumbH, gwWgtDrawThumbH, &kHandlersThumb);
 
 const gwKindDef kKinds[] = {
     Kind(GW_KIND_TOGGLE_BOX, GW_FLAG_ACTION_ON_PRESS | GW_FLAG_STICKY, &kSizeToggleBox, kBody, nullptr, gwWgtDrawToggleBox),
     Kind(GW_KIND_LABEL, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawLabel),
     Kind(GW_KIND_TEXT, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawTextBox),
     Kind(GW_KIND_COLOR_LABEL, kPress, &kSizeLabel, kText, nullptr, gwWgtDrawColorLabel),
-    Styled(Kind(GW_KIND_FIELD, kPress, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &gHandlersField), kFieldStyle),
+    Styled(Kind(GW_KIND_FIELD, kPress, &kSizeField, kField, &kInteractive, gwWgtDrawValueField, &kHandlersField), kFieldStyle),
     Kind(GW_KIND_PANEL_DARK, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelDark),
     Kind(GW_KIND_PANEL_FLAT, kPress, &kSizeAuto, kBody, nullptr, gwWgtDrawPanelFlat),
     Kind(GW_KIND_HEADER, kPress, &kSizeHeaderRow, kBody, nullptr, gwWgtDrawHeaderV),
@@ -114,12 +116,12 @@ const gwKindDef kKinds[] = {
     Kind(GW_KIND_BAR_TOGGLE_MARKED, kSwitch, &kSizeMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
     Kind(GW_KIND_BAR_TOGGLE_WIDE_MARKED, kSwitch, &kSizeWideMarked, kButton, &kInteractive, gwWgtDrawBarToggle),
     Kind(GW_KIND_BAR_TOGGLE, kSwitch, &kSizeButton, kButton, &kInteractive, gwWgtDrawBarToggle),
-    Kind(GW_KIND_SLIDER_V, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
-    Kind(GW_KIND_SLIDER_V_2, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
-    Kind(GW_KIND_SLIDER_V_3, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &gHandlersTrack, &kThumbRecordV),
-    Kind(GW_KIND_SLIDER_H, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
-    Kind(GW_KIND_SLIDER_H_2, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
-    Kind(GW_KIND_SLIDER_H_3, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &gHandlersTrack, &kThumbRecordH),
+    Kind(GW_KIND_SLIDER_V, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &kHandlersTrack, &kThumbRecordV),
+    Kind(GW_KIND_SLIDER_V_2, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &kHandlersTrack, &kThumbRecordV),
+    Kind(GW_KIND_SLIDER_V_3, kPress, &kSizeTrackV, kBody, &kInteractive, gwWgtDrawSliderV, &kHandlersTrack, &kThumbRecordV),
+    Kind(GW_KIND_SLIDER_H, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &kHandlersTrack, &kThumbRecordH),
+    Kind(GW_KIND_SLIDER_H_2, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &kHandlersTrack, &kThumbRecordH),
+    Kind(GW_KIND_SLIDER_H_3, kPress, &kSizeTrackH, kBody, &kInteractive, gwWgtDrawSliderH, &kHandlersTrack, &kThumbRecordH),
 };
 
 struct KindIndex {
@@ -157,8 +159,6 @@ const gwKindDef* gwThemeKind(const gwTheme* theme, int32_t kind) {
   if (!theme || kind < 0 || kind >= theme->kindCount) return nullptr;
   return theme->kinds[kind];
 }
-
-gwKindHandlers* gwThemeSliderHandlers(int thumb) { return thumb ? &gHandlersThumb : &gHandlersTrack; }
 
 void gwThemeApply(gwWindow* window) {
   const gwTheme* theme = gwThemeDefault();

@@ -27,10 +27,6 @@ const gwTheme* gwThemeDefault();
 // The theme's record of a kind, or null.
 const gwKindDef* gwThemeKind(const gwTheme* theme, int32_t kind);
 
-// Handler sets of the slider kinds (track: thumb 0, thumb: 1), which the input module fills
-// with its slider routines.
-gwKindHandlers* gwThemeSliderHandlers(int thumb);
-
 // Window set-up from the theme: offsets and palette copied, scheme and shade-set bases unset,
 // background painter installed with the palette's window colour (slot 15).
 void gwThemeApply(gwWindow* window);

@@ -1,11 +1,11 @@
 // toolkit.h - the toolkit's state: one record for everything the toolkit keeps between calls
-// (windows, the module hooks, pointer and key state, the edit buffer, widget bookkeeping, the
-// default font, GL log flags, the evaluator). gwShutdown releases what the record owns and
-// then resets it as a whole (gwToolkitReset), so a toolkit started again starts clean: no
-// window, widget or font address of the last session survives into the next.
+// (windows, pointer and key state, the edit buffer, widget bookkeeping, the default font, GL
+// log flags, the evaluator). gwShutdown releases what the record owns and then resets it as a
+// whole (gwToolkitReset), so a toolkit started again starts clean: no window, widget or font
+// address of the last session survives into the next.
 //
-// The call tables that tests override (gwGLSys, gwFontSys, gwInputSys) are not state and stay
-// outside. Toolkit files only; other modules use the gw/*.h interfaces.
+// The call tables that tests override (gwGLSys, gwFontSys, gwInputSys, gwWindowSys) are not
+// state and stay outside. Toolkit files only; other modules use the gw/*.h interfaces.
 #pragma once
 
 #include <stdint.h>
@@ -19,7 +19,6 @@
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/text_draw.h"
-#include "gw/window_hooks.h"
 
 struct gwTheme;
 
@@ -92,7 +91,6 @@ struct gwToolkit {
   std::atomic<gwNotifyHook> notifyHook{nullptr};
 
   // ---- Modules ----
-  gwWindowHooks hooks = {};           // filled by each module when gwInit starts it
   // Mouse button state kept by the window procedure for the input handlers: 0 none, 1 left
   // down, 5 right down, 2 after a left double click, 6 after a right double click.
   int32_t buttonState = 0;

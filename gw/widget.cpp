@@ -10,6 +10,7 @@
 
 #include "Common/clib/aligned_alloc.h"
 #include "Common/clib/common_lib.h"
+#include "gw/edit.h"
 #include "gw/font.h"
 #include "gw/kinds.h"
 #include "gw/layout.h"
@@ -421,7 +422,7 @@ gwWgt* gwWgtCreate(gwWindow* window, gwWgt* parent, const gwWgtBuild& b, uint32_
   w->originY = w->y;
   w->x += floorf(d.dx);
   w->y += floorf(d.dy);
-  if ((w->style & GW_WSTYLE_EDITABLE) && gwTk.hooks.editCreate && gwTk.hooks.editCreate(w) && w->text) w->interactive = 1;
+  if ((w->style & GW_WSTYLE_EDITABLE) && gwEditCreate(w) && w->text) w->interactive = 1;
   w->updateHook(w, 0, 0);
   w->drawX = w->x;
   w->drawY = w->y;
@@ -521,7 +522,7 @@ gwWgt* gWgtAdd(gwWindow* window, gwWgt* parent, const gwWgtDesc* desc, uint32_t 
 
 void gwWgtFree(gwWgt* w) {
   if (!w || !gwTk.widgets.live.count(w)) return;
-  if (gwTk.hooks.widgetForget) gwTk.hooks.widgetForget(w);
+  gwInputForgetWidget(w);
   if (gwTk.widgets.lastAdded == w) gwTk.widgets.lastAdded = nullptr;
   if (w->childLayout) gwLayoutFree(w->childLayout, 1);
   w->childLayout = nullptr;
@@ -530,7 +531,7 @@ void gwWgtFree(gwWgt* w) {
     w->formatRelease(reinterpret_cast<void*>(w->userWord));
   gwFontDrop(&w->font);
   xstrReset(&w->text);
-  if (w->editState && gwTk.hooks.editFree) gwTk.hooks.editFree(w);
+  if (w->editState) gwEditFree(w);
   gwTk.widgets.live.erase(w);
   w->tag = 0;
   AlignedFree(w);

@@ -9,7 +9,7 @@
 // then attach callbacks and hot keys to the widget just added. Widgets live until their
 // window is freed. GUI thread only.
 // Leaves out: captions set after creation and value fields, pointer and keyboard handling and
-// text editing (the input module fills the edit entries of gw/window_hooks.h).
+// text editing (gw/input.h, gw/edit.h).
 #pragma once
 
 #include <stdint.h>
@@ -368,7 +368,14 @@ gwWgt* gwWgtLastAdded();
 // The toolkit's current font for gWgtAdd (not counted).
 gwFont* gwCurrentFont();
 
-// Fills the widget entries of the window hooks (gw/window_hooks.h); toolkit start-up calls it.
-void gwWidgetsInstallHooks();
+// The widgets' part of a window's life, called by the window code (gw/window.cpp): the layout
+// root (0 = failed), the insertion state (0 = failed), re-measuring the widgets and finishing
+// the layouts before showing, and freeing the widgets with their hot keys.
+int gwWindowLayoutCreate(gwWindow* window);
+void gwWindowLayoutFinish(gwWindow* window);
+void gwWindowLayoutFree(gwWindow* window);
+int gwWindowInsertionReset(gwWindow* window);
+void gwWindowInsertionFree(gwWindow* window);
+void gwWindowWidgetsFree(gwWindow* window);
 // Number of live widgets (all windows).
 int gwWgtLiveCount();

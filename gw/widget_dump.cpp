@@ -8,19 +8,19 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "gw/gw.h"
 #include "gw/widget.h"
 #include "plat/cp1251.h"
+#include "plat/signal_waiter.h"
 
 namespace {
 
 constexpr char kDumpEnv[] = "TORVIK_WIDGET_DUMP";
 
 std::string gPath;
-std::thread gWaiter;
-std::atomic<bool> gStop{false};
+constexpr int kDumpSignal = SIGUSR1;
+PlatSignalWaiter gWaiter;
 std::atomic<PlatWnd> gTarget{nullptr};
 
 std::string Quoted(const char* text) {
@@ -68,23 +68,10 @@ void WriteFile(int) {
   if (fclose(out) == 0) rename(temp.c_str(), gPath.c_str());
 }
 
-sigset_t DumpSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGUSR1);
-  return set;
-}
-
-void Wait() {
-  const sigset_t set = DumpSignal();
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&set, &signal) != 0) continue;
-    if (gStop.load()) return;
-    if (PlatWnd hwnd = gTarget.load()) {
-      gwSetOneShotHook(WriteFile);
-      platPostMessage(hwnd, GW_MSG_ONESHOT, 0, 0);
-    }
+void OnSignal(int) {
+  if (PlatWnd hwnd = gTarget.load()) {
+    gwSetOneShotHook(WriteFile);
+    platPostMessage(hwnd, GW_MSG_ONESHOT, 0, 0);
   }
 }
 
@@ -93,7 +80,7 @@ void Wait() {
 [[maybe_unused]] const int gSignalBlocked = [] {
   const char* path = getenv(kDumpEnv);
   if (!path || !*path) return 0;
-  const sigset_t set = DumpSignal();
+  const sigset_t set = platSignalSet(&kDumpSignal, 1);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   return 1;
 }();
@@ -109,18 +96,14 @@ void gwWidgetDumpWrite(FILE* out) {
 
 void gwWidgetDumpStart() {
   const char* path = getenv(kDumpEnv);
-  if (!path || !*path || gWaiter.joinable()) return;
+  if (!path || !*path || platSignalWaiterRunning(&gWaiter)) return;
   gPath = path;
-  gStop.store(false);
-  gWaiter = std::thread(Wait);
+  platSignalWaiterStart(&gWaiter, &kDumpSignal, 1, OnSignal);
 }
 
 void gwWidgetDumpTarget(PlatWnd hwnd) { gTarget.store(hwnd); }
 
 void gwWidgetDumpStop() {
-  if (!gWaiter.joinable()) return;
   gTarget.store(nullptr);
-  gStop.store(true);
-  pthread_kill(gWaiter.native_handle(), SIGUSR1);
-  gWaiter.join();
+  platSignalWaiterStop(&gWaiter);
 }

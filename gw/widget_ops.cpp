@@ -1,13 +1,13 @@
 // widget_ops.cpp - what application code does to widgets after adding them, and the widget
 // module's part of the window life: insertion state and its helpers, callbacks, hot keys,
-// colours, moving, the toggle-box action, re-measuring when a window is shown, freeing a
-// window's widgets, and the window hooks the module fills.
+// colours, moving, the toggle-box action, the layout root, re-measuring when a window is
+// shown, freeing a window's widgets.
 //
-// Sections: insertion state - callbacks and hot keys - colours and moving - window life -
-// hooks.
+// Sections: insertion state - callbacks and hot keys - colours and moving - window life.
 #include <new>
 
 #include "Common/clib/common_lib.h"
+#include "gw/edit.h"
 #include "gw/font.h"
 #include "gw/layout.h"
 #include "gw/list.h"
@@ -64,9 +64,7 @@ void gwWgtMasks(gwWindow* window, uint32_t* orMask, uint32_t* clearMask) {
   *clearMask = own ? window->insertion->clearMask : gwTk.widgets.clearMask;
 }
 
-namespace {
-
-int InsertionReset(gwWindow* w) {
+int gwWindowInsertionReset(gwWindow* w) {
   if (!w->insertion) {
     w->insertion = new (std::nothrow) gwInsertion{};
     if (!w->insertion) {
@@ -79,12 +77,10 @@ int InsertionReset(gwWindow* w) {
   return 1;
 }
 
-void InsertionFree(gwWindow* w) {
+void gwWindowInsertionFree(gwWindow* w) {
   delete w->insertion;
   w->insertion = nullptr;
 }
-
-}  // namespace
 
 // ---- Callbacks and hot keys ----------------------------------------------------------------
 
@@ -196,7 +192,7 @@ void ForEachWidget(gwWindow* w, void (*fn)(gwWgt*)) {
 
 void Remeasure(gwWgt* w) {
   gwWgtPlaceText(w);
-  if (w->editState && gwTk.hooks.editRemeasure) gwTk.hooks.editRemeasure(w);
+  if (w->editState) gwEditRemeasure(w);
   if (w->updateHook) w->updateHook(w, 1, 0);
 }
 
@@ -204,13 +200,15 @@ void FinishChildLayout(gwWgt* w) {
   if (w->childLayout) gwLayoutFinish(w->childLayout);
 }
 
-void LayoutFinish(gwWindow* w) {
+}  // namespace
+
+void gwWindowLayoutFinish(gwWindow* w) {
   ForEachWidget(w, Remeasure);
   ForEachWidget(w, FinishChildLayout);
   if (w->layoutRoot) gwLayoutFinish(w->layoutRoot);
 }
 
-void WidgetsFree(gwWindow* w) {
+void gwWindowWidgetsFree(gwWindow* w) {
   // The window's fonts go with it: gWgtAdd must not find one of them as its current font.
   if (gwFont* current = gwCurrentFont(); current && current->owner == w) gwSetCurrentFont(nullptr);
   ForEachWidget(w, gwWgtFree);
@@ -220,7 +218,7 @@ void WidgetsFree(gwWindow* w) {
   gwListFree(&w->redrawQueue);
 }
 
-int LayoutCreate(gwWindow* w) {
+int gwWindowLayoutCreate(gwWindow* w) {
   if (w->layoutRoot) return 1;
   w->layoutRoot = __layoutCreate(w, 0, 0);
   return w->layoutRoot != nullptr;
@@ -228,32 +226,7 @@ int LayoutCreate(gwWindow* w) {
 
 // After showing a static window, groups that panels use stay; when the window is freed its
 // widgets are already gone and everything goes.
-void LayoutFree(gwWindow* w) {
+void gwWindowLayoutFree(gwWindow* w) {
   if (w->layoutRoot && gwLayoutFree(w->layoutRoot, w->widgetsHead == nullptr)) w->layoutRoot = nullptr;
 }
 
-void FirstWindowShades(gwWindow* w) {
-  gwShadeSetBase(w, 0x045A6262);
-}
-
-uint32_t ResolveColor(gwWindow* w, uint32_t word) { return gwWindowResolveColor(w, word); }
-
-}  // namespace
-
-// ---- Hooks ---------------------------------------------------------------------------------
-
-void gwWidgetsInstallHooks() {
-  gwTk.hooks.layoutCreate = LayoutCreate;
-  gwTk.hooks.layoutFinish = LayoutFinish;
-  gwTk.hooks.layoutExtent = gwWindowExtent;
-  gwTk.hooks.layoutFree = LayoutFree;
-  gwTk.hooks.insertionReset = [](gwWindow* w) { InsertionReset(w); };
-  gwTk.hooks.insertionFree = InsertionFree;
-  gwTk.hooks.widgetsFree = WidgetsFree;
-  gwTk.hooks.drawRows = gwWindowDrawRows;
-  gwTk.hooks.themeApply = gwThemeApply;
-  gwTk.hooks.themeBackground = gwDrawWindowBackground;
-  gwTk.hooks.firstWindowShades = FirstWindowShades;
-  gwTk.hooks.schemeSetColor = gwWindowSetSchemeColor;
-  gwTk.hooks.resolveColor = ResolveColor;
-}

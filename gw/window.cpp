@@ -11,7 +11,13 @@
 
 #include "Common/clib/common_lib.h"
 
+#include "gw/layout.h"
+#include "gw/redraw.h"
+#include "gw/render.h"
+#include "gw/theme.h"
 #include "gw/toolkit.h"
+#include "gw/widget.h"
+#include "gw/window_calls.h"
 #include "gw/window_internal.h"
 
 // ---- Globals -------------------------------------------------------------------------------
@@ -28,7 +34,19 @@ void gwRefreshScreenSize() {
   gwTk.screenHeight = platScreenHeight();
 }
 
+const gwWindowSysCalls kGwWindowSysDefault = {
+    .layoutExtent = gwWindowExtent,
+    .timerTick = gwTimerTick,
+};
+
+gwWindowSysCalls gwWindowSys = kGwWindowSysDefault;
+
+void gwWindowSysRestore() { gwWindowSys = kGwWindowSysDefault; }
+
 namespace {
+
+// The shade set of the very first window the toolkit makes.
+constexpr uint32_t kFirstWindowShades = 0x045A6262;
 
 // ---- Tree and lookup -----------------------------------------------------------------------
 
@@ -264,11 +282,11 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
   gwTk.live.insert(w);
   const bool firstEver = gwTk.first == nullptr;
   Link(w, owner);
-  if (firstEver && gwTk.hooks.firstWindowShades) gwTk.hooks.firstWindowShades(w);
+  if (firstEver) gwShadeSetBase(w, kFirstWindowShades);
   gwTk.current = w;
-  if (gwTk.hooks.themeApply) gwTk.hooks.themeApply(w);
-  if (gwTk.hooks.layoutCreate) gwTk.hooks.layoutCreate(w);
-  if (gwTk.hooks.insertionReset) gwTk.hooks.insertionReset(w);
+  gwThemeApply(w);
+  gwWindowLayoutCreate(w);
+  gwWindowInsertionReset(w);
   w->userData = userData;
   gwWindowCreatePlatform(w, nullptr);
   return w;
@@ -281,16 +299,16 @@ int gwWindowShow(gwWindow* window, const char* title, uint32_t style) {
   if (!w) return 0;
   if (!w->hwnd && (style & GW_STYLE_CREATE_NOW)) {
     if (style & ~GW_STYLE_CREATE_NOW) w->style = style & ~GW_STYLE_CREATE_NOW;
-    if (!(w->style & GW_STYLE_STATIC_LAYOUT) && gwTk.hooks.layoutCreate) gwTk.hooks.layoutCreate(w);
-    if (!(w->style & GW_STYLE_NO_INSERTION) && gwTk.hooks.insertionReset) gwTk.hooks.insertionReset(w);
+    if (!(w->style & GW_STYLE_STATIC_LAYOUT)) gwWindowLayoutCreate(w);
+    if (!(w->style & GW_STYLE_NO_INSERTION)) gwWindowInsertionReset(w);
     if (!gwWindowCreatePlatform(w, title)) return 0;
   }
   if (!w->hwnd) return 0;
-  if (gwTk.hooks.layoutFinish) gwTk.hooks.layoutFinish(w);
+  gwWindowLayoutFinish(w);
   // Every top-level window fits, owned ones too; only child windows (owner set) keep their size.
   if ((w->style & GW_STYLE_FIT) && !w->owner) gwWindowFitContent(w, 0);
-  if ((w->style & GW_STYLE_STATIC_LAYOUT) && gwTk.hooks.layoutFree) gwTk.hooks.layoutFree(w);
-  if ((w->style & GW_STYLE_NO_INSERTION) && gwTk.hooks.insertionFree) gwTk.hooks.insertionFree(w);
+  if (w->style & GW_STYLE_STATIC_LAYOUT) gwWindowLayoutFree(w);
+  if (w->style & GW_STYLE_NO_INSERTION) gwWindowInsertionFree(w);
   if (title) gwWindowSetTitle(w, title);
   if ((style | w->style) & GW_STYLE_SHOWN) gwWindowShowHide(w, 1);
   return 1;
@@ -370,7 +388,7 @@ int gwWindowResize(gwWindow* window, int32_t cw, int32_t ch, const int* position
 void gwWindowFitContent(gwWindow* window, int visibleOnly) {
   gwWindow* w = gwWindowValid(window);
   int32_t width = 0, height = 0;
-  if (!w || !gwTk.hooks.layoutExtent || !gwTk.hooks.layoutExtent(w, visibleOnly, &width, &height)) return;
+  if (!w || !gwWindowSys.layoutExtent(w, visibleOnly, &width, &height)) return;
   width += 3;
   height += 3;
   if (width <= 96) width = 100;
@@ -416,7 +434,7 @@ uint32_t ApplyRelative(uint32_t base, uint32_t word) {
 uint32_t gwWindowSetBackground(gwWindow* window, gwWindowFn backgroundFn, uint32_t word) {
   gwWindow* w = window ? gwWindowValid(window) : gwWindowValid(gwTk.current);
   if (!w) return 0;
-  w->backgroundFn = backgroundFn ? backgroundFn : gwTk.hooks.themeBackground;
+  w->backgroundFn = backgroundFn ? backgroundFn : gwDrawWindowBackground;
   w->drawBackground = w->backgroundFn ? GuardedBackground : nullptr;
   const uint32_t shade = (word >> 24) & 0xF;
   const uint32_t paletteSlot = word >> 28;
@@ -426,7 +444,7 @@ uint32_t gwWindowSetBackground(gwWindow* window, gwWindowFn backgroundFn, uint32
   else if (paletteSlot != 0) color = (w->palette[paletteSlot - 1] & 0x007F7F7F) | (word & 0x0F000000);
   else color = word;
   gwTk.defaultBackground = (gwTk.defaultBackground & 0xFF000000) | (color & 0x007F7F7F);
-  if (gwTk.hooks.schemeSetColor) gwTk.hooks.schemeSetColor(w, color);
+  gwWindowSetSchemeColor(w, color);
   return color;
 }
 
@@ -494,12 +512,12 @@ void gwWindowFree(gwWindow* window) {
   if (gwTk.current == w) gwTk.current = nullptr;
   if (gwTk.timerPoll == w) gwTimerStop(kGwTimerPoll);
   if (gwTk.timerCaret == w) gwTimerStop(kGwTimerCaret);
-  if (gwTk.hooks.windowForget) gwTk.hooks.windowForget(w);
+  gwInputForgetWindow(w);
   if (w->onDestroy) w->onDestroy(w, w->userData);
-  if (gwTk.hooks.insertionFree) gwTk.hooks.insertionFree(w);
-  if (gwTk.hooks.widgetsFree) gwTk.hooks.widgetsFree(w);
-  if (gwTk.hooks.layoutFree) gwTk.hooks.layoutFree(w);
-  if (gwTk.hooks.fontRelease) gwTk.hooks.fontRelease(w);
+  gwWindowInsertionFree(w);
+  gwWindowWidgetsFree(w);
+  gwWindowLayoutFree(w);
+  gwWindowFontRelease(w);
   if (w->hPalette) platDeletePalette(w->hPalette);
   gwGLDeleteContext(w);
   PlatWnd hwnd = w->hwnd;
@@ -545,5 +563,5 @@ void gwWindowDraw(gwWindow* window) {
   w->redrawState = 0;
   if (w->drawBackground) w->drawBackground(w);
   else glClear(GL_COLOR_BUFFER_BIT);
-  if (gwTk.hooks.drawRows) gwTk.hooks.drawRows(w);
+  gwWindowDrawRows(w);
 }

@@ -4,7 +4,7 @@
 // client area is drawn with OpenGL (gw/glcontext.h).
 //
 // The record keeps every field that widgets, layout, redraw queue, input, rendering, fonts
-// and text editing use; those modules reach the window code through gw/window_hooks.h.
+// and text editing use; the window code calls those modules directly.
 // All of it belongs to the GUI thread; other threads use the private messages (gw/gw.h).
 // Leaves out: child windows inside their owner's area (a child window, style 0x40, is a
 // separate platform window kept above its owner; no window of this program uses one), and
@@ -158,3 +158,14 @@ void gwSetCurrentWindow(gwWindow* window);
 PlatCursor gwStandardCursor(int index);  // 0 arrow, 1 I-beam, 2 cross, 3 up arrow
 int gwScreenWidth();
 int gwScreenHeight();
+
+// Timer ids and intervals of the two toolkit timers.
+enum : uintptr_t { kGwTimerPoll = 1, kGwTimerCaret = 3 };
+// Timer ids from here on belong to the window that set them: they go to its onTimer.
+constexpr uintptr_t kGwTimerWindowFirst = 16;
+constexpr uint32_t kGwTimerPollMs = 100;
+constexpr uint32_t kGwTimerCaretMs = 500;
+// Holders of the two timers (null = not running).
+gwWindow* gwTimerHolder(uintptr_t timerId);
+void gwTimerStart(gwWindow* window, uintptr_t timerId);
+void gwTimerStop(uintptr_t timerId);

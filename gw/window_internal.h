@@ -1,5 +1,5 @@
 // window_internal.h - what the window files share (gw/window.cpp, gw/wndproc.cpp,
-// gw/run.cpp); not for other modules, which use gw/window.h and gw/window_hooks.h.
+// gw/run.cpp); not for other modules, which use gw/window.h.
 #pragma once
 
 #include "gw/gw.h"

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "gw/toolkit.h"
+#include "gw/window_calls.h"
 #include "gw/window_internal.h"
 
 // ---- Timers --------------------------------------------------------------------------------
@@ -89,7 +90,7 @@ intptr_t OnCreate(PlatWnd hwnd, intptr_t lParam) {
     w->hdc = nullptr;
     return 1;
   }
-  if (gwTk.hooks.fontSelectDefault) gwTk.hooks.fontSelectDefault(w);
+  gwWindowFontSelectDefault(w);
   glViewport(0, 0, w->clientWidth, w->clientHeight);
   w->cursor = w->defaultCursor = gwTk.cursors[0];
   return 0;
@@ -128,7 +129,7 @@ void OnClose(gwWindow* w) {
     gwWindow* caretTo = nullptr;
     if (gwTk.timerCaret == w) {
       gwTimerStop(kGwTimerCaret);
-      gwWindow* focus = gwTk.hooks.focusWindow ? gwTk.hooks.focusWindow() : nullptr;
+      gwWindow* focus = gwFocusWindow();
       if (focus && focus != w && !(focus->state & GW_STATE_CLOSING)) {
         gwTimerStart(focus, kGwTimerCaret);
         caretTo = focus;
@@ -221,7 +222,7 @@ void OnPaint(gwWindow* w, PlatWnd hwnd) {
 
 void OnDoubleClick(gwWindow* w, PlatWnd hwnd, uint32_t message, intptr_t lParam) {
   gwTk.buttonState = message == WM_LBUTTONDBLCLK ? 2 : 6;
-  gwWgt* hit = gwTk.hooks.pointerDoubleClick ? gwTk.hooks.pointerDoubleClick(w, lParam) : nullptr;
+  gwWgt* hit = gwPointerDoubleClick(w, lParam);
   if (hit || !gwWindowValid(w) || !(w->style & GW_STYLE_DBLCLICK_MAXIMISE)) return;
   platShowWindow(hwnd, platIsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
 }
@@ -260,7 +261,7 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       break;
     case WM_CANCELMODE:
       gwTk.buttonState = 0;
-      if (gwTk.hooks.cancelPress) gwTk.hooks.cancelPress(hwnd);
+      gwCancelPress(hwnd);
       break;
     case WM_SETCURSOR:
       if ((lParam & 0xFFFF) != HTCLIENT) break;
@@ -279,11 +280,11 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (gwTk.hooks.keyDown) gwTk.hooks.keyDown(hwnd, wParam, lParam);
+      gwKeyDown(hwnd, wParam, lParam);
       return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      if (gwTk.hooks.keyUp) gwTk.hooks.keyUp(hwnd, wParam, lParam);
+      gwKeyUp(hwnd, wParam, lParam);
       return 0;
     case WM_SYSCOMMAND:
       OnSysCommand(w, wParam);
@@ -292,19 +293,19 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       if (Quitting()) return 0;
       if (wParam >= kGwTimerWindowFirst) {
         if (w->onTimer) w->onTimer(w, wParam);
-      } else if (gwTk.hooks.timerTick) {
-        gwTk.hooks.timerTick(hwnd, wParam);
+      } else {
+        gwWindowSys.timerTick(hwnd, wParam);
       }
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       gwTk.buttonState = message == WM_LBUTTONDOWN ? 1 : 5;
-      if (gwTk.hooks.pointerDown && !gwTk.hooks.pointerDown(hwnd, lParam)) return 0;
+      if (!gwPointerDown(hwnd, lParam)) return 0;
       break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-      const int pass = gwTk.hooks.pointerUp ? gwTk.hooks.pointerUp(hwnd, lParam) : 1;
+      const int pass = gwPointerUp(hwnd, lParam);
       gwTk.buttonState = 0;
       if (!pass) return 0;
       break;
@@ -314,10 +315,10 @@ intptr_t gwWindowProc(PlatWnd hwnd, uint32_t message, uintptr_t wParam, intptr_t
       OnDoubleClick(w, hwnd, message, lParam);
       return 0;
     case WM_MOUSEMOVE:
-      if (gwTk.hooks.pointerMove && !gwTk.hooks.pointerMove(hwnd, lParam)) return 0;
+      if (!gwPointerMove(hwnd, lParam)) return 0;
       break;
     case WM_MOUSEWHEEL:
-      if (gwTk.hooks.pointerWheel && !gwTk.hooks.pointerWheel(hwnd, wParam)) return 0;
+      if (!gwPointerWheel(hwnd, wParam)) return 0;
       break;
     case WM_ENTERSIZEMOVE:
       w->state |= GW_STATE_SIZE_MOVE;

@@ -3,11 +3,9 @@
 
 #include <time.h>
 
-#include <atomic>
+#include "plat/plat_state.h"
 
 namespace {
-
-std::atomic<uint32_t> gTestOffsetMs{0};
 
 uint64_t ClockNs(clockid_t clock) {
   timespec ts;
@@ -19,11 +17,11 @@ uint64_t ClockNs(clockid_t clock) {
 
 uint32_t platTimeGetTime() {
   return static_cast<uint32_t>(ClockNs(CLOCK_MONOTONIC) / 1000000u) +
-         gTestOffsetMs.load(std::memory_order_relaxed);
+         Plat().clockOffsetMs.load(std::memory_order_relaxed);
 }
 
 uint64_t platMicroseconds() { return ClockNs(CLOCK_MONOTONIC) / 1000u; }
 
 uint64_t platWallMicroseconds() { return ClockNs(CLOCK_REALTIME) / 1000u; }
 
-void platClockTestSetOffset(uint32_t offsetMs) { gTestOffsetMs.store(offsetMs); }
+void platClockTestSetOffset(uint32_t offsetMs) { Plat().clockOffsetMs.store(offsetMs); }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "plat/plat_state.h"
 #include "plat/plat_sys.h"
 
 namespace {
@@ -21,15 +22,6 @@ namespace {
 const char kRuntimeDirEnv[] = "XDG_RUNTIME_DIR";
 const char kFallbackDir[] = "/tmp";
 const char kLockPrefix[] = "torvik-";
-
-struct InstanceLock {
-  std::mutex lock;
-  int fd = -1;
-  pid_t owner = 0;  // a forked child inherits fd but not the lock's ownership
-  std::string error;  // why the last take failed with PLAT_INSTANCE_ERROR
-};
-
-InstanceLock gInstance;
 
 // FNV-1a of the program's real path: a short file name for any path length.
 uint64_t PathHash(const char* path) {
@@ -60,16 +52,16 @@ std::string LockFilePath() {
 
 // Notes why the take failed: the lock file and the system's reason.
 int Failed(const std::string& path, int error) {
-  gInstance.error = (path.empty() ? std::string("/proc/self/exe") : path) + ": " + strerror(error);
+  Plat().instance.error = (path.empty() ? std::string("/proc/self/exe") : path) + ": " + strerror(error);
   return PLAT_INSTANCE_ERROR;
 }
 
 }  // namespace
 
 int platInstanceLockTake() {
-  std::lock_guard<std::mutex> guard(gInstance.lock);
-  if (gInstance.fd >= 0 && gInstance.owner == getpid()) return PLAT_INSTANCE_FIRST;
-  gInstance.error.clear();
+  std::lock_guard<std::mutex> guard(Plat().instance.lock);
+  if (Plat().instance.fd >= 0 && Plat().instance.owner == getpid()) return PLAT_INSTANCE_FIRST;
+  Plat().instance.error.clear();
   std::string path = LockFilePath();
   if (path.empty()) return Failed(path, errno);
   // O_NOFOLLOW: a link planted under the lock's name in /tmp is refused, never followed.
@@ -82,18 +74,18 @@ int platInstanceLockTake() {
     close(fd);
     return error == EWOULDBLOCK ? PLAT_INSTANCE_OTHER : Failed(path, error);
   }
-  if (gInstance.fd >= 0) close(gInstance.fd);  // inherited from the parent, never ours
-  gInstance.fd = fd;
-  gInstance.owner = getpid();
+  if (Plat().instance.fd >= 0) close(Plat().instance.fd);  // inherited from the parent, never ours
+  Plat().instance.fd = fd;
+  Plat().instance.owner = getpid();
   return PLAT_INSTANCE_FIRST;
 }
 
-const char* platInstanceLockError() { return gInstance.error.c_str(); }
+const char* platInstanceLockError() { return Plat().instance.error.c_str(); }
 
 void platInstanceLockRelease() {
-  std::lock_guard<std::mutex> guard(gInstance.lock);
-  if (gInstance.fd < 0) return;
-  if (gInstance.owner == getpid()) flock(gInstance.fd, LOCK_UN);
-  close(gInstance.fd);
-  gInstance.fd = -1;
+  std::lock_guard<std::mutex> guard(Plat().instance.lock);
+  if (Plat().instance.fd < 0) return;
+  if (Plat().instance.owner == getpid()) flock(Plat().instance.fd, LOCK_UN);
+  close(Plat().instance.fd);
+  Plat().instance.fd = -1;
 }

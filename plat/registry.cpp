@@ -24,6 +24,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/cp1251.h"
+#include "plat/plat_state.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ std::string DecodeFileText(const std::string& bytes) {
   return bytes;
 }
 
+}  // namespace
+
 // ---- 2. The key tree and name comparison ---------------------------------------------------
 
 enum class ValueType { String, Dword };
@@ -91,10 +94,13 @@ struct RegNode {
   std::vector<RegValue> values;
 };
 
-// nodes[0] is HKEY_LOCAL_MACHINE.
+// nodes[0] is HKEY_LOCAL_MACHINE. Named outside this file by the registry's record
+// (plat_state.h), so its parts are too.
 struct RegTree {
   std::vector<RegNode> nodes{RegNode{kRootName, {}, {}}};
 };
+
+namespace {
 
 // Lower case of a code page 1251 byte: ASCII letters and the Cyrillic alphabet (А..Я, Ё).
 uint8_t FoldCase(uint8_t c) {
@@ -350,17 +356,6 @@ bool ParseRegistryText(const std::string& text, RegTree& tree, ParseError& error
 
 // ---- 4. The loaded registry ----------------------------------------------------------------
 
-struct RegistryState {
-  std::mutex lock;
-  std::shared_ptr<const RegTree> tree;  // null until the first load
-  std::string requested;                // path of the last explicit load, "" for the search
-};
-
-RegistryState& State() {
-  static RegistryState state;
-  return state;
-}
-
 bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
 std::string DefaultRegistryPath() {
@@ -406,7 +401,7 @@ int LoadLocked(RegistryState& state) {
 }
 
 std::shared_ptr<const RegTree> CurrentTree() {
-  RegistryState& state = State();
+  RegistryState& state = Plat().registry;
   std::lock_guard<std::mutex> guard(state.lock);
   if (!state.tree) LoadLocked(state);
   return state.tree;
@@ -422,14 +417,14 @@ struct PlatRegKey {
 };
 
 int platRegistryLoad(const char* path) {
-  RegistryState& state = State();
+  RegistryState& state = Plat().registry;
   std::lock_guard<std::mutex> guard(state.lock);
   state.requested = path ? path : "";
   return LoadLocked(state);
 }
 
 int platRegistryReload() {
-  RegistryState& state = State();
+  RegistryState& state = Plat().registry;
   std::lock_guard<std::mutex> guard(state.lock);
   return LoadLocked(state);
 }

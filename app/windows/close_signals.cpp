@@ -7,26 +7,21 @@
 #include <string.h>
 
 #include <atomic>
-#include <thread>
+#include <iterator>
 
 #include "Common/clib/common_lib.h"
+#include "plat/signal_waiter.h"
 #include "plat/x11/window.h"
 
 namespace {
 
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-std::thread gWaiter;
-std::atomic<bool> gStop{false};
+PlatSignalWaiter gWaiter;
 std::atomic<PlatWnd> gTarget{nullptr};
 std::atomic<bool> gPending{false};  // a close asked for while there was no target
 
-sigset_t CloseSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kCloseSignals) sigaddset(&set, signal);
-  return set;
-}
+sigset_t CloseSet() { return platSignalSet(kCloseSignals, int(std::size(kCloseSignals))); }
 
 // Hands a pending request to the target, if there is one; the request stays pending otherwise.
 void Deliver() {
@@ -34,16 +29,10 @@ void Deliver() {
   if (hwnd && gPending.exchange(false) && !platPostMessage(hwnd, WM_CLOSE, 0, 0)) gPending.store(true);
 }
 
-void Wait() {
-  const sigset_t set = CloseSet();
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&set, &signal) != 0) continue;
-    if (gStop.load()) return;
-    LogMessage("Signal SIG%s (%s): the main window is closed as by EXIT", sigabbrev_np(signal), sigdescr_np(signal));
-    gPending.store(true);
-    Deliver();
-  }
+void OnSignal(int signal) {
+  LogMessage("Signal SIG%s (%s): the main window is closed as by EXIT", sigabbrev_np(signal), sigdescr_np(signal));
+  gPending.store(true);
+  Deliver();
 }
 
 }  // namespace
@@ -55,11 +44,10 @@ void CloseSignalsBlock() {
 
 void CloseSignalsStart() {
   sigset_t blocked;
-  if (gWaiter.joinable() || pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return;
+  if (platSignalWaiterRunning(&gWaiter) || pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return;
   for (int signal : kCloseSignals)
     if (!sigismember(&blocked, signal)) return;
-  gStop.store(false);
-  gWaiter = std::thread(Wait);
+  platSignalWaiterStart(&gWaiter, kCloseSignals, int(std::size(kCloseSignals)), OnSignal);
 }
 
 void CloseSignalsTarget(PlatWnd hwnd) {
@@ -69,8 +57,5 @@ void CloseSignalsTarget(PlatWnd hwnd) {
 
 void CloseSignalsStop() {
   gTarget.store(nullptr);
-  if (!gWaiter.joinable()) return;
-  gStop.store(true);
-  pthread_kill(gWaiter.native_handle(), SIGTERM);
-  gWaiter.join();
+  platSignalWaiterStop(&gWaiter);
 }

@@ -25,6 +25,7 @@
 #include "app/core/startup.h"
 #include "app/windows/chooser_paths.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/widget_desc.h"
 #include "app/windows/window_looks.h"
@@ -88,10 +89,9 @@ struct FileChooser {
 
 namespace {
 
-FileChooser* gOpen = nullptr;  // the chooser being shown
-
 FileChooser* Of(gwWindow* window) {
-  return window && gOpen && gOpen->window == window ? gOpen : nullptr;
+  FileChooser* shown = gMonitorWindows.chooser;
+  return window && shown && shown->window == window ? shown : nullptr;
 }
 
 // A message box over the chooser, which takes no input meanwhile.
@@ -277,7 +277,7 @@ void OnWheel(gwWgt* widget, int delta, int) {
 }
 
 int OnScrollPress(gwWgt*, void*) {
-  if (gOpen) gOpen->scrollPress = true;
+  if (gMonitorWindows.chooser) gMonitorWindows.chooser->scrollPress = true;
   return 1;
 }
 
@@ -358,14 +358,6 @@ void OnDestroy(gwWindow* window, void*) {
 
 // ==== Build =================================================================================
 
-gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
-           gwWgtActionFn onAction = nullptr) {
-  gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
-  d.color2 = kSecondColor;
-  d.onAction = onAction;
-  return gWgtAdd(window, nullptr, &d, 0);
-}
-
 bool Build(FileChooser* c) {
   gwWindow* window = c->window;
   gwSetAnchor(window, kAnchor);
@@ -374,8 +366,8 @@ bool Build(FileChooser* c) {
   gwSetGroupOrigin(window, kAnchor, kMargin, kMargin);
   gwSetGroupFlow(window, GW_FLOW_ROWS);
 
-  Add(window, GW_KIND_LABEL, -1, kLabelColor, "Folder:", kLabelStyle);
-  c->folderText = Add(window, GW_KIND_TEXT, kFolderWidth, kFieldColor, " ", kFolderStyle);
+  AddControl(window, GW_KIND_LABEL, -1, kLabelColor, "Folder:", kLabelStyle);
+  c->folderText = AddControl(window, GW_KIND_TEXT, kFolderWidth, kFieldColor, " ", kFolderStyle);
   EndLine(g);
 
   gwWgtDesc d = WidgetDesc(GW_KIND_PANEL_HOT, kScrollWidth, kWidgetHeight, kScrollColor, nullptr, 0);
@@ -393,7 +385,7 @@ bool Build(FileChooser* c) {
   const float padRight = g->linePadRight;
   g->linePadRight = padRight + kScrollWidth + kScrollGap + kMargin;
   for (gwWgt*& row : c->rows) {
-    row = Add(window, GW_KIND_BUTTON, kRowWidth, kFieldColor, "", kRowStyle, OnRow);
+    row = AddControl(window, GW_KIND_BUTTON, kRowWidth, kFieldColor, "", kRowStyle, OnRow);
     if (!row) return false;
     row->flags |= GW_FLAG_ACTION_ON_PRESS;
     row->drawFn = gwWgtDrawFlatButton;
@@ -406,7 +398,7 @@ bool Build(FileChooser* c) {
   c->scroll->height = c->scroll->cellHeight = lastRow->y + lastRow->cellHeight - first->y;
   gwWgtMove(c->scroll, first->x + first->cellWidth + kScrollGap, first->y);
 
-  Add(window, GW_KIND_LABEL, -1, kLabelColor, "File name:", kLabelStyle);
+  AddControl(window, GW_KIND_LABEL, -1, kLabelColor, "File name:", kLabelStyle);
   d = WidgetDesc(GW_KIND_FIELD, kFieldWidth, kWidgetHeight, kFieldColor, "", kFieldStyle);
   d.color2 = kSecondColor;
   c->field = gWgtAdd(window, nullptr, &d, 0);
@@ -417,10 +409,9 @@ bool Build(FileChooser* c) {
 
   for (int f = 0; f < c->filterCount; ++f) {
     const int id = c->filterIds[f];
-    c->filters[f] = Add(window, GW_KIND_BUTTON_2, kFilterWidth[id], kSwitchColor, kChooserFilters[id].caption, kSwitchStyle,
-                        OnFilter);
+    c->filters[f] = AddControl(window, GW_KIND_BUTTON_2, kFilterWidth[id], kSwitchColor, kChooserFilters[id].caption,
+                               kSwitchStyle, OnFilter);
     if (!c->filters[f]) return false;
-    c->filters[f]->flags |= GW_FLAG_STICKY;
   }
   c->filters[0]->pressed = 1;
   const struct {
@@ -445,7 +436,7 @@ bool Build(FileChooser* c) {
 }  // namespace
 
 FileChooser* FileChooserOpen(const FileChooserRequest& request, const char* startName) {
-  if (gOpen) return nullptr;
+  if (gMonitorWindows.chooser) return nullptr;
   auto* c = new (std::nothrow) FileChooser{};
   if (!c) {
     ReportError("FileChooserOpen", CLIB_ERR_ALLOC);
@@ -475,7 +466,7 @@ FileChooser* FileChooserOpen(const FileChooserRequest& request, const char* star
     delete c;
     return nullptr;
   }
-  gOpen = c;
+  gMonitorWindows.chooser = c;
   c->window->onClose = OnClose;
   c->window->onDestroy = OnDestroy;
   c->window->onKeyDown = OnKey;
@@ -508,7 +499,7 @@ int FileChooserClose(FileChooser* c, char* pathBuffer) {
   }
   const int chosen = !c->chosen.empty() ? 1 : 0;
   if (chosen && pathBuffer) snprintf(pathBuffer, kChooserBufferSize, "%s", c->chosen.c_str());
-  if (gOpen == c) gOpen = nullptr;
+  if (gMonitorWindows.chooser == c) gMonitorWindows.chooser = nullptr;
   delete c;
   return chosen;
 }

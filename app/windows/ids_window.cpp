@@ -25,6 +25,7 @@
 #include "app/windows/data_cells.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/main_window.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
@@ -38,7 +39,6 @@
 #include "gw/redraw.h"
 #include "gw/text_measure.h"
 #include "gw/value_field.h"
-#include "gw/window_hooks.h"
 #include "plat/clock.h"
 #include "plat/x11/window.h"
 
@@ -63,36 +63,8 @@ constexpr uint32_t kMissingColor = 0x0448487F;  // rows of missing identifiers
 constexpr float kStatusRest = 30;
 constexpr float kScrollGap = 2;
 
-struct IdsState {
-  gwWindow* window = nullptr;
-  gwPanel panel{};
-  std::unique_ptr<IdStatsTable> snapshot;
-  uint16_t ids[kIdCount] = {};  // identifiers seen, in order
-  int identifiers = 0;
-  int scrollOffset = 0;
-  int shownRows = 0;
-  int rowId[kIdsRows] = {};  // identifier of each shown row
-  float rowPitch = 0;
-  float trackLength = 0, thumbHeight = 0, thumbPosition = 0;
-  bool scrollPress = false;
-  float scrollGrab = 0;
-  float hexTextX = 0;
-  bool layoutChanged = true;  // the next refresh draws the whole window
-  // A refresh draws only what changed since it was last drawn: the row cells marked stale (by
-  // their text or colour word), the scroll bar when its thumb moved, the status line when its
-  // text or colour changed.
-  bool stale[kIdsRows * kIdsCells] = {};
-  uint32_t cellColor[kIdsRows * kIdsCells] = {};  // the colour word each row cell was given
-  float drawnThumb[2] = {-1, -1};                  // position and height
-  char drawnStatus[kTextBufferSize] = {};
-  uint32_t drawnStatusColor = 0;
-  uint64_t statusHeldUntil = 0;
-  uint64_t refreshes = 0;
-  MonitorStatus status = {STATUS_NONE, nullptr};
-};
-IdsState gIds;
 
-gwWgt** Slots() { return gIds.panel.widgets; }
+gwWgt** Slots() { return gMonitorWindows.ids.panel.widgets; }
 gwWgt** Row(int r) { return Slots() ? Slots() + IDS_SLOT_ROWS + r * kIdsCells : nullptr; }
 int BitsMode() { return Slots() && Slots()[IDS_SLOT_DATA_MODE]->pressed; }
 
@@ -108,8 +80,8 @@ CanIdStats* ShownStats() {
 }
 
 void ShowStatus(int code, const char* detail) {
-  StatusSet(code, detail, STATUS_QUEUE, &gIds.status);
-  gIds.statusHeldUntil = platMicroseconds() + kStatusHoldUs;
+  StatusSet(code, detail, STATUS_QUEUE, &gMonitorWindows.ids.status);
+  gMonitorWindows.ids.statusHeldUntil = platMicroseconds() + kStatusHoldUs;
 }
 
 // ==== Build =================================================================================
@@ -124,15 +96,6 @@ void OnWheel(gwWgt* widget, int delta, int keyState);
 int OnScrollPress(gwWgt* strip, void* userData);
 void OnScrollDrag(gwWgt* strip, gwPoint* pointer);
 void DrawScroll(gwWgt* strip);
-
-gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
-           gwWgtActionFn onAction = nullptr) {
-  gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
-  d.color2 = kSecondColor;
-  d.onAction = onAction;
-  if (kind == GW_KIND_BUTTON_2) d.flags |= GW_FLAG_STICKY;
-  return gWgtAdd(window, nullptr, &d, 0);
-}
 
 // The cells of a row by cell index; the last entry stands for the eight data cells.
 const FieldDef kCells[IDS_CELL_DATA + 1] = {
@@ -150,13 +113,8 @@ const char* const kColumnLabels[IDS_CELL_DATA] = {"ID", "L", "Count", "Rate/s", 
 
 void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
   for (int c = 0; c < kIdsCells; ++c) {
-    const FieldDef& f = kCells[c < IDS_CELL_DATA ? c : IDS_CELL_DATA];
-    gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, f.Width(w, W), kWidgetHeight, kFieldColor, f.text, f.style);
-    d.color2 = kSecondColor;
-    d.format = f.format;
-    row[c] = gWgtAdd(window, nullptr, &d, 0);
+    row[c] = AddCell(window, kCells[c < IDS_CELL_DATA ? c : IDS_CELL_DATA], w, W);
     if (!row[c]) continue;
-    row[c]->maxLength = f.maxLength;
     row[c]->onWheel = OnWheel;
     row[c]->hidden = 1;
   }
@@ -168,32 +126,32 @@ void Build(gwWindow* window, gwPanel* p) {
   gwSetGroupFlow(window, GW_FLOW_ROWS);
   const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
-  gIds.status = MonitorStatus{STATUS_NONE, nullptr};
+  gMonitorWindows.ids.status = MonitorStatus{STATUS_NONE, nullptr};
 
   gwWgtDesc frame = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &frame, 0);
   EndLine(g);
 
-  slot[IDS_SLOT_PORT] = Add(window, GW_KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
+  slot[IDS_SLOT_PORT] = AddControl(window, GW_KIND_TEXT, 60 * W, kFieldColor, " ", kEntryStyle);
   EndLine(g);
-  slot[IDS_SLOT_NOTCH] = Add(window, GW_KIND_BUTTON, 60, kSwitchColor, "Notch", kSwitchStyle, OnNotch);
-  slot[IDS_SLOT_CLEAR] = Add(window, GW_KIND_BUTTON, 60, kSwitchColor, "Clear", kSwitchStyle, OnClear);
-  slot[IDS_SLOT_LOAD] = Add(window, GW_KIND_BUTTON, 70, kSwitchColor, "Load...", kSwitchStyle, OnLoad);
-  slot[IDS_SLOT_SAVE] = Add(window, GW_KIND_BUTTON, 70, kSwitchColor, "Save...", kSwitchStyle, OnSave);
+  slot[IDS_SLOT_NOTCH] = AddControl(window, GW_KIND_BUTTON, 60, kSwitchColor, "Notch", kSwitchStyle, OnNotch);
+  slot[IDS_SLOT_CLEAR] = AddControl(window, GW_KIND_BUTTON, 60, kSwitchColor, "Clear", kSwitchStyle, OnClear);
+  slot[IDS_SLOT_LOAD] = AddControl(window, GW_KIND_BUTTON, 70, kSwitchColor, "Load...", kSwitchStyle, OnLoad);
+  slot[IDS_SLOT_SAVE] = AddControl(window, GW_KIND_BUTTON, 70, kSwitchColor, "Save...", kSwitchStyle, OnSave);
   // Ctrl+I hides the window from the window itself too.
-  slot[IDS_SLOT_HIDE] = Add(window, GW_KIND_BUTTON, 100, kSwitchColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
+  slot[IDS_SLOT_HIDE] = AddControl(window, GW_KIND_BUTTON, 100, kSwitchColor, "Hide   Ctrl+I", kSwitchStyle, IdsWindowToggle);
   if (slot[IDS_SLOT_HIDE]) gwWgtAddHotKey(slot[IDS_SLOT_HIDE], kIdsHotKey, GW_HOTKEY_PRESS);
   EndLine(g);
 
-  Add(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
+  AddControl(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
   // Each label as wide as its column, so that it stands over it.
-  for (int c = 0; c < IDS_CELL_DATA; ++c) Add(window, GW_KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
-  slot[IDS_SLOT_DATA_MODE] = Add(window, GW_KIND_BUTTON_2, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
+  for (int c = 0; c < IDS_CELL_DATA; ++c) AddControl(window, GW_KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
+  slot[IDS_SLOT_DATA_MODE] = AddControl(window, GW_KIND_BUTTON_2, 8 * (8 * w + 2), kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
   EndLine(g);
 
-  if (slot[IDS_SLOT_PORT]) gIds.rowPitch = slot[IDS_SLOT_PORT]->cellHeight + 1;
-  gwWgtDesc strip = WidgetDesc(GW_KIND_PANEL_HOT, 8, kIdsRows * gIds.rowPitch - 4, kScrollColor, nullptr, 0);
+  if (slot[IDS_SLOT_PORT]) gMonitorWindows.ids.rowPitch = slot[IDS_SLOT_PORT]->cellHeight + 1;
+  gwWgtDesc strip = WidgetDesc(GW_KIND_PANEL_HOT, 8, kIdsRows * gMonitorWindows.ids.rowPitch - 4, kScrollColor, nullptr, 0);
   strip.color2 = kSecondColor;
   strip.drawFn = DrawScroll;
   gwWgt* scroll = slot[IDS_SLOT_SCROLL] = gWgtAdd(window, nullptr, &strip, GW_FLAG_OUTSIDE_LAYOUT);
@@ -205,11 +163,11 @@ void Build(gwWindow* window, gwPanel* p) {
   scroll->filter = OnScrollPress;
   scroll->onDrag = OnScrollDrag;
   scroll->onWheel = OnWheel;
-  gIds.trackLength = scroll->height - 2 * kScrollTrackInset;
+  gMonitorWindows.ids.trackLength = scroll->height - 2 * kScrollTrackInset;
 
   const float padRight = g->linePadRight, gapY = g->gapY;
   g->linePadRight = padRight + scroll->cellWidth + kScrollGap;
-  g->gapY = gIds.rowPitch - slot[IDS_SLOT_PORT]->cellHeight;
+  g->gapY = gMonitorWindows.ids.rowPitch - slot[IDS_SLOT_PORT]->cellHeight;
   for (int r = 0; r < kIdsRows; ++r) {
     BuildRow(window, Row(r), w, W);
     EndLine(g);
@@ -219,11 +177,11 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgt** first = Row(0);
   if (!first[0] || !first[kIdsCells - 1]) return;
   gwWgtMove(scroll, first[kIdsCells - 1]->x + first[kIdsCells - 1]->cellWidth + kScrollGap, first[0]->y + 2);
-  gIds.hexTextX = first[IDS_CELL_DATA]->textX;
+  gMonitorWindows.ids.hexTextX = first[IDS_CELL_DATA]->textX;
 
-  slot[IDS_SLOT_STATUS] = Add(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
+  slot[IDS_SLOT_STATUS] = AddControl(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
   EndLine(g);
-  gIds.status.line = slot[IDS_SLOT_STATUS];
+  gMonitorWindows.ids.status.line = slot[IDS_SLOT_STATUS];
 }
 
 void Update(gwWindow* window, gwPanel* p);
@@ -243,15 +201,15 @@ void SetText(gwWgt** cell, const char* format, ...) {
   va_end(args);
   if (strcmp((*cell)->text ? (*cell)->text : "", text) == 0) return;
   gwWgtSetText(*cell, text);
-  gIds.stale[CellIndex(cell)] = true;
+  gMonitorWindows.ids.stale[CellIndex(cell)] = true;
 }
 
 void SetColor(gwWgt** cell, uint32_t color) {
   const int i = CellIndex(cell);
-  if (gIds.cellColor[i] == color) return;
-  gIds.cellColor[i] = color;
+  if (gMonitorWindows.ids.cellColor[i] == color) return;
+  gMonitorWindows.ids.cellColor[i] = color;
   gwWgtSetColor(*cell, color);
-  gIds.stale[i] = true;
+  gMonitorWindows.ids.stale[i] = true;
 }
 
 uint32_t StateColor(IdState state) {
@@ -289,31 +247,31 @@ void HideRow(gwWgt** row, int hidden) {
   for (int c = 0; c < kIdsCells; ++c)
     if (row[c]->hidden != hidden) {
       row[c]->hidden = hidden;
-      gIds.layoutChanged = true;
+      gMonitorWindows.ids.layoutChanged = true;
     }
 }
 
 // The scroll bar from the number of identifiers and the offset.
 void Recount() {
-  const int total = gIds.identifiers;
+  const int total = gMonitorWindows.ids.identifiers;
   const int last = std::max(total - kIdsRows, 0);
-  gIds.scrollOffset = std::clamp(gIds.scrollOffset, 0, last);
-  gIds.shownRows = std::min(total, kIdsRows);
+  gMonitorWindows.ids.scrollOffset = std::clamp(gMonitorWindows.ids.scrollOffset, 0, last);
+  gMonitorWindows.ids.shownRows = std::min(total, kIdsRows);
   if (total <= kIdsRows) {
-    gIds.thumbHeight = gIds.thumbPosition = 0;
+    gMonitorWindows.ids.thumbHeight = gMonitorWindows.ids.thumbPosition = 0;
     return;
   }
-  gIds.thumbHeight = std::max(kThumbMin, gIds.trackLength * kIdsRows / total);
-  gIds.thumbPosition = (gIds.trackLength - gIds.thumbHeight) * gIds.scrollOffset / last;
+  gMonitorWindows.ids.thumbHeight = std::max(kThumbMin, gMonitorWindows.ids.trackLength * kIdsRows / total);
+  gMonitorWindows.ids.thumbPosition = (gMonitorWindows.ids.trackLength - gMonitorWindows.ids.thumbHeight) * gMonitorWindows.ids.scrollOffset / last;
 }
 
 void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
-  if (platMicroseconds() < gIds.statusHeldUntil) return;
+  if (platMicroseconds() < gMonitorWindows.ids.statusHeldUntil) return;
   const uint32_t bitRate = CanPortBitRate(port);
   const BusLoadFigures load = IdStatsLoad(t, now, bitRate);
   int late = 0, missing = 0;
-  for (int i = 0; i < gIds.identifiers; ++i) {
-    IdState state = IdStatsState(t.ids[gIds.ids[i]], now);
+  for (int i = 0; i < gMonitorWindows.ids.identifiers; ++i) {
+    IdState state = IdStatsState(t.ids[gMonitorWindows.ids.ids[i]], now);
     late += state == kIdLate || state == kIdEarly;
     missing += state == kIdMissing;
   }
@@ -323,7 +281,7 @@ void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
   char text[160];
   snprintf(text, sizeof(text), "frames/s %.0f  load %.1f%% peak %.1f%%  overruns %s  late %d  missing %d",
            load.framesPerSecond, load.loadPercent, load.peakPercent, overruns, late, missing);
-  StatusSet(STATUS_DETAIL_ONLY, text, STATUS_QUEUE, &gIds.status);
+  StatusSet(STATUS_DETAIL_ONLY, text, STATUS_QUEUE, &gMonitorWindows.ids.status);
 }
 
 // Copies the statistics and writes the rows and the status line.
@@ -331,8 +289,8 @@ void Fill() {
   gwWgt** slot = Slots();
   CanPort* port = ShownPort();
   CanIdStats* stats = ShownStats();
-  if (!slot || !gIds.snapshot) return;
-  IdStatsTable& t = *gIds.snapshot;
+  if (!slot || !gMonitorWindows.ids.snapshot) return;
+  IdStatsTable& t = *gMonitorWindows.ids.snapshot;
   if (stats)
     CanIdStatsCopy(stats, &t);
   else
@@ -342,21 +300,21 @@ void Fill() {
   const uint64_t now = receiving ? IdStatsNow(t, platMicroseconds()) : t.lastFrameUs;
   int n = 0;
   for (int id = 0; id < kIdCount; ++id)
-    if (t.ids[id].count) gIds.ids[n++] = (uint16_t)id;
-  gIds.identifiers = n;
-  const int offset = gIds.scrollOffset;
+    if (t.ids[id].count) gMonitorWindows.ids.ids[n++] = (uint16_t)id;
+  gMonitorWindows.ids.identifiers = n;
+  const int offset = gMonitorWindows.ids.scrollOffset;
   Recount();
-  if (offset != gIds.scrollOffset) gIds.layoutChanged = true;
+  if (offset != gMonitorWindows.ids.scrollOffset) gMonitorWindows.ids.layoutChanged = true;
   const int bits = BitsMode();
   for (int r = 0; r < kIdsRows; ++r) {
     gwWgt** row = Row(r);
-    if (r >= gIds.shownRows) {
-      gIds.rowId[r] = -1;
+    if (r >= gMonitorWindows.ids.shownRows) {
+      gMonitorWindows.ids.rowId[r] = -1;
       HideRow(row, 1);
       continue;
     }
-    const uint16_t id = gIds.ids[gIds.scrollOffset + r];
-    gIds.rowId[r] = id;
+    const uint16_t id = gMonitorWindows.ids.ids[gMonitorWindows.ids.scrollOffset + r];
+    gMonitorWindows.ids.rowId[r] = id;
     FillRow(row, t.ids[id], id, now, bits);
     HideRow(row, 0);
   }
@@ -365,30 +323,30 @@ void Fill() {
 
 // True when the scroll bar's thumb moved since it was drawn; notes it as drawn.
 bool ThumbMoved() {
-  if (gIds.drawnThumb[0] == gIds.thumbPosition && gIds.drawnThumb[1] == gIds.thumbHeight) return false;
-  gIds.drawnThumb[0] = gIds.thumbPosition;
-  gIds.drawnThumb[1] = gIds.thumbHeight;
+  if (gMonitorWindows.ids.drawnThumb[0] == gMonitorWindows.ids.thumbPosition && gMonitorWindows.ids.drawnThumb[1] == gMonitorWindows.ids.thumbHeight) return false;
+  gMonitorWindows.ids.drawnThumb[0] = gMonitorWindows.ids.thumbPosition;
+  gMonitorWindows.ids.drawnThumb[1] = gMonitorWindows.ids.thumbHeight;
   return true;
 }
 
 // True when the status line's text or colour changed since it was drawn; notes it as drawn.
 bool StatusChanged(const gwWgt* line) {
   const char* text = line->text ? line->text : "";
-  if (line->color == gIds.drawnStatusColor && strcmp(text, gIds.drawnStatus) == 0) return false;
-  snprintf(gIds.drawnStatus, sizeof(gIds.drawnStatus), "%s", text);
-  gIds.drawnStatusColor = line->color;
+  if (line->color == gMonitorWindows.ids.drawnStatusColor && strcmp(text, gMonitorWindows.ids.drawnStatus) == 0) return false;
+  snprintf(gMonitorWindows.ids.drawnStatus, sizeof(gMonitorWindows.ids.drawnStatus), "%s", text);
+  gMonitorWindows.ids.drawnStatusColor = line->color;
   return true;
 }
 
 // The whole window when its rows came or went, else only what changed (see IdsState); no swap
 // when nothing did.
 void Draw() {
-  gwWindow* window = gIds.window;
+  gwWindow* window = gMonitorWindows.ids.window;
   if (!gwWindowValid(window) || (window->state & GW_STATE_NO_DRAW) || !gwGLMakeCurrent(window)) return;
   gwWgt** slot = Slots();
-  if (gIds.layoutChanged || !slot[IDS_SLOT_STATUS]) {
-    gIds.layoutChanged = false;
-    std::fill(std::begin(gIds.stale), std::end(gIds.stale), false);
+  if (gMonitorWindows.ids.layoutChanged || !slot[IDS_SLOT_STATUS]) {
+    gMonitorWindows.ids.layoutChanged = false;
+    std::fill(std::begin(gMonitorWindows.ids.stale), std::end(gMonitorWindows.ids.stale), false);
     if (slot[IDS_SLOT_STATUS]) ThumbMoved(), StatusChanged(slot[IDS_SLOT_STATUS]);
     gwWindowQueueFullRedraw(window);
     gwWindowDrawNow(window);
@@ -398,9 +356,9 @@ void Draw() {
   // changed (one anchor for all).
   gwWgt* drawn[kIdsRows * kIdsCells + 2];
   int n = 0;
-  for (int i = 0; i < gIds.shownRows * kIdsCells; ++i) {
-    if (!gIds.stale[i]) continue;
-    gIds.stale[i] = false;
+  for (int i = 0; i < gMonitorWindows.ids.shownRows * kIdsCells; ++i) {
+    if (!gMonitorWindows.ids.stale[i]) continue;
+    gMonitorWindows.ids.stale[i] = false;
     drawn[n++] = slot[IDS_SLOT_ROWS + i];
   }
   if (ThumbMoved()) drawn[n++] = slot[IDS_SLOT_SCROLL];
@@ -415,10 +373,10 @@ void Refresh() {
 
 void Update(gwWindow* window, gwPanel* p) {
   if (!p->widgets) return;
-  if (!gIds.snapshot) gIds.snapshot.reset(new IdStatsTable);
+  if (!gMonitorWindows.ids.snapshot) gMonitorWindows.ids.snapshot.reset(new IdStatsTable);
   DeviceDescriptionShow(p->widgets[IDS_SLOT_PORT], ShownPort());
   gwWindowQueueFullRedraw(window);
-  gIds.layoutChanged = true;
+  gMonitorWindows.ids.layoutChanged = true;
   Fill();
 }
 
@@ -435,7 +393,7 @@ void EditStats(void (*edit)(IdStatsTable* table)) {
     std::lock_guard<std::mutex> guard(stats->lock);
     edit(&stats->table);
   }
-  gIds.layoutChanged = true;
+  gMonitorWindows.ids.layoutChanged = true;
   Refresh();
 }
 
@@ -450,7 +408,9 @@ void OnLoad(gwWgt*, void*) {
   CanIdStats* stats = ShownStats();
   if (!stats) return ShowStatus(STATUS_DEVICE_NOT_INIT, nullptr);
   StartName("expected.txt");
-  if (!FileChooserRun({gIds.window, "Load expected periods", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
+  if (!FileChooserRun({gMonitorWindows.ids.window, "Load expected periods", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
+  // Scratch for this call only (8 KB of periods, kept off the stack); nothing of it is read
+  // after the call, so it is no part of the window's state.
   static IdExpectations expect;
   char error[200];
   if (!IdExpectRead(gMonitorApp.pathBuffer, &expect, error, sizeof(error))) return ShowStatus(STATUS_CANT_READ, error);
@@ -463,21 +423,21 @@ void OnLoad(gwWgt*, void*) {
 }
 
 void OnSave(gwWgt*, void*) {
-  if (!ShownStats() || !gIds.snapshot) return ShowStatus(STATUS_DEVICE_NOT_INIT, nullptr);
+  if (!ShownStats() || !gMonitorWindows.ids.snapshot) return ShowStatus(STATUS_DEVICE_NOT_INIT, nullptr);
   StartName("expected.txt");
-  if (!FileChooserRun({gIds.window, "Save expected periods", CHOOSER_SAVE}, gMonitorApp.pathBuffer)) return;
-  CanIdStatsCopy(ShownStats(), gIds.snapshot.get());
+  if (!FileChooserRun({gMonitorWindows.ids.window, "Save expected periods", CHOOSER_SAVE}, gMonitorApp.pathBuffer)) return;
+  CanIdStatsCopy(ShownStats(), gMonitorWindows.ids.snapshot.get());
   char error[200];
-  if (!IdExpectWrite(gMonitorApp.pathBuffer, *gIds.snapshot, error, sizeof(error))) return ShowStatus(STATUS_CANT_SET, error);
+  if (!IdExpectWrite(gMonitorApp.pathBuffer, *gMonitorWindows.ids.snapshot, error, sizeof(error))) return ShowStatus(STATUS_CANT_SET, error);
   ShowStatus(STATUS_READY, nullptr);
 }
 
 void OnDataMode(gwWgt* widget, void*) {
   const int bits = widget->pressed;
   for (int r = 0; r < kIdsRows; ++r)
-    for (int b = 0; b < 8; ++b) DataCellSetMode(Row(r)[IDS_CELL_DATA + b], bits, gIds.hexTextX);
+    for (int b = 0; b < 8; ++b) DataCellSetMode(Row(r)[IDS_CELL_DATA + b], bits, gMonitorWindows.ids.hexTextX);
   gwWgtSetText(widget, bits ? "[BITS]" : "[HEX]");
-  gIds.layoutChanged = true;
+  gMonitorWindows.ids.layoutChanged = true;
   Refresh();
 }
 
@@ -487,59 +447,59 @@ void OnExpect(gwWgt* widget, void*) {
   for (int r = 0; r < kIdsRows; ++r)
     if (Row(r)[IDS_CELL_EXPECT] == widget) row = r;
   CanIdStats* stats = ShownStats();
-  if (row < 0 || gIds.rowId[row] < 0 || !stats) return;
+  if (row < 0 || gMonitorWindows.ids.rowId[row] < 0 || !stats) return;
   double ms = 0;
   if (!gwTextToReal(widget, &ms, 1) || !(ms >= 0) || ms * 1000.0 > kIdExpectedMaxUs) {
     ShowStatus(STATUS_BAD_VALUE, "expected period [0,..3600000] ms");
   } else {
     std::lock_guard<std::mutex> guard(stats->lock);
-    IdStatsSetExpected(&stats->table, (uint16_t)gIds.rowId[row], (uint32_t)llround(ms * 1000.0));
+    IdStatsSetExpected(&stats->table, (uint16_t)gMonitorWindows.ids.rowId[row], (uint32_t)llround(ms * 1000.0));
   }
   gwWgtSetText(widget, "");  // the next refresh writes the period in force
   Refresh();
 }
 
 void ScrollTo(int offset) {
-  const int last = std::max(gIds.identifiers - kIdsRows, 0);
+  const int last = std::max(gMonitorWindows.ids.identifiers - kIdsRows, 0);
   offset = std::clamp(offset, 0, last);
-  if (offset == gIds.scrollOffset) return;
-  gIds.scrollOffset = offset;
-  gIds.layoutChanged = true;
+  if (offset == gMonitorWindows.ids.scrollOffset) return;
+  gMonitorWindows.ids.scrollOffset = offset;
+  gMonitorWindows.ids.layoutChanged = true;
   Refresh();
 }
 
-void OnWheel(gwWgt*, int delta, int) { ScrollTo(gIds.scrollOffset - (delta / 120) * kWheelRows); }
+void OnWheel(gwWgt*, int delta, int) { ScrollTo(gMonitorWindows.ids.scrollOffset - (delta / 120) * kWheelRows); }
 
 int OnScrollPress(gwWgt*, void*) {
-  gIds.scrollPress = true;
+  gMonitorWindows.ids.scrollPress = true;
   return 1;
 }
 
 // Grabbed on the thumb, the thumb keeps its place under the pointer; elsewhere it centres there.
 void OnScrollDrag(gwWgt* strip, gwPoint* pointer) {
-  const int last = gIds.identifiers - kIdsRows;
-  const float room = gIds.trackLength - gIds.thumbHeight;
+  const int last = gMonitorWindows.ids.identifiers - kIdsRows;
+  const float room = gMonitorWindows.ids.trackLength - gMonitorWindows.ids.thumbHeight;
   if (last <= 0 || room <= 0) return;
   const float y = pointer->y - strip->y - kScrollTrackInset;
-  if (gIds.scrollPress) {
-    gIds.scrollPress = false;
-    const bool onThumb = y >= gIds.thumbPosition && y <= gIds.thumbPosition + gIds.thumbHeight;
-    gIds.scrollGrab = onThumb ? y - gIds.thumbPosition : gIds.thumbHeight / 2;
+  if (gMonitorWindows.ids.scrollPress) {
+    gMonitorWindows.ids.scrollPress = false;
+    const bool onThumb = y >= gMonitorWindows.ids.thumbPosition && y <= gMonitorWindows.ids.thumbPosition + gMonitorWindows.ids.thumbHeight;
+    gMonitorWindows.ids.scrollGrab = onThumb ? y - gMonitorWindows.ids.thumbPosition : gMonitorWindows.ids.thumbHeight / 2;
   }
-  const float position = std::clamp(y - gIds.scrollGrab, 0.0f, room);
+  const float position = std::clamp(y - gMonitorWindows.ids.scrollGrab, 0.0f, room);
   ScrollTo((int)lroundf(position / room * last));
 }
 
-void DrawScroll(gwWgt* strip) { ScrollBarDraw(strip, gIds.thumbPosition, gIds.thumbHeight); }
+void DrawScroll(gwWgt* strip) { ScrollBarDraw(strip, gMonitorWindows.ids.thumbPosition, gMonitorWindows.ids.thumbHeight); }
 
 // ==== Window ================================================================================
 
 const gwPanelDesc kIdsPanelDesc = {Build, Update, kIdsSlots, kIdsTitle};
 
 void OnTimer(gwWindow*, uintptr_t id) {
-  if (id != kRefreshTimer || !gIds.panel.widgets) return;
+  if (id != kRefreshTimer || !gMonitorWindows.ids.panel.widgets) return;
   Refresh();
-  ++gIds.refreshes;
+  ++gMonitorWindows.ids.refreshes;
 }
 
 void Hide(gwWindow* window) {
@@ -550,7 +510,7 @@ void Hide(gwWindow* window) {
 
 void Show(gwWindow* window) {
   platEnableWindow(window->hwnd, true);
-  Update(window, &gIds.panel);
+  Update(window, &gMonitorWindows.ids.panel);
   gwWindowDrawNow(window);
   gwWindowShowHide(window, 1);
   platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
@@ -562,8 +522,8 @@ int CloseToHide(gwWindow* window, void*) {
 }
 
 void Destroyed(gwWindow*, void*) {
-  free(gIds.panel.widgets);
-  gIds = IdsState{};
+  free(gMonitorWindows.ids.panel.widgets);
+  gMonitorWindows.ids = IdsState{};
 }
 
 void Create() {
@@ -580,13 +540,13 @@ void Create() {
     StatusSet(STATUS_CANT_SET, "can`t create identifiers window", STATUS_QUEUE, &gMonitorApp.mainStatus);
     return;
   }
-  gIds.window = window;
-  gIds.snapshot.reset(new IdStatsTable);
+  gMonitorWindows.ids.window = window;
+  gMonitorWindows.ids.snapshot.reset(new IdStatsTable);
   window->onClose = CloseToHide;
   window->onDestroy = Destroyed;
   window->onTimer = OnTimer;
   MainWindowBackgroundSet(window);
-  gwPanelRequest request = {&gIds.panel, (intptr_t)&gMonitorApp.views[0], &kIdsPanelDesc, kPanelAt, kPanelAt};
+  gwPanelRequest request = {&gMonitorWindows.ids.panel, (intptr_t)&gMonitorApp.views[0], &kIdsPanelDesc, kPanelAt, kPanelAt};
   if (!gwPanelCreate(window, &request))
     StatusSet(STATUS_CANT_SET, "can`t init identifiers wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
   gwWindowShow(window, kIdsTitle, 0);
@@ -596,7 +556,7 @@ void Create() {
 }  // namespace
 
 void IdsWindowToggle(gwWgt*, void*) {
-  gwWindow* window = gwWindowValid(gIds.window);
+  gwWindow* window = gwWindowValid(gMonitorWindows.ids.window);
   if (!window)
     Create();
   else if (window->style & GW_STYLE_SHOWN)
@@ -605,6 +565,6 @@ void IdsWindowToggle(gwWgt*, void*) {
     Show(window);
 }
 
-gwWindow* IdsWindow() { return gwWindowValid(gIds.window); }
+gwWindow* IdsWindow() { return gwWindowValid(gMonitorWindows.ids.window); }
 
-IdsView IdsViewState() { return IdsView{gIds.identifiers, gIds.scrollOffset, gIds.shownRows, gIds.refreshes}; }
+IdsView IdsViewState() { return IdsView{gMonitorWindows.ids.identifiers, gMonitorWindows.ids.scrollOffset, gMonitorWindows.ids.shownRows, gMonitorWindows.ids.refreshes}; }

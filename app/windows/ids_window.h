@@ -17,6 +17,11 @@
 
 #include <stdint.h>
 
+#include <memory>
+
+#include "app/can/id_stats.h"
+#include "app/core/monitor_app.h"
+#include "app/windows/status_line.h"
 #include "gw/widget.h"
 
 constexpr int kIdsRows = 24;
@@ -54,6 +59,35 @@ enum : int {
 
 // The button of the main window's column and its hot key Ctrl+I: creates the window on the
 // first press, then hides and shows it.
+// What the window keeps between its messages (MonitorWindows::ids).
+struct IdsState {
+  gwWindow* window = nullptr;
+  gwPanel panel{};
+  std::unique_ptr<IdStatsTable> snapshot;
+  uint16_t ids[kIdCount] = {};  // identifiers seen, in order
+  int identifiers = 0;
+  int scrollOffset = 0;
+  int shownRows = 0;
+  int rowId[kIdsRows] = {};  // identifier of each shown row
+  float rowPitch = 0;
+  float trackLength = 0, thumbHeight = 0, thumbPosition = 0;
+  bool scrollPress = false;
+  float scrollGrab = 0;
+  float hexTextX = 0;
+  bool layoutChanged = true;  // the next refresh draws the whole window
+  // A refresh draws only what changed since it was last drawn: the row cells marked stale (by
+  // their text or colour word), the scroll bar when its thumb moved, the status line when its
+  // text or colour changed.
+  bool stale[kIdsRows * kIdsCells] = {};
+  uint32_t cellColor[kIdsRows * kIdsCells] = {};  // the colour word each row cell was given
+  float drawnThumb[2] = {-1, -1};                  // position and height
+  char drawnStatus[kTextBufferSize] = {};
+  uint32_t drawnStatusColor = 0;
+  uint64_t statusHeldUntil = 0;
+  uint64_t refreshes = 0;
+  MonitorStatus status = {STATUS_NONE, nullptr};
+};
+
 void IdsWindowToggle(gwWgt* widget, void* userData);
 // The window, or null before the first press and after it was destroyed.
 gwWindow* IdsWindow();

@@ -77,9 +77,6 @@ constexpr int kOwnedLowest = 500;  // the window starts no lower than screen hei
 constexpr int kOwnedShiftLeft = 14;
 constexpr float kSenderPanelAt = 6;
 
-// The main window's platform window, read by the receive threads' notification.
-std::atomic<PlatWnd> gMainHwnd{nullptr};
-
 MonitorStatus* MainStatus() { return &gMonitorApp.mainStatus; }
 
 void PaintBackground(gwWindow*) {
@@ -90,7 +87,7 @@ void PaintBackground(gwWindow*) {
 // The receive threads' notification: message 0x501, sent and waited for, while the main
 // window exists.
 void NotifyMainWindow() {
-  if (PlatWnd hwnd = gMainHwnd.load()) platSendMessage(hwnd, GW_MSG_REFRESH, 0, 0);
+  if (PlatWnd hwnd = gMonitorWindows.mainWindow.load()) platSendMessage(hwnd, GW_MSG_REFRESH, 0, 0);
 }
 
 int MainWindowCloseQuery(gwWindow*, void*) { return gMonitorApp.messageBoxOpen ? 0 : 1; }
@@ -102,7 +99,7 @@ void LogFailureShow() {
 
 // The log failed on some thread: the refresh message brings it to the window thread.
 void LogFailureNotify() {
-  if (PlatWnd hwnd = gMainHwnd.load()) platPostMessage(hwnd, GW_MSG_REFRESH, 0, 0);
+  if (PlatWnd hwnd = gMonitorWindows.mainWindow.load()) platPostMessage(hwnd, GW_MSG_REFRESH, 0, 0);
 }
 
 // The refresh message: the log's failure, if one waits, then the receive view's rows.
@@ -114,7 +111,7 @@ void MainWindowRefresh() {
 void MainWindowDestroyed(gwWindow*, void*) {
   RecordEnd();
   LogFileFailureNotify(nullptr);
-  gMainHwnd.store(nullptr);
+  gMonitorWindows.mainWindow.store(nullptr);
   gwWidgetDumpTarget(nullptr);
   CloseSignalsTarget(nullptr);
   CanReceiveSetNotifyHook(nullptr);
@@ -173,18 +170,14 @@ void SenderToggle(gwWgt*, void*) {
   }
 }
 
-// The name the chooser starts with and returns: as long as the system's paths, which the
-// program's text buffers are not.
-char gScriptName[kChooserBufferSize];
-
 // The name buffer of the chooser starts with name, or empty.
 void StartName(const char* name) {
-  snprintf(gScriptName, kChooserBufferSize, "%s", name ? name : "");
+  snprintf(gMonitorWindows.scriptName, kChooserBufferSize, "%s", name ? name : "");
 }
 
-// name becomes a copy of the chosen name held in gScriptName.
+// name becomes a copy of the chosen name held in gMonitorWindows.scriptName.
 void Remember(char** name) {
-  if (char* copy = strdup(gScriptName)) {
+  if (char* copy = strdup(gMonitorWindows.scriptName)) {
     free(*name);
     *name = copy;
   } else {
@@ -229,12 +222,12 @@ void OpenScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastOpenedScript);
-  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gScriptName)) return;
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gMonitorWindows.scriptName)) return;
   // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
-  const bool trace = TraceFormatOfPath(gScriptName) != TRACE_FORMAT_NONE;
-  const int result = trace ? TraceReadList(gScriptName, list) : ScriptRead(gScriptName, list);
+  const bool trace = TraceFormatOfPath(gMonitorWindows.scriptName) != TRACE_FORMAT_NONE;
+  const int result = trace ? TraceReadList(gMonitorWindows.scriptName, list) : ScriptRead(gMonitorWindows.scriptName, list);
   if (result == SCRIPT_READ_NOTHING)
-    ShowScriptFailure("Can`t open", gScriptName);
+    ShowScriptFailure("Can`t open", gMonitorWindows.scriptName);
   else
     ClearScriptFailure();
   // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
@@ -251,12 +244,12 @@ void SaveScript(gwWgt*, void*) {
   SendList* list = ScriptList();
   if (!list) return;
   StartName(gMonitorApp.lastSavedScript ? gMonitorApp.lastSavedScript : gMonitorApp.lastOpenedScript);
-  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gScriptName)) return;
-  if (ScriptWrite(gScriptName, list)) {
+  if (!FileChooserRun({gMonitorApp.views[0].window, "Save script file", CHOOSER_SAVE}, gMonitorWindows.scriptName)) return;
+  if (ScriptWrite(gMonitorWindows.scriptName, list)) {
     Remember(&gMonitorApp.lastSavedScript);
     ClearScriptFailure();
   } else {
-    ShowScriptFailure("Can`t save", gScriptName);
+    ShowScriptFailure("Can`t save", gMonitorWindows.scriptName);
   }
 }
 
@@ -369,7 +362,7 @@ int MainWindowBuild() {
   gwWindow* window = gwWindowCreate(x, 0, width, height, nullptr, nullptr, kMainStyle);
   if (!window) return 0;
   gMonitorApp.views[0].window = window;
-  gMainHwnd.store(window->hwnd);
+  gMonitorWindows.mainWindow.store(window->hwnd);
   gwWidgetDumpTarget(window->hwnd);
   CloseSignalsTarget(window->hwnd);
   // The program's icon, on this window and on every window the program opens later.

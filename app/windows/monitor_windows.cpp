@@ -3,4 +3,19 @@
 
 MonitorWindows gMonitorWindows;
 
-void MonitorWindowsReset() { gMonitorWindows = MonitorWindows{}; }
+// Every field as at program load; the two window handles are atomics and cannot be assigned
+// with the rest.
+void MonitorWindowsReset() {
+  MonitorWindows& w = gMonitorWindows;
+  for (gwPanel& p : w.viewPanels) p = gwPanel{};
+  for (gwPanel& p : w.setupPanels) p = gwPanel{};
+  w.receiveHexTextX = 0;
+  w.sender = SwState{};
+  w.senderStatus = MonitorStatus{STATUS_NONE, nullptr};
+  w.scriptName[0] = 0;
+  w.chooser = nullptr;
+  w.ids = IdsState{};
+  w.record = RecordControlState{};
+  w.mainWindow.store(nullptr);
+  w.senderWindow.store(nullptr);
+}

@@ -1,21 +1,51 @@
 // monitor_windows.h - the windows' part of the monitor's state, MonitorWindows: the panel
 // instances of the receive view and the sender panel (one per view of MonitorApp) and of each
-// port slot in the setup window. MonitorWindowsReset puts it back as it was at program load;
-// the GUI phase calls it at its end.
+// port slot in the setup window, and what each window keeps between its messages.
+// MonitorWindowsReset puts it back as it was at program load; the GUI phase calls it at its end.
 //
 // Kept beside MonitorApp rather than in it, so that the application record (app/core) stays
 // free of the toolkit and the command-line tool links no display library.
+//
+// Left out: the trace recorder of the REC control (record_control.cpp), which lives to the
+// program's end whatever is reset, since a send thread may still be leaving its hook.
 #pragma once
 
+#include <atomic>
+
 #include "app/core/monitor_app.h"
+#include "app/windows/file_chooser.h"
+#include "app/windows/ids_window.h"
+#include "app/windows/sender_window_internal.h"
+#include "app/windows/status_line.h"
 #include "gw/widget.h"
+#include "plat/x11/window.h"
+
+// The REC control while a recording runs (record_control.cpp).
+struct RecordControlState {
+  gwWgt* control = nullptr;
+  char path[kChooserBufferSize] = {};
+  uint32_t lastTick = 0;  // when the status line's count was last renewed
+};
 
 struct MonitorWindows {
   gwPanel viewPanels[kViews];      // 0: the receive view, 1: the sender panel; value: the view
   gwPanel setupPanels[kPortSlots];  // each port slot's panel in the setup window; value: the slot
+  float receiveHexTextX = 0;  // receive_view.cpp: the first data cell's caption position as
+                              // built, to which hex mode returns
+  SwState sender;                  // sender_window*.cpp
+  MonitorStatus senderStatus = {STATUS_NONE, nullptr};
+  // main_window.cpp: the name the Open... chooser starts with and returns; as long as the
+  // system's paths, which the program's text buffers are not.
+  char scriptName[kChooserBufferSize] = {};
+  FileChooser* chooser = nullptr;  // file_chooser.cpp: the chooser being shown
+  IdsState ids;                    // ids_window.cpp
+  RecordControlState record;
+  // Read by other threads, which notify the windows through them: null while none exists.
+  std::atomic<PlatWnd> mainWindow{nullptr};    // main_window.cpp: the receive threads
+  std::atomic<PlatWnd> senderWindow{nullptr};  // sender_window.cpp: the send thread
 };
 
-// The one record; all zero at program load.
+// The one record; as constructed at program load.
 extern MonitorWindows gMonitorWindows;
 
 void MonitorWindowsReset();

@@ -39,9 +39,6 @@ constexpr int kPortDigits = 2;
 // Window states of a window on its way out (destroyed or being destroyed).
 constexpr uint32_t kWindowGoing = 0xC;
 
-// The caption position of the first data field as built: hex mode returns to it.
-float gHexTextX;
-
 MonitorView* View0() {
   MonitorView* v = &gMonitorApp.views[0];
   return v->marker == kMonitorMarker ? v : nullptr;
@@ -130,7 +127,7 @@ void Build(gwWindow* window, gwPanel* p) {
     }
     EndRow(g);
   }
-  if (slot[RV_SLOT_ROWS + kRvRowDataFirst]) gHexTextX = slot[RV_SLOT_ROWS + kRvRowDataFirst]->textX;
+  if (slot[RV_SLOT_ROWS + kRvRowDataFirst]) gMonitorWindows.receiveHexTextX = slot[RV_SLOT_ROWS + kRvRowDataFirst]->textX;
   gwSetRefreshHook(ReceiveViewRefresh);
 }
 
@@ -179,7 +176,7 @@ void OnDataMode(gwWgt* widget, void*) {
   CanMsgRecord ring[kCanRingSize] = {};
   for (int r = 0; r < kRvRows; ++r) {
     gwWgt** row = Rows(p) + r * kRvRowFields;
-    for (int b = 0; b < kCanDataMax; ++b) DataCellSetMode(row[kRvRowDataFirst + b], bits, gHexTextX);
+    for (int b = 0; b < kCanDataMax; ++b) DataCellSetMode(row[kRvRowDataFirst + b], bits, gMonitorWindows.receiveHexTextX);
   }
   if (v && v->port) CanRingCopy(v->port, ring);
   for (int r = 0; r < kRvRows; ++r) FillData(Rows(p) + r * kRvRowFields, ring[r], bits);

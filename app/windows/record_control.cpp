@@ -11,6 +11,7 @@
 #include "app/core/monitor_app.h"
 #include "app/windows/chooser_paths.h"
 #include "app/windows/file_chooser.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/status_line.h"
 #include "gw/redraw.h"
 #include "gw/widget.h"
@@ -19,11 +20,9 @@
 namespace {
 
 // The recorder is allocated at the first recording and kept to the program's end: a send
-// thread may still be leaving the recorder's hook when a recording stops.
+// thread may still be leaving the recorder's hook when a recording stops. So it stays out of
+// the windows' record, which is reset at the end of each GUI phase.
 TraceRecorder* gRecorder = nullptr;
-gwWgt* gControl = nullptr;  // the REC control while a recording runs
-char gRecordPath[kChooserBufferSize];
-uint32_t gLastTick = 0;
 
 MonitorStatus* MainStatus() { return &gMonitorApp.mainStatus; }
 
@@ -45,7 +44,7 @@ const MonitorView* ValidView(int index) {
 }
 
 void ShowControl(bool recording) {
-  gwWgt* control = gwWgtValid(gControl);
+  gwWgt* control = gwWgtValid(gMonitorWindows.record.control);
   if (!control) return;
   if (recording)
     gwWgtSetColor(control, kRecordingColor);
@@ -56,7 +55,7 @@ void ShowControl(bool recording) {
 
 void ShowCount() {
   Compose("Recording: %llu frames to %s",
-           (unsigned long long)gRecorder->written.load(), gRecordPath);
+           (unsigned long long)gRecorder->written.load(), gMonitorWindows.record.path);
   StatusSet(STATUS_DETAIL_ONLY, gMonitorApp.formatBuffer, STATUS_NOW, MainStatus());
 }
 
@@ -65,19 +64,19 @@ void Finish() {
   TraceRecordResult result;
   TraceRecorderStop(gRecorder, &result);
   ShowControl(false);
-  gControl = nullptr;
+  gMonitorWindows.record.control = nullptr;
   char dropped[48] = "";
   if (result.dropped) snprintf(dropped, sizeof dropped, ", %llu dropped", (unsigned long long)result.dropped);
   if (result.error[0]) {
     Compose("Recording ended (%s): %llu frames in %s%s", result.error,
-             (unsigned long long)result.written, gRecordPath, dropped);
-    LogMessage("trace %s: %s, %llu frames written%s", gRecordPath, result.error, (unsigned long long)result.written,
+             (unsigned long long)result.written, gMonitorWindows.record.path, dropped);
+    LogMessage("trace %s: %s, %llu frames written%s", gMonitorWindows.record.path, result.error, (unsigned long long)result.written,
                dropped);
     StatusSet(STATUS_CANT_SET, gMonitorApp.formatBuffer, STATUS_NOW, MainStatus());
     return;
   }
   Compose("Recorded %llu frames to %s%s",
-           (unsigned long long)result.written, gRecordPath, dropped);
+           (unsigned long long)result.written, gMonitorWindows.record.path, dropped);
   StatusSet(STATUS_DETAIL_ONLY, gMonitorApp.formatBuffer, STATUS_NOW, MainStatus());
 }
 
@@ -95,15 +94,15 @@ void Start(gwWgt* control) {
     StatusSet(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_QUEUE, MainStatus());
     return;
   }
-  StartName(gRecordPath, sizeof gRecordPath);
+  StartName(gMonitorWindows.record.path, sizeof gMonitorWindows.record.path);
   FileChooserRequest request{gMonitorApp.views[0].window, "Record trace file", CHOOSER_SAVE};
   request.filters[0] = CHOOSER_FILTER_LOG;
   request.filters[1] = CHOOSER_FILTER_ASC;
   request.filters[2] = CHOOSER_FILTER_ALL;
   request.filterCount = 3;
   request.defaultExtension = ".log";
-  if (!FileChooserRun(request, gRecordPath)) return;
-  const int format = TraceFormatOfPath(gRecordPath);
+  if (!FileChooserRun(request, gMonitorWindows.record.path)) return;
+  const int format = TraceFormatOfPath(gMonitorWindows.record.path);
   if (format == TRACE_FORMAT_NONE) {
     StatusSet(STATUS_BAD_VALUE, "trace file: .log or .asc", STATUS_NOW, MainStatus());
     return;
@@ -116,15 +115,15 @@ void Start(gwWgt* control) {
   // The sender window's frames, when it sends on another port than the one received.
   const MonitorView* sender = ValidView(1);
   SendList* sent = sender && sender->port != view->port ? &sender->port->send : nullptr;
-  if (!TraceRecorderStart(gRecorder, view->port, {gRecordPath, format, nullptr, sent, 0})) {
-    Compose("%s: %s", gRecordPath, gRecorder->error);
+  if (!TraceRecorderStart(gRecorder, view->port, {gMonitorWindows.record.path, format, nullptr, sent, 0})) {
+    Compose("%s: %s", gMonitorWindows.record.path, gRecorder->error);
     StatusSet(STATUS_CANT_OPEN, gMonitorApp.formatBuffer, STATUS_NOW, MainStatus());
     return;
   }
-  LogMessage("trace %s: recording card port %u", gRecordPath, unsigned(view->port->cardPort));
-  gControl = control;
+  LogMessage("trace %s: recording card port %u", gMonitorWindows.record.path, unsigned(view->port->cardPort));
+  gMonitorWindows.record.control = control;
   ShowControl(true);
-  gLastTick = platTimeGetTime();
+  gMonitorWindows.record.lastTick = platTimeGetTime();
   ShowCount();
 }
 
@@ -144,8 +143,8 @@ void RecordStatusTick() {
     return;
   }
   const uint32_t now = platTimeGetTime();
-  if (now - gLastTick < kRecordStatusEveryMs) return;
-  gLastTick = now;
+  if (now - gMonitorWindows.record.lastTick < kRecordStatusEveryMs) return;
+  gMonitorWindows.record.lastTick = now;
   ShowCount();
 }
 
@@ -153,7 +152,7 @@ void RecordEnd() {
   if (!Recording()) return;
   TraceRecordResult result;
   TraceRecorderStop(gRecorder, &result);
-  LogMessage("trace %s: %llu frames written at the end%s%s", gRecordPath, (unsigned long long)result.written,
+  LogMessage("trace %s: %llu frames written at the end%s%s", gMonitorWindows.record.path, (unsigned long long)result.written,
              result.error[0] ? ", " : "", result.error);
-  gControl = nullptr;
+  gMonitorWindows.record.control = nullptr;
 }

@@ -34,14 +34,9 @@
 #include "gw/value_field.h"
 
 // ==== Shared state ==========================================================================
-
-SwState gSw;
+// The window's state is gMonitorWindows.sender (monitor_windows.h).
 
 namespace {
-
-MonitorStatus gStatus = {STATUS_NONE, nullptr};
-// The window the send thread notifies (read on the send thread).
-std::atomic<PlatWnd> gNotifyWindow{nullptr};
 
 constexpr uint32_t kPolicyColor = 0x04564C4C;
 constexpr uint32_t kStateColor = 0x04380C0C;
@@ -88,21 +83,21 @@ int SwBitsMode() {
   return p->widgets && p->widgets[SW_SLOT_DATA_MODE]->pressed;
 }
 
-void SwStatus(int code, const char* detail, int mode) { StatusSet(code, detail, mode, &gStatus); }
+void SwStatus(int code, const char* detail, int mode) { StatusSet(code, detail, mode, &gMonitorWindows.senderStatus); }
 
-MonitorStatus* SenderStatus() { return &gStatus; }
+MonitorStatus* SenderStatus() { return &gMonitorWindows.senderStatus; }
 
 gwWgt* SenderCell(int row, int cell) {
   gwWgt** r = row >= 0 && row < kSwRows && cell >= 0 && cell < kSwRowCells ? SwRow(row) : nullptr;
   return r ? r[cell] : nullptr;
 }
 
-gwWgt* SenderStrip(int which) { return which >= 0 && which < SW_STRIP_COUNT ? gSw.strips[which] : nullptr; }
+gwWgt* SenderStrip(int which) { return which >= 0 && which < SW_STRIP_COUNT ? gMonitorWindows.sender.strips[which] : nullptr; }
 
 SenderView SenderViewState() {
-  return SenderView{gSw.anchor,      gSw.end,          gSw.scrollOffset,  gSw.shownRows, gSw.totalLines,
-                    gSw.rowPitch,    gSw.thumbHeight,  gSw.thumbPosition, gSw.lineShare, gSw.trackLength,
-                    gSw.barCount};
+  return SenderView{gMonitorWindows.sender.anchor,      gMonitorWindows.sender.end,          gMonitorWindows.sender.scrollOffset,  gMonitorWindows.sender.shownRows, gMonitorWindows.sender.totalLines,
+                    gMonitorWindows.sender.rowPitch,    gMonitorWindows.sender.thumbHeight,  gMonitorWindows.sender.thumbPosition, gMonitorWindows.sender.lineShare, gMonitorWindows.sender.trackLength,
+                    gMonitorWindows.sender.barCount};
 }
 
 namespace {
@@ -120,27 +115,18 @@ void OnAdd(gwWgt* widget, void* view);
 void OnDelete(gwWgt* widget, void* view);
 void OnDataMode(gwWgt* widget, void* view);
 
+// The sender's controls and fields act on view 1.
 gwWgt* Add(gwWindow* window, int kind, float width, uint32_t color, const char* text, uint32_t style,
            gwWgtActionFn onAction = nullptr) {
-  gwWgtDesc d = WidgetDesc(kind, width, kWidgetHeight, color, text, style);
-  d.color2 = kSecondColor;
-  d.onAction = onAction;
-  // The theme's kind 42 is a plain button: here it is a switch that stays down.
-  if (kind == GW_KIND_BUTTON_2) d.flags |= GW_FLAG_STICKY;
-  gwWgt* w = gWgtAdd(window, nullptr, &d, 0);
+  gwWgt* w = AddControl(window, kind, width, color, text, style, onAction);
   if (w && onAction) w->userData = &gMonitorApp.views[1];
   return w;
 }
 
 gwWgt* AddField(gwWindow* window, float width, const char* text, int format, int maxLength, uint32_t style,
                 gwWgtActionFn onChange) {
-  gwWgtDesc d = WidgetDesc(GW_KIND_FIELD, width, kWidgetHeight, kFieldColor, text, style);
-  d.color2 = kSecondColor;
-  d.format = format;
-  gwWgt* f = gWgtAdd(window, nullptr, &d, 0);
-  if (!f) return nullptr;
-  f->maxLength = maxLength;
-  if (onChange) gwWgtSetChange(f, onChange, &gMonitorApp.views[1]);
+  gwWgt* f = AddValueField(window, width, text, format, maxLength, style);
+  if (f && onChange) gwWgtSetChange(f, onChange, &gMonitorApp.views[1]);
   return f;
 }
 
@@ -173,14 +159,14 @@ void BuildRow(gwWindow* window, gwWgt** row, float w, float W) {
       row[c] = gWgtAdd(window, nullptr, &d, 0);
       if (row[c]) row[c]->pressed = 1;
     } else {
-      row[c] = AddField(window, width, f.text, f.format, f.maxLength, f.style, nullptr);
+      row[c] = AddCell(window, f, w, W);
     }
   }
   SwCellActions(row);
 }
 
 gwWgt* AddStrip(gwWindow* window, float width, uint32_t color, gwWgtDrawFn draw) {
-  gwWgtDesc d = WidgetDesc(GW_KIND_PANEL_HOT, width, 8 * gSw.rowPitch - 4, color, nullptr, 0);
+  gwWgtDesc d = WidgetDesc(GW_KIND_PANEL_HOT, width, 8 * gMonitorWindows.sender.rowPitch - 4, color, nullptr, 0);
   d.color2 = kSecondColor;
   d.drawFn = draw;
   return gWgtAdd(window, nullptr, &d, GW_FLAG_OUTSIDE_LAYOUT);
@@ -198,9 +184,9 @@ void Build(gwWindow* window, gwPanel* p) {
   gwSetGroupFlow(window, GW_FLOW_ROWS);
   const float w = CharAdvance(window, "0", 8), W = CharAdvance(window, "D", 10);
   gwWgt** slot = p->widgets;
-  gSw = SwState{};
-  gStatus = MonitorStatus{STATUS_NONE, nullptr};
-  gMonitorApp.views[1].statusLevel = &gStatus.statusLevel;
+  gMonitorWindows.sender = SwState{};
+  gMonitorWindows.senderStatus = MonitorStatus{STATUS_NONE, nullptr};
+  gMonitorApp.views[1].statusLevel = &gMonitorWindows.senderStatus.statusLevel;
 
   gwWgtDesc frame = WidgetDesc(GW_KIND_FRAME, 10, 10, kGwNoColor, nullptr, 0);
   gWgtAdd(window, nullptr, &frame, 0);
@@ -228,20 +214,20 @@ void Build(gwWindow* window, gwPanel* p) {
   slot[SW_SLOT_ADD] = Add(window, GW_KIND_BUTTON, 50, kSwitchColor, "Add", kSwitchStyle, OnAdd);
   slot[SW_SLOT_DELETE] = Add(window, GW_KIND_BUTTON, 50, kSwitchColor, "Delete", kSwitchStyle, OnDelete);
   EndLine(g);
-  if (slot[SW_SLOT_BEGIN_DELAY]) gSw.rowPitch = slot[SW_SLOT_BEGIN_DELAY]->cellHeight + 1;
+  if (slot[SW_SLOT_BEGIN_DELAY]) gMonitorWindows.sender.rowPitch = slot[SW_SLOT_BEGIN_DELAY]->cellHeight + 1;
 
   // The list area: the selection column and the loop column sit left of the rows, the scroll
   // bar right of them; they span all rows and stay out of the lines.
-  gSw.header = Add(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
+  gMonitorWindows.sender.header = Add(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
   for (const char* label : {"Line", "Cycles", "Delay", "ID", "rtr", "L"}) AddLabel(window, label, kLabelStyle);
   slot[SW_SLOT_DATA_MODE] = Add(window, GW_KIND_BUTTON_2, 566, kHeaderColor, "[HEX]", kSwitchStyle, OnDataMode);
   if (gwWgt* mode = slot[SW_SLOT_DATA_MODE]) gwWgtMove(mode, mode->x, mode->y - 1);
   EndLine(g);
 
-  gwWgt* selection = gSw.strips[SW_STRIP_SELECTION] = AddStrip(window, 11, kSelectionColor, SwDrawSelection);
-  gwWgt* loops = gSw.strips[SW_STRIP_LOOPS] = AddStrip(window, 6, kLoopColor, SwDrawLoops);
-  gwWgt* scroll = gSw.strips[SW_STRIP_SCROLL] = AddStrip(window, 8, kScrollColor, SwDrawScroll);
+  gwWgt* selection = gMonitorWindows.sender.strips[SW_STRIP_SELECTION] = AddStrip(window, 11, kSelectionColor, SwDrawSelection);
+  gwWgt* loops = gMonitorWindows.sender.strips[SW_STRIP_LOOPS] = AddStrip(window, 6, kLoopColor, SwDrawLoops);
+  gwWgt* scroll = gMonitorWindows.sender.strips[SW_STRIP_SCROLL] = AddStrip(window, 8, kScrollColor, SwDrawScroll);
   if (!selection || !loops || !scroll) return;  // the array check reports the failure
   selection->onAction = SwSelectionClick;
   selection->onDrag = SwSelectionDrag;
@@ -250,13 +236,13 @@ void Build(gwWindow* window, gwPanel* p) {
   scroll->filter = SwScrollPress;
   scroll->onDrag = SwScrollDrag;
   MakeInteractive(scroll, kScrollFlags);
-  gSw.trackLength = scroll->height - 6;
+  gMonitorWindows.sender.trackLength = scroll->height - 6;
 
   const float padLeft = g->linePadLeft, padRight = g->linePadRight, gapY = g->gapY;
   const float leftColumns = selection->cellWidth + loops->cellWidth + 2 * kStripGapX;
   g->linePadLeft = padLeft + leftColumns;
   g->linePadRight = padRight + scroll->cellWidth + kStripGapX;
-  g->gapY = gSw.rowPitch - slot[SW_SLOT_BEGIN_DELAY]->cellHeight;
+  g->gapY = gMonitorWindows.sender.rowPitch - slot[SW_SLOT_BEGIN_DELAY]->cellHeight;
   for (int r = 0; r < kSwRows; ++r) {
     BuildRow(window, slot + SW_SLOT_ROWS + r * kSwRowCells, w, W);
     EndLine(g);
@@ -270,16 +256,16 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgtMove(selection, first[0]->x - leftColumns, top);
   gwWgtMove(loops, selection->x + selection->cellWidth + kStripGapX, top);
   gwWgtMove(scroll, first[kSwRowCells - 1]->x + first[kSwRowCells - 1]->cellWidth + kStripGapX, top);
-  gSw.hexTextX = first[SW_CELL_DATA]->textX;
+  gMonitorWindows.sender.hexTextX = first[SW_CELL_DATA]->textX;
 
   slot[SW_SLOT_STATUS] = Add(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
   EndLine(g);
-  gStatus.line = slot[SW_SLOT_STATUS];
-  if (g->contentWidth - kHeaderRest > gSw.header->width) {
-    gSw.header->width = g->contentWidth - kHeaderRest;
-    gSw.header->cellWidth = gSw.header->width;
+  gMonitorWindows.senderStatus.line = slot[SW_SLOT_STATUS];
+  if (g->contentWidth - kHeaderRest > gMonitorWindows.sender.header->width) {
+    gMonitorWindows.sender.header->width = g->contentWidth - kHeaderRest;
+    gMonitorWindows.sender.header->cellWidth = gMonitorWindows.sender.header->width;
   }
-  gNotifyWindow.store(window->hwnd);
+  gMonitorWindows.senderWindow.store(window->hwnd);
   gwSetNotifyHook(SenderNotify);
   SendSetNotifyHook(SenderEngineNotify);
 }
@@ -340,7 +326,7 @@ int StartWholeList(CanPort* port) {
 }
 
 int StartSelection(CanPort* port) {
-  return SendRange(&port->send, CanPortSendTarget(port), gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset);
+  return SendRange(&port->send, CanPortSendTarget(port), gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset, gMonitorWindows.sender.end + gMonitorWindows.sender.scrollOffset);
 }
 
 void OnSend(gwWgt* widget, void*) {
@@ -349,11 +335,11 @@ void OnSend(gwWgt* widget, void*) {
 
 void OnSendSelected(gwWgt* widget, void*) {
   CanPort* port = SwPort();
-  if (port && port->active && gSw.anchor >= 0) return RunSwitch(widget, port, StartSelection);
+  if (port && port->active && gMonitorWindows.sender.anchor >= 0) return RunSwitch(widget, port, StartSelection);
   Release(widget);
   if (!port) SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
-  else if (gSw.anchor < 0 && LiveCount(port) <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
-  else if (gSw.anchor < 0) SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
+  else if (gMonitorWindows.sender.anchor < 0 && LiveCount(port) <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
+  else if (gMonitorWindows.sender.anchor < 0) SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
   else SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
 }
 
@@ -433,7 +419,7 @@ void OnAdd(gwWgt*, void*) {
     SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
     return;
   }
-  const int row = gSw.anchor >= 0 ? gSw.anchor + gSw.scrollOffset : -1;
+  const int row = gMonitorWindows.sender.anchor >= 0 ? gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset : -1;
   if (!SendListInsert(&port->send, row, 1)) {
     SwStatus(STATUS_CANT_SET, "Can`t alloc memory", STATUS_NOW);
     return;
@@ -452,13 +438,13 @@ void OnDelete(gwWgt*, void*) {
     SwStatus(STATUS_DETAIL_ONLY, "Can`t delete (data empty)", STATUS_NOW);
     return;
   }
-  if (!gSw.shownRows || gSw.anchor < 0) {
+  if (!gMonitorWindows.sender.shownRows || gMonitorWindows.sender.anchor < 0) {
     SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
     return;
   }
   SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
   // A run active marks the lines only; its notification refreshes the window.
-  if (!SendListRemoveRange(&port->send, gSw.anchor + gSw.scrollOffset, gSw.end + gSw.scrollOffset)) return;
+  if (!SendListRemoveRange(&port->send, gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset, gMonitorWindows.sender.end + gMonitorWindows.sender.scrollOffset)) return;
   AfterListEdit();
 }
 
@@ -488,8 +474,8 @@ void SenderPanelUpdate(gwWindow* window, gwPanel* p) {
   SetTimeText(p->widgets[SW_SLOT_BEGIN_DELAY], port->send.beginDelayMs.load());
   gwWgtSetText(p->widgets[SW_SLOT_POLICY], PolicyText(port->send.errorPolicy.load()));
   SwSelectionClear();
-  gSw.thumbPosition = 0;
-  gSw.scrollOffset = 0;
+  gMonitorWindows.sender.thumbPosition = 0;
+  gMonitorWindows.sender.scrollOffset = 0;
   SwRecount();
   SwRefreshRows();
 }
@@ -499,12 +485,12 @@ const gwPanelDesc kSenderPanelDesc = {Build, SenderPanelUpdate, kSwSlots, "OUTPU
 void SenderPanelRelease() {
   gwSetNotifyHook(nullptr);
   SendSetNotifyHook(nullptr);
-  gNotifyWindow.store(nullptr);
+  gMonitorWindows.senderWindow.store(nullptr);
   gwPanel* p = SwPanel();
   free(p->widgets);
   *p = gwPanel{};
-  gSw = SwState{};
-  gStatus = MonitorStatus{STATUS_NONE, nullptr};
+  gMonitorWindows.sender = SwState{};
+  gMonitorWindows.senderStatus = MonitorStatus{STATUS_NONE, nullptr};
   gMonitorApp.views[1].statusLevel = nullptr;
 }
 
@@ -515,7 +501,7 @@ constexpr int kNotifyView = 1;
 
 void SenderEngineNotify(SendList*, int listChanged) {
   // A handle of a window that has gone is refused by the platform, never followed.
-  if (PlatWnd hwnd = gNotifyWindow.load()) platSendMessage(hwnd, GW_MSG_NOTIFY, kNotifyView, listChanged);
+  if (PlatWnd hwnd = gMonitorWindows.senderWindow.load()) platSendMessage(hwnd, GW_MSG_NOTIFY, kNotifyView, listChanged);
 }
 
 void SenderNotify(int wParam, int listChanged) {

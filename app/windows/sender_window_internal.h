@@ -40,7 +40,6 @@ struct SwState {
   bool scrollPress = false;
   float scrollGrab = 0;
 };
-extern SwState gSw;
 
 // View 1 when its marker is set, else null.
 MonitorView* SwView();

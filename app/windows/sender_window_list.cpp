@@ -13,6 +13,7 @@
 
 #include "app/can/port.h"
 #include "app/windows/scroll_bar.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/sender_window_internal.h"
 #include "gw/draw_vertex.h"
 #include "gw/redraw.h"
@@ -44,21 +45,21 @@ void SwRecount() {
     ListGuard hold(port->send.lock);
     total = port->send.liveCount;
   }
-  gSw.totalLines = total;
+  gMonitorWindows.sender.totalLines = total;
   if (total <= kRowsShownMax) {
-    gSw.shownRows = total;
-    gSw.scrollOffset = 0;
-    gSw.thumbHeight = gSw.thumbPosition = 0;
+    gMonitorWindows.sender.shownRows = total;
+    gMonitorWindows.sender.scrollOffset = 0;
+    gMonitorWindows.sender.thumbHeight = gMonitorWindows.sender.thumbPosition = 0;
   } else {
-    gSw.shownRows = kRowsShownMax;
-    gSw.thumbHeight = gSw.trackLength * kRowsShownMax / total;
-    if (gSw.thumbHeight < kThumbMin) gSw.thumbHeight = kThumbMin;
-    gSw.lineShare = gSw.trackLength / total;
+    gMonitorWindows.sender.shownRows = kRowsShownMax;
+    gMonitorWindows.sender.thumbHeight = gMonitorWindows.sender.trackLength * kRowsShownMax / total;
+    if (gMonitorWindows.sender.thumbHeight < kThumbMin) gMonitorWindows.sender.thumbHeight = kThumbMin;
+    gMonitorWindows.sender.lineShare = gMonitorWindows.sender.trackLength / total;
     // Lines removed below the shown ones: the last rows stay filled.
-    const bool pastEnd = gSw.scrollOffset > total - kRowsShownMax;
-    if (pastEnd || gSw.thumbPosition + gSw.thumbHeight >= gSw.trackLength) {
-      gSw.scrollOffset = total - kRowsShownMax;
-      gSw.thumbPosition = gSw.trackLength - gSw.thumbHeight;
+    const bool pastEnd = gMonitorWindows.sender.scrollOffset > total - kRowsShownMax;
+    if (pastEnd || gMonitorWindows.sender.thumbPosition + gMonitorWindows.sender.thumbHeight >= gMonitorWindows.sender.trackLength) {
+      gMonitorWindows.sender.scrollOffset = total - kRowsShownMax;
+      gMonitorWindows.sender.thumbPosition = gMonitorWindows.sender.trackLength - gMonitorWindows.sender.thumbHeight;
     }
   }
   SwLoopBarsCompute();
@@ -67,25 +68,25 @@ void SwRecount() {
 
 void SwScrollCaption() {
   // Not drawn: the scroll state as the widget-tree probe reads it.
-  gwWgt* bar = gSw.strips[SW_STRIP_SCROLL];
+  gwWgt* bar = gMonitorWindows.sender.strips[SW_STRIP_SCROLL];
   if (!bar) return;
   char text[64];
-  snprintf(text, sizeof text, "lines %d-%d of %d, thumb %.0f", gSw.shownRows ? gSw.scrollOffset + 1 : 0,
-           gSw.scrollOffset + gSw.shownRows, gSw.totalLines, gSw.thumbHeight);
+  snprintf(text, sizeof text, "lines %d-%d of %d, thumb %.0f", gMonitorWindows.sender.shownRows ? gMonitorWindows.sender.scrollOffset + 1 : 0,
+           gMonitorWindows.sender.scrollOffset + gMonitorWindows.sender.shownRows, gMonitorWindows.sender.totalLines, gMonitorWindows.sender.thumbHeight);
   gwWgtSetText(bar, text);
 }
 
 void SwLoopBarsCompute() {
-  gSw.barCount = 0;
+  gMonitorWindows.sender.barCount = 0;
   CanPort* port = SwPort();
-  gwWgt* column = gSw.strips[SW_STRIP_LOOPS];
+  gwWgt* column = gMonitorWindows.sender.strips[SW_STRIP_LOOPS];
   if (!port || !column) return;
-  const float height = column->height, pitch = gSw.rowPitch;
-  const int offset = gSw.scrollOffset;
+  const float height = column->height, pitch = gMonitorWindows.sender.rowPitch;
+  const int offset = gMonitorWindows.sender.scrollOffset;
   SendList* list = &port->send;
   ListGuard hold(list->lock);
   int position = 0;
-  for (SendItem* it = list->head; it && gSw.barCount < kSwBarsMax; it = it->next) {
+  for (SendItem* it = list->head; it && gMonitorWindows.sender.barCount < kSwBarsMax; it = it->next) {
     if (!Live(it) || ++position <= offset) continue;
     SendItem* start = it->loopStart.load();
     if (!start || it->loopCount.load() == 0) continue;
@@ -97,18 +98,18 @@ void SwLoopBarsCompute() {
     if (!start || first <= 0) continue;
     const float top = (first - offset - 1) * pitch;
     if (top >= height) continue;
-    SwLoopBar& bar = gSw.bars[gSw.barCount];
+    SwLoopBar& bar = gMonitorWindows.sender.bars[gMonitorWindows.sender.barCount];
     bar.first = first;
     bar.last = position;
     bar.top = top < 0 ? 0 : top + kBarInset;
     const float bottom = (position - offset) * pitch;
     if (bottom >= height) {
-      bar.bottom = position > offset + gSw.shownRows ? height : height - kBarInset;
-      ++gSw.barCount;
+      bar.bottom = position > offset + gMonitorWindows.sender.shownRows ? height : height - kBarInset;
+      ++gMonitorWindows.sender.barCount;
       break;
     }
     bar.bottom = bottom - kBarInset;
-    ++gSw.barCount;
+    ++gMonitorWindows.sender.barCount;
   }
 }
 
@@ -116,24 +117,24 @@ void SwLoopBarsCompute() {
 
 void SwDrawSelection(gwWgt* s) {
   if (s->window->picking) return gwWgtDrawPick(s);
-  const int lo = gSw.anchor < gSw.end ? gSw.anchor : gSw.end;
-  const int hi = gSw.anchor < gSw.end ? gSw.end : gSw.anchor;
-  if (gSw.anchor < 0 || hi - lo + 1 <= kBackgroundSpanMax) gwWgtDrawPanelHot(s);
-  if (gSw.anchor < 0) return;
-  float bottom = (hi + 1) * gSw.rowPitch - kSelectionBoxGap;
+  const int lo = gMonitorWindows.sender.anchor < gMonitorWindows.sender.end ? gMonitorWindows.sender.anchor : gMonitorWindows.sender.end;
+  const int hi = gMonitorWindows.sender.anchor < gMonitorWindows.sender.end ? gMonitorWindows.sender.end : gMonitorWindows.sender.anchor;
+  if (gMonitorWindows.sender.anchor < 0 || hi - lo + 1 <= kBackgroundSpanMax) gwWgtDrawPanelHot(s);
+  if (gMonitorWindows.sender.anchor < 0) return;
+  float bottom = (hi + 1) * gMonitorWindows.sender.rowPitch - kSelectionBoxGap;
   if (bottom > s->height) bottom = s->height;
   gwDrawColorFloats(kSelectionBoxRgb[0], kSelectionBoxRgb[1], kSelectionBoxRgb[2]);
-  gwDrawRect(s->x, s->y + lo * gSw.rowPitch, s->x + s->width, s->y + bottom);
+  gwDrawRect(s->x, s->y + lo * gMonitorWindows.sender.rowPitch, s->x + s->width, s->y + bottom);
 }
 
 void SwDrawLoops(gwWgt* s) {
   if (s->window->picking) return gwWgtDrawPick(s);
   gwSetColor(s->window, s->color);
-  for (int i = 0; i < gSw.barCount; ++i)
-    gwDrawRect(s->x, s->y + gSw.bars[i].top, s->x + s->width, s->y + gSw.bars[i].bottom);
+  for (int i = 0; i < gMonitorWindows.sender.barCount; ++i)
+    gwDrawRect(s->x, s->y + gMonitorWindows.sender.bars[i].top, s->x + s->width, s->y + gMonitorWindows.sender.bars[i].bottom);
 }
 
-void SwDrawScroll(gwWgt* s) { ScrollBarDraw(s, gSw.thumbPosition, gSw.thumbHeight); }
+void SwDrawScroll(gwWgt* s) { ScrollBarDraw(s, gMonitorWindows.sender.thumbPosition, gMonitorWindows.sender.thumbHeight); }
 
 // ==== Selection =============================================================================
 
@@ -150,21 +151,21 @@ bool InRange(int row, int a, int b) { return (row >= a && row <= b) || (row >= b
 
 // The shown row under a pointer y, or -1 when no row shows a line.
 int RowAt(const gwWgt* strip, int pointerY) {
-  if (gSw.shownRows <= 0 || gSw.rowPitch <= 0) return -1;
+  if (gMonitorWindows.sender.shownRows <= 0 || gMonitorWindows.sender.rowPitch <= 0) return -1;
   float y = pointerY - strip->y;
   if (y < 0) y = 0;
   if (y > strip->height) y = strip->height;
-  int row = static_cast<int>(y / gSw.rowPitch);
-  return row < gSw.shownRows ? row : gSw.shownRows - 1;
+  int row = static_cast<int>(y / gMonitorWindows.sender.rowPitch);
+  return row < gMonitorWindows.sender.shownRows ? row : gMonitorWindows.sender.shownRows - 1;
 }
 
 void Click(gwWgt* strip, int row) {
   if (row < 0) return;
-  if (gSw.anchor == row && gSw.end == row) {
+  if (gMonitorWindows.sender.anchor == row && gMonitorWindows.sender.end == row) {
     SwSelectionClear();
   } else {
     SwSelectionClear();
-    gSw.anchor = gSw.end = row;
+    gMonitorWindows.sender.anchor = gMonitorWindows.sender.end = row;
     RowColor(row, kSelectedColor);
   }
   gwWindowDrawNow(strip->window);  // pointer drags are not followed by a flush
@@ -173,65 +174,65 @@ void Click(gwWgt* strip, int row) {
 }  // namespace
 
 void SwSelectionClear() {
-  if (gSw.anchor >= 0)
+  if (gMonitorWindows.sender.anchor >= 0)
     for (int r = 0; r < kSwRows; ++r)
-      if (InRange(r, gSw.anchor, gSw.end)) RowColor(r, kFieldColor);
-  gSw.anchor = gSw.end = -1;
+      if (InRange(r, gMonitorWindows.sender.anchor, gMonitorWindows.sender.end)) RowColor(r, kFieldColor);
+  gMonitorWindows.sender.anchor = gMonitorWindows.sender.end = -1;
 }
 
 // The press runs the action first and the drag routine next, with the pointer: the click is
 // done there.
-void SwSelectionClick(gwWgt*, void*) { gSw.clickPending = true; }
+void SwSelectionClick(gwWgt*, void*) { gMonitorWindows.sender.clickPending = true; }
 
 void SwSelectionDrag(gwWgt* strip, gwPoint* pointer) {
   const int row = RowAt(strip, pointer->y);
-  if (gSw.clickPending) {
-    gSw.clickPending = false;
+  if (gMonitorWindows.sender.clickPending) {
+    gMonitorWindows.sender.clickPending = false;
     return Click(strip, row);
   }
-  if (gSw.anchor < 0 || row < 0 || row == gSw.end) return;
+  if (gMonitorWindows.sender.anchor < 0 || row < 0 || row == gMonitorWindows.sender.end) return;
   for (int r = 0; r < kSwRows; ++r) {
-    const bool was = InRange(r, gSw.anchor, gSw.end), now = InRange(r, gSw.anchor, row);
+    const bool was = InRange(r, gMonitorWindows.sender.anchor, gMonitorWindows.sender.end), now = InRange(r, gMonitorWindows.sender.anchor, row);
     if (was != now) RowColor(r, now ? kSelectedColor : kFieldColor);
   }
-  gSw.end = row;
+  gMonitorWindows.sender.end = row;
   gwWindowDrawNow(strip->window);  // pointer drags are not followed by a flush
 }
 
 // ==== Scroll bar ============================================================================
 
 int SwScrollPress(gwWgt*, void*) {
-  gSw.scrollPress = true;
+  gMonitorWindows.sender.scrollPress = true;
   return 1;
 }
 
 void SwScrollDrag(gwWgt* strip, gwPoint* pointer) {
-  if (gSw.totalLines <= kRowsShownMax || gSw.lineShare <= 0) return;
+  if (gMonitorWindows.sender.totalLines <= kRowsShownMax || gMonitorWindows.sender.lineShare <= 0) return;
   const float y = pointer->y - strip->y - kScrollTrackInset;
-  if (gSw.scrollPress) {
-    gSw.scrollPress = false;
+  if (gMonitorWindows.sender.scrollPress) {
+    gMonitorWindows.sender.scrollPress = false;
     // Grabbed on the thumb: it keeps its place under the pointer; elsewhere it centres there.
-    const bool onThumb = y >= gSw.thumbPosition && y <= gSw.thumbPosition + gSw.thumbHeight;
-    gSw.scrollGrab = onThumb ? y - gSw.thumbPosition : gSw.thumbHeight / 2;
+    const bool onThumb = y >= gMonitorWindows.sender.thumbPosition && y <= gMonitorWindows.sender.thumbPosition + gMonitorWindows.sender.thumbHeight;
+    gMonitorWindows.sender.scrollGrab = onThumb ? y - gMonitorWindows.sender.thumbPosition : gMonitorWindows.sender.thumbHeight / 2;
   }
-  const float room = gSw.trackLength - gSw.thumbHeight;
-  float position = y - gSw.scrollGrab;
+  const float room = gMonitorWindows.sender.trackLength - gMonitorWindows.sender.thumbHeight;
+  float position = y - gMonitorWindows.sender.scrollGrab;
   position = position < 0 ? 0 : (position > room ? room : position);
-  if (position == gSw.thumbPosition) return;
-  gSw.thumbPosition = position;
-  const int last = gSw.totalLines - kRowsShownMax;
-  int offset = gSw.scrollOffset;
+  if (position == gMonitorWindows.sender.thumbPosition) return;
+  gMonitorWindows.sender.thumbPosition = position;
+  const int last = gMonitorWindows.sender.totalLines - kRowsShownMax;
+  int offset = gMonitorWindows.sender.scrollOffset;
   if (position >= room) {
     offset = last;
   } else {
-    const float movement = position - gSw.scrollOffset * gSw.lineShare;
-    if (fabsf(movement) >= kScrollThreshold * gSw.lineShare) {
-      offset += static_cast<int>(lroundf(movement / gSw.lineShare));
+    const float movement = position - gMonitorWindows.sender.scrollOffset * gMonitorWindows.sender.lineShare;
+    if (fabsf(movement) >= kScrollThreshold * gMonitorWindows.sender.lineShare) {
+      offset += static_cast<int>(lroundf(movement / gMonitorWindows.sender.lineShare));
       offset = offset < 0 ? 0 : (offset > last ? last : offset);
     }
   }
-  if (offset != gSw.scrollOffset) {
-    gSw.scrollOffset = offset;
+  if (offset != gMonitorWindows.sender.scrollOffset) {
+    gMonitorWindows.sender.scrollOffset = offset;
     SwRefreshRows();
     SwLoopBarsCompute();
     SwScrollCaption();

@@ -10,6 +10,7 @@
 #include "Common/clib/time_text.h"
 #include "app/can/port.h"
 #include "app/windows/data_cells.h"
+#include "app/windows/monitor_windows.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "gw/redraw.h"
@@ -74,10 +75,10 @@ bool LiveItem(const SendItem* item) { return item->state.load() < SEND_ITEM_REMO
 
 SendItem* SwRowItem(SendList* list, int row) {
   if (row < 0 || row >= kSwRows) return nullptr;
-  if (list->generation == gSw.rowGeneration && gSw.rowItems[row])
-    return LiveItem(gSw.rowItems[row]) ? gSw.rowItems[row] : nullptr;
+  if (list->generation == gMonitorWindows.sender.rowGeneration && gMonitorWindows.sender.rowItems[row])
+    return LiveItem(gMonitorWindows.sender.rowItems[row]) ? gMonitorWindows.sender.rowItems[row] : nullptr;
   // Lines were freed since the rows were filled: find the line at the row's live index.
-  int skip = gSw.scrollOffset + row;
+  int skip = gMonitorWindows.sender.scrollOffset + row;
   for (SendItem* it = list->head; it; it = it->next) {
     if (!LiveItem(it)) continue;
     if (skip-- == 0) return it;
@@ -94,27 +95,27 @@ void SwRefreshRows() {
   if (port) {
     SendList* list = &port->send;
     ListGuard hold(list->lock);
-    gSw.rowGeneration = list->generation;
-    int skip = gSw.scrollOffset;
+    gMonitorWindows.sender.rowGeneration = list->generation;
+    int skip = gMonitorWindows.sender.scrollOffset;
     for (SendItem* it = list->head; it && filled < kSwRows; it = it->next) {
       if (!LiveItem(it) || skip-- > 0) continue;
       gwWgt** row = SwRow(filled);
       HideRow(row, 0);
-      ShowRow(row, it, gSw.scrollOffset + filled + 1, bits);
-      gSw.rowItems[filled++] = it;
+      ShowRow(row, it, gMonitorWindows.sender.scrollOffset + filled + 1, bits);
+      gMonitorWindows.sender.rowItems[filled++] = it;
     }
   }
-  gSw.shownRows = filled;
+  gMonitorWindows.sender.shownRows = filled;
   for (int r = filled; r < kSwRows; ++r) {
     HideRow(SwRow(r), 1);
-    gSw.rowItems[r] = nullptr;
+    gMonitorWindows.sender.rowItems[r] = nullptr;
   }
   gwWindowQueueFullRedraw(p->widgets[SW_SLOT_ROWS]->window);
 }
 
 void SwDataCellsMode(int bits) {
   for (int r = 0; r < kSwRows; ++r)
-    for (int b = 0; b < kSendDataMax; ++b) DataCellSetMode(SwRow(r)[SW_CELL_DATA + b], bits, gSw.hexTextX);
+    for (int b = 0; b < kSendDataMax; ++b) DataCellSetMode(SwRow(r)[SW_CELL_DATA + b], bits, gMonitorWindows.sender.hexTextX);
 }
 
 // ==== Cell edits ============================================================================

@@ -57,6 +57,10 @@ constexpr double kDefaultDeviation = 0.01;
 // Pixels per em at which outlines are read (their coordinates are then divided by it).
 constexpr int kOutlinePpem = 1024;
 
+// FreeType's library handle, made on first use and kept for the process: every face opened
+// from it may outlive a display session, and the thread-safe start of a function's static is
+// all the guarding it needs. It stays here rather than in X11State: it belongs to no display
+// session, and nothing resets it.
 FT_Library Library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;

@@ -21,15 +21,6 @@ constexpr size_t kIncrChunk = 65536;
 // never ends its transfer.
 constexpr size_t kReadMax = 16u << 20;
 
-// One incremental transfer we serve: the requestor deletes the property to ask for the next
-// piece; an empty piece ends it.
-struct IncrServe {
-  Window requestor;
-  Atom property, type;
-  std::string data;
-  size_t sent;
-};
-std::vector<IncrServe> gServing;
 
 Window ClipWindow(X11State& s) {
   if (!s.clipWindow) {
@@ -75,7 +66,7 @@ void Serve(X11State& s, const XSelectionRequestEvent& req) {
         XSelectInput(s.dpy, req.requestor, PropertyChangeMask | StructureNotifyMask);
         XChangeProperty(s.dpy, req.requestor, property, a.incr, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&size), 1);
-        gServing.push_back(IncrServe{req.requestor, property, type, std::move(data), 0});
+        s.clipServing.push_back(X11IncrServe{req.requestor, property, type, std::move(data), 0});
       }
       reply.xselection.property = property;
     }
@@ -90,8 +81,8 @@ void Serve(X11State& s, const XSelectionRequestEvent& req) {
 // it. True when the event belonged to a transfer.
 bool ServeNextPiece(X11State& s, const XPropertyEvent& ev) {
   if (ev.state != PropertyDelete) return false;
-  for (size_t i = 0; i < gServing.size(); ++i) {
-    IncrServe& t = gServing[i];
+  for (size_t i = 0; i < s.clipServing.size(); ++i) {
+    X11IncrServe& t = s.clipServing[i];
     if (t.requestor != ev.window || t.property != ev.atom) continue;
     const size_t n = std::min(kIncrChunk, t.data.size() - t.sent);
     X11TrapBegin();
@@ -101,18 +92,19 @@ bool ServeNextPiece(X11State& s, const XPropertyEvent& ev) {
     XFlush(s.dpy);
     X11TrapEnd();
     t.sent += n;
-    if (n == 0) gServing.erase(gServing.begin() + static_cast<long>(i));
+    if (n == 0) s.clipServing.erase(s.clipServing.begin() + static_cast<long>(i));
     return true;
   }
   return false;
 }
 
 // A requestor that went away ends its transfers.
-bool DropTransfersOf(Window gone) {
-  const size_t before = gServing.size();
-  gServing.erase(std::remove_if(gServing.begin(), gServing.end(), [&](const IncrServe& t) { return t.requestor == gone; }),
-                 gServing.end());
-  return gServing.size() != before;
+bool DropTransfersOf(X11State& s, Window gone) {
+  std::vector<X11IncrServe>& serving = s.clipServing;
+  const size_t before = serving.size();
+  serving.erase(std::remove_if(serving.begin(), serving.end(), [&](const X11IncrServe& t) { return t.requestor == gone; }),
+                serving.end());
+  return serving.size() != before;
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -197,7 +189,7 @@ bool X11ClipboardEvent(XEvent* ev) {
       }
       return ServeNextPiece(s, ev->xproperty);
     case DestroyNotify:
-      return DropTransfersOf(ev->xdestroywindow.window);
+      return DropTransfersOf(s, ev->xdestroywindow.window);
     default:
       return ev->xany.window == s.clipWindow;
   }
@@ -205,7 +197,6 @@ bool X11ClipboardEvent(XEvent* ev) {
 
 void X11ClipboardReset() {
   X11State& s = X11();
-  gServing.clear();
   if (s.clipWindow && s.dpy) XDestroyWindow(s.dpy, s.clipWindow);
 }
 

@@ -43,16 +43,12 @@ int OnXError(Display* dpy, XErrorEvent* ev) {
 // threads waiting for the GUI thread (their sends fail from now on), lets the program close
 // what it holds, and ends the process.
 
-PlatDisplayLostHook gDisplayLostHook = nullptr;
-std::atomic<bool> gDisplayLost{false};
-std::string gOpenError;
-
 int OnXIOError(Display* dpy) {
-  if (gDisplayLost.exchange(true)) {
+  X11State& s = gState;
+  if (s.displayLost.exchange(true)) {
     // Another thread met the loss first and ends the process.
     for (;;) pause();
   }
-  X11State& s = gState;
   {
     std::lock_guard<std::mutex> lock(s.queueMutex);
     for (PlatPendingSend* p : s.sent) p->done = true;
@@ -61,7 +57,7 @@ int OnXIOError(Display* dpy) {
   }
   s.sendDone.notify_all();
   const char* name = dpy ? DisplayString(dpy) : "";
-  if (gDisplayLostHook) gDisplayLostHook(name);
+  if (s.displayLostHook) s.displayLostHook(name);
   else LogMessage("Display %s lost: the connection to the X server is gone", name);
   _exit(1);
 }
@@ -142,14 +138,14 @@ bool platOpen() {
   if (!dpy) {
     const int error = errno;
     const char* name = getenv("DISPLAY");
-    if (!name || !*name) gOpenError = "Can`t open the display: DISPLAY is not set";
+    if (!name || !*name) s.openError = "Can`t open the display: DISPLAY is not set";
     else
-      gOpenError = std::string("Can`t open display \"") + name + "\": " +
+      s.openError = std::string("Can`t open display \"") + name + "\": " +
                    (error ? strerror(error) : "the X server refused the connection");
     close(wakeFd);
     return false;
   }
-  gOpenError.clear();
+  s.openError.clear();
   s.retained = nullptr;
   s.dpy = dpy;
   s.screen = DefaultScreen(dpy);
@@ -220,15 +216,18 @@ void X11Reset(X11State& s) {
   s.clipWanted = 0;
   s.clipAnswered = false;
   s.clipAnswer = XSelectionEvent{};
+  s.clipPiece = false;
+  s.clipServing.clear();
+  s.rendererAccelerated = -1;
   s.trapDepth.store(0);
   s.trapError.store(0);
 }
 
 bool platIsOpen() { return gState.dpy != nullptr; }
 
-const char* platOpenError() { return gOpenError.c_str(); }
+const char* platOpenError() { return gState.openError.c_str(); }
 
-void platSetDisplayLostHook(PlatDisplayLostHook hook) { gDisplayLostHook = hook; }
+void platSetDisplayLostHook(PlatDisplayLostHook hook) { gState.displayLostHook = hook; }
 
 int platScreenWidth() { return gState.dpy ? DisplayWidth(gState.dpy, gState.screen) : 0; }
 int platScreenHeight() { return gState.dpy ? DisplayHeight(gState.dpy, gState.screen) : 0; }

@@ -14,8 +14,7 @@ using QueryRendererFn = Bool (*)(Display*, int, int, int, unsigned int*);
 // Does the screen's renderer draw with hardware? (GLX_MESA_query_renderer; without the
 // extension the configuration's caveat alone decides.)
 bool RendererAccelerated(X11State& s) {
-  static int known = -1;
-  if (known >= 0) return known == 1;
+  if (s.rendererAccelerated >= 0) return s.rendererAccelerated == 1;
   auto query = reinterpret_cast<QueryRendererFn>(
       glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
   unsigned value = 1;
@@ -25,8 +24,8 @@ bool RendererAccelerated(X11State& s) {
     if (!query(s.dpy, s.screen, 0, GLX_RENDERER_ACCELERATED_MESA, &value)) value = 1;
     X11TrapEnd();
   }
-  known = value ? 1 : 0;
-  return known == 1;
+  s.rendererAccelerated = value ? 1 : 0;
+  return value != 0;
 }
 
 int Attr(X11State& s, GLXFBConfig c, int attribute) {

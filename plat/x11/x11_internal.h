@@ -82,6 +82,15 @@ struct X11Click {
   int x = 0, y = 0;
 };
 
+// One incremental transfer we serve (x11_clipboard.cpp): the requestor deletes the property to
+// ask for the next piece; an empty piece ends it.
+struct X11IncrServe {
+  Window requestor;
+  Atom property, type;
+  std::string data;
+  size_t sent;
+};
+
 // Everything the X11 files keep, in one record. X11Reset puts every field of a display session
 // back to its start (at platClose), so that nothing of one session reaches the next: no click
 // or key of a window that is gone, no clipboard window of a closed connection.
@@ -122,6 +131,15 @@ struct X11State {
   bool clipAnswered = false;          // x11_clipboard.cpp: the owner's SelectionNotify for it arrived
   XSelectionEvent clipAnswer{};
   bool clipPiece = false;             // x11_clipboard.cpp: a piece of an incremental answer arrived
+  std::vector<X11IncrServe> clipServing;  // x11_clipboard.cpp: transfers we serve
+  int rendererAccelerated = -1;       // x11_glx.cpp: 1 or 0 once asked of this display, -1 before
+
+  // Of the process, kept over a close (X11Reset leaves them):
+  std::vector<unsigned long> icon;    // x11_window.cpp: the program icon as _NET_WM_ICON carries
+                                      // it (format-32 items travel as longs in Xlib)
+  PlatDisplayLostHook displayLostHook = nullptr;  // x11_display.cpp
+  std::atomic<bool> displayLost{false};  // x11_display.cpp: the connection broke; the process ends
+  std::string openError;              // x11_display.cpp: why the last platOpen failed, "" after success
 
   // Error trap (x11_display.cpp); Xlib calls the handler on whichever thread met the error.
   std::atomic<int> trapDepth{0};

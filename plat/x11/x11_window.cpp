@@ -86,15 +86,8 @@ void SetTitle(X11State& s, PlatWindow* w) {
                   static_cast<int>(utf8.size()));
 }
 
-// The program icon as _NET_WM_ICON carries it: format-32 items travel as longs in Xlib. It
-// belongs to the process, not to a display session, so it outlives platClose.
-std::vector<unsigned long>& ProgramIcon() {
-  static std::vector<unsigned long> icon;
-  return icon;
-}
-
 void SetIcon(X11State& s, PlatWindow* w) {
-  const std::vector<unsigned long>& icon = ProgramIcon();
+  const std::vector<unsigned long>& icon = s.icon;
   if (icon.empty()) {
     XDeleteProperty(s.dpy, w->xwin, s.atoms.netWmIcon);
     return;
@@ -198,7 +191,7 @@ bool X11CreateXWindow(PlatWindow* w, XVisualInfo* vi) {
   SetDecorations(s, w);
   SetSizeHints(s, w);
   SetTitle(s, w);
-  if (!ProgramIcon().empty()) SetIcon(s, w);
+  if (!s.icon.empty()) SetIcon(s, w);
   if (w->style & WS_MAXIMIZE)
     SetNetWmState(s, w, true, s.atoms.netWmStateMaximizedVert, s.atoms.netWmStateMaximizedHorz);
   if (w->cursor) XDefineCursor(s.dpy, xwin, static_cast<Cursor>(w->cursor));
@@ -561,9 +554,8 @@ PlatWnd platGetCapture() { return X11().capture; }
 // ---- Program icon --------------------------------------------------------------------------
 
 void platSetProgramIcon(const uint32_t* images, size_t count) {
-  std::vector<unsigned long>& icon = ProgramIcon();
-  icon.assign(images, images + (images ? count : 0));
   X11State& s = X11();
+  s.icon.assign(images, images + (images ? count : 0));
   if (!s.dpy) return;
   for (PlatWnd w : s.windows)
     if (w->xwin) SetIcon(s, w);

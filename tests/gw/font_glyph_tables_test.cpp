@@ -45,16 +45,16 @@ TEST(GlyphFontTables, FontWideFigures) {
     EXPECT_EQ(r.charSet, 204);
     EXPECT_EQ(r.firstGlyph, 0);
     EXPECT_EQ(r.lastGlyph, 255);
-    EXPECT_EQ(r.firstChar, f.firstChar);
-    EXPECT_EQ(r.lastChar, f.lastChar);
-    EXPECT_EQ(r.perCharExtents, f.extents);
-    EXPECT_EQ(r.maxAdvance, f.maxAdvance);
-    EXPECT_EQ(r.lineHeight, f.lineHeight);
-    EXPECT_EQ(r.averageWidth, f.averageWidth);
-    EXPECT_EQ(r.descent, f.descent);
-    EXPECT_EQ(r.glyphHeight, f.glyphHeight);
-    EXPECT_EQ(r.topBlank, f.topBlank);
-    EXPECT_EQ(r.internalLeading, f.leading);
+    EXPECT_EQ(r.figures.firstChar, f.firstChar);
+    EXPECT_EQ(r.figures.lastChar, f.lastChar);
+    EXPECT_EQ(r.figures.perCharExtents, f.extents);
+    EXPECT_EQ(r.figures.maxAdvance, f.maxAdvance);
+    EXPECT_EQ(r.figures.lineHeight, f.lineHeight);
+    EXPECT_EQ(r.figures.averageWidth, f.averageWidth);
+    EXPECT_EQ(r.figures.descent, f.descent);
+    EXPECT_EQ(r.figures.glyphHeight, f.glyphHeight);
+    EXPECT_EQ(r.figures.topBlank, f.topBlank);
+    EXPECT_EQ(r.figures.internalLeading, f.leading);
     EXPECT_EQ(gwGlyphFontValid(&r), 1);
   }
 }
@@ -143,16 +143,16 @@ TEST(GlyphFontTables, ValidityCheck) {
       {"first glyph negative", [](gwGlyphFont& f) { f.firstGlyph = -1; }},
       {"glyph range reversed", [](gwGlyphFont& f) { f.firstGlyph = 10, f.lastGlyph = 9; }},
       {"last glyph 256", [](gwGlyphFont& f) { f.lastGlyph = 256; }},
-      {"char range reversed", [](gwGlyphFont& f) { f.firstChar = 200, f.lastChar = 100; }},
-      {"last char 256", [](gwGlyphFont& f) { f.lastChar = 256; }},
-      {"extents 2", [](gwGlyphFont& f) { f.perCharExtents = 2; }},
-      {"advance over 200", [](gwGlyphFont& f) { f.maxAdvance = 201; }},
-      {"line height negative", [](gwGlyphFont& f) { f.lineHeight = -1; }},
-      {"descent negative", [](gwGlyphFont& f) { f.descent = -0.5f; }},
-      {"average above max", [](gwGlyphFont& f) { f.averageWidth = f.maxAdvance + 1; }},
-      {"glyph height above line", [](gwGlyphFont& f) { f.glyphHeight = f.lineHeight + 1; }},
-      {"top blank over 200", [](gwGlyphFont& f) { f.topBlank = 201; }},
-      {"leading negative", [](gwGlyphFont& f) { f.internalLeading = -1; }},
+      {"char range reversed", [](gwGlyphFont& f) { f.figures.firstChar = 200, f.figures.lastChar = 100; }},
+      {"last char 256", [](gwGlyphFont& f) { f.figures.lastChar = 256; }},
+      {"extents 2", [](gwGlyphFont& f) { f.figures.perCharExtents = 2; }},
+      {"advance over 200", [](gwGlyphFont& f) { f.figures.maxAdvance = 201; }},
+      {"line height negative", [](gwGlyphFont& f) { f.figures.lineHeight = -1; }},
+      {"descent negative", [](gwGlyphFont& f) { f.figures.descent = -0.5f; }},
+      {"average above max", [](gwGlyphFont& f) { f.figures.averageWidth = f.figures.maxAdvance + 1; }},
+      {"glyph height above line", [](gwGlyphFont& f) { f.figures.glyphHeight = f.figures.lineHeight + 1; }},
+      {"top blank over 200", [](gwGlyphFont& f) { f.figures.topBlank = 201; }},
+      {"leading negative", [](gwGlyphFont& f) { f.figures.internalLeading = -1; }},
   };
   EXPECT_EQ(gwGlyphFontValid(nullptr), 0);
   for (const Case& c : cases) {
@@ -161,7 +161,7 @@ TEST(GlyphFontTables, ValidityCheck) {
     EXPECT_EQ(gwGlyphFontValid(&f), 0) << c.name;
   }
   gwGlyphFont edge = gwGlyphFontLarge;
-  edge.maxAdvance = 200, edge.averageWidth = 200, edge.descent = 0, edge.topBlank = 0;
+  edge.figures.maxAdvance = 200, edge.figures.averageWidth = 200, edge.figures.descent = 0, edge.figures.topBlank = 0;
   EXPECT_EQ(gwGlyphFontValid(&edge), 1);
 }
 

@@ -11,10 +11,10 @@ namespace {
 std::unique_ptr<gwFont> TestFont(int units = kFontUnitsPixels, int extents = 1) {
   auto font = std::make_unique<gwFont>();
   font->units = units;
-  font->perCharExtents = extents;
-  font->maxAdvance = 10;
-  font->descent = 2;
-  font->glyphHeight = 9;
+  font->figures.perCharExtents = extents;
+  font->figures.maxAdvance = 10;
+  font->figures.descent = 2;
+  font->figures.glyphHeight = 9;
   for (gwGlyphMetrics& m : font->metrics) {
     m = {6, 0, 0, 7, 7, 0};
   }

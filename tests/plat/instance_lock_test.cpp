@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "plat/plat_state.h"
 #include "plat/plat_sys.h"
 
 namespace {
@@ -37,7 +38,7 @@ class InstanceLockTest : public ::testing::Test {
   }
   void TearDown() override {
     PlatSysRestore();
-    platInstanceLockRelease();
+    platStateReset();
     unsetenv("XDG_RUNTIME_DIR");
     std::string cmd = "rm -rf " + dir_;
     EXPECT_EQ(system(cmd.c_str()), 0);

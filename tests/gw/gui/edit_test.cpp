@@ -453,14 +453,12 @@ TEST_F(Edit, ShutdownLeavesNothingOfTheSession) {
   ASSERT_NE(gwTk.widgets.theme, nullptr);
   ASSERT_NE(gwTk.calc.tokenText, nullptr);
   ASSERT_TRUE(gwTk.glLogged.info);
-  ASSERT_NE(gwTk.hooks.keyDown, nullptr);
 
   gwShutdown();
   const gwToolkit fresh;
   EXPECT_EQ(gwTk.api, nullptr);
   EXPECT_EQ(gwTk.first, nullptr);
   EXPECT_TRUE(gwTk.live.empty());
-  EXPECT_EQ(memcmp(&gwTk.hooks, &fresh.hooks, sizeof fresh.hooks), 0) << "module hooks";
   EXPECT_EQ(gwTk.buttonState, 0);
   const gwInputState& in = gwTk.input;
   for (const gwWgt* x : {in.pressed, in.hot, in.focus, in.repeat, in.hotKeyWidget}) EXPECT_EQ(x, nullptr);
@@ -479,7 +477,6 @@ TEST_F(Edit, ShutdownLeavesNothingOfTheSession) {
 
   api = gwInit();  // the fixture's tear-down shuts the toolkit down again
   ASSERT_NE(api, nullptr);
-  EXPECT_NE(gwTk.hooks.keyDown, nullptr) << "a new start installs the hooks again";
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ TEST_F(FontWindow, StartUpGivesWindowsTheSmallBuiltInFont) {
   EXPECT_EQ(f->owner, window);
   EXPECT_EQ(f->source, reinterpret_cast<gwFontSource>(gwGlyphFontSmall()));
   EXPECT_EQ(f->units, kFontUnitsPixels);
-  EXPECT_EQ(f->lineHeight, 11);
-  EXPECT_EQ(f->firstChar, 30);
-  EXPECT_EQ(f->perCharExtents, 1);
+  EXPECT_EQ(f->figures.lineHeight, 11);
+  EXPECT_EQ(f->figures.firstChar, 30);
+  EXPECT_EQ(f->figures.perCharExtents, 1);
   EXPECT_EQ(memcmp(&f->metrics['g'], &gwGlyphFontSmall()->glyphs['g'].metrics, sizeof(gwGlyphMetrics)), 0);
 }
 
@@ -79,7 +79,7 @@ TEST_F(FontWindow, LargeFontAsDefaultSource) {
   Open();
   ASSERT_NE(window->font, nullptr);
   EXPECT_EQ(window->font->source, reinterpret_cast<gwFontSource>(&gwGlyphFontLarge));
-  EXPECT_EQ(window->font->lineHeight, 14);
+  EXPECT_EQ(window->font->figures.lineHeight, 14);
   EXPECT_EQ(gwTextAdvance(window->font, "\xC6"), gwGlyphFontLarge.glyphs[0xC6].advance);
 }
 
@@ -103,15 +103,15 @@ TEST_F(FontWindow, NamedFaceIsRealisedInTheWindowsRecord) {
   EXPECT_EQ(f->refCount, 1);
   EXPECT_EQ(f->source, kFontSourceRealized);
   EXPECT_EQ(f->charSet, 204);
-  EXPECT_EQ(f->perCharExtents, 1);
+  EXPECT_EQ(f->figures.perCharExtents, 1);
   EXPECT_EQ(f->units, kFontUnitsPixels);
   EXPECT_EQ(f->rasterShiftY, 0);
   EXPECT_GT(f->metrics['W'].advance, f->metrics['i'].advance);
-  EXPECT_GE(f->lineHeight, 12);
-  EXPECT_LE(f->lineHeight, f->fontHeight);
-  EXPECT_LE(f->glyphHeight, f->lineHeight);
+  EXPECT_GE(f->figures.lineHeight, 12);
+  EXPECT_LE(f->figures.lineHeight, f->fontHeight);
+  EXPECT_LE(f->figures.glyphHeight, f->figures.lineHeight);
   EXPECT_LT(f->metrics['g'].bottom, 0);
-  EXPECT_GE(f->maxAdvance, f->metrics['W'].advance);
+  EXPECT_GE(f->figures.maxAdvance, f->metrics['W'].advance);
   EXPECT_EQ(gwWindowSetFont(window, "DejaVu Sans", 3), nullptr);
 }
 
@@ -124,7 +124,7 @@ TEST_F(FontWindow, OutlineTypeAndTheCurrentWindow) {
   EXPECT_EQ(f->type, kFontTypeOutline);
   EXPECT_EQ(f->units, kFontUnitsEm);
   EXPECT_EQ(f->params->format, 1);
-  EXPECT_EQ(f->perCharExtents, 1);
+  EXPECT_EQ(f->figures.perCharExtents, 1);
   EXPECT_LT(f->metrics['g'].bottom, 0);
   EXPECT_EQ(gwWindowSetFont(nullptr, nullptr, kFontTypeOutline), nullptr);  // needs a face
 }
@@ -146,7 +146,7 @@ TEST_F(FontWindow, CoreFontListsWhenTheFaceCannotBeRendered) {
   ASSERT_NE(f, nullptr);
   EXPECT_NE(f->listBase, 0u);
   EXPECT_EQ(f->rasterShiftY, kXFontRasterShift);
-  EXPECT_EQ(f->perCharExtents, 0);
+  EXPECT_EQ(f->figures.perCharExtents, 0);
   EXPECT_EQ(f->metrics['i'].advance, f->metrics['W'].advance);  // misc-fixed
   EXPECT_GT(f->metrics[' '].advance, 0);
   EXPECT_EQ(f->charSet, 204);
@@ -201,7 +201,7 @@ TEST_F(FontWindow, RecordsAreReusedForTheSameSource) {
   EXPECT_EQ(f->listBase, lists);
   EXPECT_EQ(gwFontCreateFromSource(window, f, kFontSourceSmall), f);
   EXPECT_EQ(f->source, reinterpret_cast<gwFontSource>(gwGlyphFontSmall()));
-  EXPECT_EQ(f->lineHeight, 11);
+  EXPECT_EQ(f->figures.lineHeight, 11);
   EXPECT_EQ(gwFontCreateBitmap(window, f, kStockAnsiVar, nullptr, 0, 0, 204), f);
   const uint32_t stockLists = f->listBase;
   ASSERT_NE(stockLists, 0u);

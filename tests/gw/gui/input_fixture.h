@@ -106,7 +106,7 @@ struct InputWindow : Toolkit {
     ASSERT_EQ(gwWindowShow(w, "input test", GW_STYLE_SHOWN), 1);
     ASSERT_TRUE(PumpUntil([&] { return !(w->state & GW_STATE_NO_DRAW) && platIsWindowVisible(w->hwnd); }));
     PumpUntil([] { return false; }, 60);
-    gwTk.hooks.timerTick = nullptr;
+    gwWindowSys.timerTick = [](PlatWnd, uintptr_t) {};
   }
   void Tick(uintptr_t id, int times = 1) {
     for (int i = 0; i < times; ++i) gwTimerTick(w->hwnd, id);

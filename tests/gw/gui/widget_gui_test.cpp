@@ -88,7 +88,7 @@ TEST_F(Widgets, CompositeSliderMakesTwoWidgetsCaptionOnFirst) {
   EXPECT_EQ(thumb->width, 9);
   EXPECT_EQ(thumb->height, 14);
   EXPECT_EQ(thumb->eventMask & GW_EVENT_DRAG_X, GW_EVENT_DRAG_X);
-  EXPECT_EQ(track->height, win->font->lineHeight) << "7, grown to the caption's line";
+  EXPECT_EQ(track->height, win->font->figures.lineHeight) << "7, grown to the caption's line";
   EXPECT_EQ(thumb->nextInRow, nullptr);
 }
 
@@ -141,10 +141,10 @@ TEST_F(Widgets, CaptionModes) {
   EXPECT_EQ(centred->textX, floorf(4 + 1 + (60 - gwTextWidth(f, "Hi", 0) - 4) / 2));
   d.style = GW_WSTYLE_ALIGN_LEFT | GW_WSTYLE_VALIGN_FAR;
   gwWgt* far = Add(d);
-  EXPECT_EQ(far->textY, floorf(far->height - 1 - f->lineHeight + f->descent));
+  EXPECT_EQ(far->textY, floorf(far->height - 1 - f->figures.lineHeight + f->figures.descent));
   d.style = GW_WSTYLE_ALIGN_LEFT;
   gwWgt* near = Add(d);
-  EXPECT_EQ(near->textY, floorf(1 + f->descent)) << "no vertical bit: at the origin end";
+  EXPECT_EQ(near->textY, floorf(1 + f->figures.descent)) << "no vertical bit: at the origin end";
 
   // Captions measured by their own glyphs: trimmed width, shifted by the first left bearing.
   d = Desc(37, "Hi", 60);
@@ -166,7 +166,7 @@ TEST_F(Widgets, CaptionModes) {
 // Only a caption needs the text line: separators, strips and backgrounds keep their height, in
 // the widget and in the layout; a captioned or editable widget grows to the line.
 TEST_F(Widgets, OnlyCaptionedWidgetsGrowToTheLineHeight) {
-  const float line = win->font->lineHeight;
+  const float line = win->font->figures.lineHeight;
   ASSERT_GT(line, 8);
   gwWgt* thin = Add(Desc(11, nullptr, 96, 1));
   gwWgt* below = Add(Desc(11, nullptr, 96, 8));

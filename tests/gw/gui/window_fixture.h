@@ -16,6 +16,7 @@
 #include "Common/clib/common_lib.h"
 #include "gw/gw.h"
 #include "gw/toolkit.h"
+#include "gw/window_calls.h"
 
 namespace gwtest {
 
@@ -47,18 +48,16 @@ inline int CountOf(const std::string& text, const std::string& what) {
 
 struct Toolkit : ::testing::Test {
   gwApi* api = nullptr;
-  gwWindowHooks savedHooks{};
 
   void SetUp() override {
     setenv("TORVIK_MSGBOX", "stderr", 1);  // failure boxes are read from standard error
     ClibInit(OpenLog);
-    savedHooks = gwTk.hooks;
     api = gwInit();
     ASSERT_NE(api, nullptr);
   }
   void TearDown() override {
     gwShutdown();
-    gwTk.hooks = savedHooks;
+    gwWindowSysRestore();
   }
 
   gwWindow* Open(uint32_t style = 0, gwWindow* owner = nullptr, int x = 20, int y = 20) {

@@ -43,7 +43,8 @@ TEST_F(Toolkit, WindowTreeLinksOwnedAndChildWindows) {
     ASSERT_NE(w->hwnd, nullptr);
     EXPECT_EQ(gwWindowFind(w->hwnd), w);
   }
-  EXPECT_EQ(gwWindowCreate(0, 0, 10, 10, reinterpret_cast<gwWindow*>(&savedHooks), nullptr, 0), nullptr);
+  alignas(gwWindow) unsigned char notAWindow[sizeof(gwWindow)] = {};  // an owner that is no window
+  EXPECT_EQ(gwWindowCreate(0, 0, 10, 10, reinterpret_cast<gwWindow*>(notAWindow), nullptr, 0), nullptr);
   gwWindowFree(a);  // takes its child window with it
   EXPECT_EQ(gwWindowValid(a), nullptr);
   EXPECT_EQ(gwWindowValid(d), nullptr);
@@ -109,7 +110,7 @@ TEST_F(Toolkit, ShowHideAndResize) {
 
 TEST_F(Toolkit, FitToContentKeepsMinimumSizes) {
   static int32_t extentW, extentH;
-  gwTk.hooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
+  gwWindowSys.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
     *w = extentW;
     *h = extentH;
     return 1;
@@ -128,7 +129,7 @@ TEST_F(Toolkit, FitToContentKeepsMinimumSizes) {
 }
 
 TEST_F(Toolkit, ShowingFitsOwnedTopLevelWindowsButNotChildWindows) {
-  gwTk.hooks.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
+  gwWindowSys.layoutExtent = [](gwWindow*, int, int32_t* w, int32_t* h) {
     *w = 150;
     *h = 60;
     return 1;
@@ -162,17 +163,17 @@ TEST_F(Toolkit, PlatformStyleWordMapsOnlyThroughTheTable) {
   EXPECT_NE(exclusive->style & GW_STYLE_EXCLUSIVE, 0u);
 }
 
+// The evaluator's token buffer goes with the toolkit (a buffer kept would be a leak that the
+// sanitizer run reports), and a new start evaluates again.
 TEST_F(Toolkit, ShutdownReleasesTheEvaluatorState) {
-  EXPECT_EQ(gwTk.hooks.calcRelease, &gwValueTextRelease);
-  int calls = 0;
-  static int* counter;
-  counter = &calls;
-  gwTk.hooks.calcRelease = [] { ++*counter; };
-  gwShutdown();
-  EXPECT_EQ(calls, 1);
-  api = gwInit();  // a new start installs the real release again
-  ASSERT_NE(api, nullptr);
-  EXPECT_EQ(gwTk.hooks.calcRelease, &gwValueTextRelease);
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_EQ(calc(&gwTk.calc, "2*(3+4)"), 1);
+    EXPECT_NE(gwTk.calc.tokenText, nullptr);
+    gwShutdown();
+    EXPECT_EQ(gwTk.calc.tokenText, nullptr);
+    api = gwInit();
+    ASSERT_NE(api, nullptr);
+  }
 }
 
 TEST_F(Toolkit, DoubleClickOnNothingTogglesMaximisedForItsStyle) {

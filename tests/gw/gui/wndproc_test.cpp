@@ -72,7 +72,7 @@ TEST_F(Toolkit, OneShotHookRunsOnceAndIsCleared) {
 TEST_F(Toolkit, ActivationStartsBothTimersOnTheWindow) {
   static std::atomic<int> pollTicks, caretTicks;
   pollTicks = caretTicks = 0;
-  gwTk.hooks.timerTick = [](PlatWnd, uintptr_t id) {
+  gwWindowSys.timerTick = [](PlatWnd, uintptr_t id) {
     if (id == kGwTimerPoll) ++pollTicks;
     if (id == kGwTimerCaret) ++caretTicks;
   };
