@@ -39,7 +39,9 @@ function(torvik_tests name)
   set_target_properties(${name} PROPERTIES TORVIK_CARD_TEST ON)
   # gtest_discover_tests splits every list in PROPERTIES into separate words, so each property
   # here must be a single value: one label, one environment variable.
-  set(props ${ARG_PROPERTIES})
+  # Every test has a time-out, so that a test that hangs (a child left waiting, a lost
+  # message) fails on its own instead of holding the whole run; a program may give its own.
+  set(props TIMEOUT 300 ${ARG_PROPERTIES})
   if(ARG_LABELS)
     list(LENGTH ARG_LABELS n)
     if(n GREATER 1)

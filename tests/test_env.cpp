@@ -2,11 +2,14 @@
 // - a message box in a test writes to standard error and returns its default answer instead of
 //   waiting for a click (a test that wants the dialog sets TORVIK_MSGBOX itself before the box
 //   opens);
-// - the simulated card keeps its shared buses and device locks in a directory of the test
-//   process's own (TORVIK_CARD_DIR, inherited by the programs it starts), so that tests run side
-//   by side never meet on a bus; it is removed when the test program ends.
-#include <dirent.h>
+// - each test process has a runtime directory (XDG_RUNTIME_DIR: the instance lock, the log
+//   viewer's files) and a card directory (TORVIK_CARD_DIR: the simulated card's shared buses and
+//   device locks) of its own, inherited by the programs it starts, so that tests run side by side
+//   (ctest -j) never meet on a lock or a bus; both are removed when the test program ends.
+#include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,28 +18,31 @@ namespace {
 
 const int kMessageBoxToStderr = setenv("TORVIK_MSGBOX", "stderr", 0);
 
-struct PrivateCardDir {
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+struct PrivateDir {
   std::string dir;
-  PrivateCardDir() {
-    if (getenv("TORVIK_CARD_DIR")) return;
-    char tmpl[] = "/tmp/torvik-card-test-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
+  pid_t maker = 0;
+  // A directory a parent test program made is kept (its children share it); any other value,
+  // such as the session's own runtime directory, is replaced.
+  PrivateDir(const char* variable, const char* pattern) {
+    std::string tmpl = pattern;
+    const char* have = getenv(variable);
+    if (have && strncmp(have, pattern, tmpl.size() - 6) == 0) return;
+    if (!mkdtemp(tmpl.data())) return;
     dir = tmpl;
-    setenv("TORVIK_CARD_DIR", tmpl, 1);
+    maker = getpid();
+    setenv(variable, dir.c_str(), 1);
   }
-  // Only the process that made the directory removes it (a forked child exits with _exit).
-  ~PrivateCardDir() {
-    if (dir.empty()) return;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
-      }
-      closedir(d);
-    }
-    rmdir(dir.c_str());
+  // Only the process that made the directory removes it (a forked child exits with _exit, but
+  // one that returns from main must not take its parent's directory away).
+  ~PrivateDir() {
+    if (dir.empty() || getpid() != maker) return;
+    nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
 };
 
-PrivateCardDir gCardDir;
+PrivateDir gRuntimeDir("XDG_RUNTIME_DIR", "/tmp/torvik-run-test-XXXXXX");
+PrivateDir gCardDir("TORVIK_CARD_DIR", "/tmp/torvik-card-test-XXXXXX");
 
 }  // namespace

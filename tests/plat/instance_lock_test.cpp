@@ -34,16 +34,23 @@ class InstanceLockTest : public ::testing::Test {
     char tmpl[] = "/tmp/torvik_lock_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    oldRuntimeDir_ = old ? old : "";
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   }
   void TearDown() override {
     PlatSysRestore();
     platStateReset();
-    unsetenv("XDG_RUNTIME_DIR");
+    if (oldRuntimeDir_.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", oldRuntimeDir_.c_str(), 1);
+    }
     std::string cmd = "rm -rf " + dir_;
     EXPECT_EQ(system(cmd.c_str()), 0);
   }
   std::string dir_;
+  std::string oldRuntimeDir_;
 };
 
 TEST_F(InstanceLockTest, SecondProcessIsRefusedWhileTheFirstHoldsIt) {

@@ -201,18 +201,48 @@ TEST_F(StartupTest, FullRunWithoutWindows) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// A forked child that ends with the test, whatever its result: killed and reaped at the end of
+// the scope unless it has been reaped already.
+struct ChildGuard {
+  pid_t pid = -1;
+  int Wait() {
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) pid = -1;
+    return status;
+  }
+  ~ChildGuard() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
 // A second instance leaves at once with 0 while the first runs: no log, no message.
 TEST_F(StartupTest, SecondInstanceLeaves) {
   int ready[2], release[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(release), 0);
-  pid_t first = fork();
-  if (first == 0) {
+  ChildGuard first;
+  first.pid = fork();
+  if (first.pid == 0) {
+    // The child keeps only its ends: the end of the test (even a failed one) closes the
+    // parent's write end, and its read returns.
+    close(ready[0]);
+    close(release[1]);
     char c = platInstanceLockTake() == PLAT_INSTANCE_FIRST ? '1' : '0';
     if (write(ready[1], &c, 1) != 1) _exit(2);
     if (read(release[0], &c, 1) < 0) _exit(2);
     _exit(0);
   }
+  close(ready[1]);
+  close(release[0]);
+  struct Ends {
+    int fds[2];
+    ~Ends() {
+      for (int fd : fds) close(fd);
+    }
+  } ends{{ready[0], release[1]}};
+  ASSERT_GT(first.pid, 0);
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, '1');
@@ -220,9 +250,8 @@ TEST_F(StartupTest, SecondInstanceLeaves) {
   EXPECT_NE(access(kLogName, F_OK), 0);
   EXPECT_TRUE(gBoxes.empty());
   EXPECT_EQ(write(release[1], "x", 1), 1);
-  int status = 0;
-  waitpid(first, &status, 0);
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  int status = first.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A lock file that cannot be had is not another instance: the user is told, the exit code is 1.

@@ -11,6 +11,10 @@ title="Torvik PCL841  utility (Test only, v. 0.86a) "
 fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
 failures=0
+# The instance lock lives in the runtime directory: one of this run's own, so that a monitor
+# running elsewhere (another test, a user) is not taken for this run's first instance.
+export XDG_RUNTIME_DIR; XDG_RUNTIME_DIR=$(mktemp -d /tmp/torvik-e2e-run.XXXXXX)
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 # ---- Fixture --------------------------------------------------------------------------------
 
