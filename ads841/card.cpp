@@ -10,15 +10,17 @@
 // processes the device lock (device_lock.h). A failed open leaves its reason for
 // ads841OpenFailures.
 //
-// Lock order: the table lock may be held while a backend takes its own locks (opening), never
-// the other way round. A port's register lock is taken without the table lock.
+// Lock order: the table lock may be held while a backend or the device lock takes its own locks
+// (opening), never the other way round. A port's register lock is taken without the table lock.
 #include "ads841/card.h"
 
 #include <errno.h>
 #include <string.h>
 #include <strings.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ads841/ads841.h"
 #include "ads841/card_errors.h"
@@ -72,16 +74,11 @@ int ClosePort(uint16_t port) {
   return 0;
 }
 
-// Opens device and enters it into the table. 0, or the failure with *why: the registry value
-// at fault and the reason, as a line of ads841OpenFailures shows them.
-int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* why) {
-  DeviceConfig config;
-  if (int rc = DeviceConfigRead(device, &config, why)) return rc;
-  const CardBackend* backend = FindBackend(config.backend);
-  if (!backend) {
-    *why = OpenFailureStringValue("Backend", config.backend) + ": unknown backend (sim, socketcan)";
-    return ADS841_ERR_NO_DEVICE;
-  }
+// Opens device with its backend and enters it into the table, unless it or its card port is
+// open already; never waits. 0, or the failure with *why, and *notInUse as DeviceLockTake gives
+// it.
+int EnterPort(uint16_t device, const DeviceConfig& config, const CardBackend* backend,
+              std::shared_ptr<OpenPort>* opened, std::string* why, bool* notInUse) {
   const std::string portValue = "\"Port\"=" + std::to_string(config.port);
   PortTable& t = Card().ports;
   std::lock_guard<std::mutex> guard(t.lock);
@@ -96,7 +93,7 @@ int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* 
     return ADS841_ERR_BUSY;
   }
   std::string held;
-  if (int rc = DeviceLockTake(device, config.port, &held)) {
+  if (int rc = DeviceLockTake(device, config.port, &held, notInUse)) {
     *why = portValue + ": " + held;
     return rc;
   }
@@ -115,14 +112,37 @@ int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* 
   return 0;
 }
 
+// Opens device. 0, or the failure with *why: the registry value at fault and the reason, as a
+// line of ads841OpenFailures shows them. Another process's open that has not set the device up
+// is likely a trial open about to close: it is waited for (device_lock.h), polling without the
+// table lock, so that this process's ports go on meanwhile.
+int OpenPortOf(uint16_t device, std::shared_ptr<OpenPort>* opened, std::string* why) {
+  DeviceConfig config;
+  if (int rc = DeviceConfigRead(device, &config, why)) return rc;
+  const CardBackend* backend = FindBackend(config.backend);
+  if (!backend) {
+    *why = OpenFailureStringValue("Backend", config.backend) + ": unknown backend (sim, socketcan)";
+    return ADS841_ERR_NO_DEVICE;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + kTrialOpenWait;
+  for (;;) {
+    bool notInUse = false;
+    int rc = EnterPort(device, config, backend, opened, why, &notInUse);
+    if (!notInUse || std::chrono::steady_clock::now() >= giveUp) return rc;
+    std::this_thread::sleep_for(kTrialOpenPoll);
+  }
+}
+
 // ---- 2. Controller state machine -----------------------------------------------------------
 
 // Runs change on a copy of the port's registers and hands the result to the backend; the
-// registers change only when the backend takes them. Returns the first failure.
+// registers change only when the backend takes them. Returns the first failure. A setting call
+// marks the device in use for other processes' opens.
 template <typename Change>
 int ChangeRegs(uint16_t port, Change change) {
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
+  DeviceLockMarkInUse(p->device, p->port);
   std::lock_guard<std::mutex> guard(p->regsLock);
   ControllerRegs next = p->regs;
   if (int rc = change(next)) return rc;

@@ -5,6 +5,12 @@
 //   bus_peer REGISTRY hold BUS                      takes the bus lock, prints "held", waits
 //   bus_peer REGISTRY open DEVICE                   opens and sets up the device (250 kbit/s,
 //                                                   every identifier), prints "open", waits
+//   bus_peer REGISTRY opened DEVICE                 opens the device without setting it up,
+//                                                   prints "opened", waits
+//   bus_peer REGISTRY probe DEVICE N                opens the device and closes it at once, N
+//                                                   times a millisecond apart (as enumerations
+//                                                   do), prints "probed P busy B" (B: opens
+//                                                   that failed)
 //   bus_peer REGISTRY send DEVICE BTR ID[:N] ...    opens the device with timing BTR (btr0 in
 //                                                   the high byte), sends N frames (default 1)
 //                                                   of each identifier with the frame's number
@@ -22,7 +28,9 @@
 namespace {
 
 int Usage() {
-  fprintf(stderr, "usage: bus_peer REGISTRY hold BUS | open DEVICE | send DEVICE BTR ID[:N]...\n");
+  fprintf(stderr,
+          "usage: bus_peer REGISTRY hold BUS | open DEVICE | opened DEVICE | probe DEVICE N | send DEVICE BTR "
+          "ID[:N]...\n");
   return 2;
 }
 
@@ -57,10 +65,29 @@ int main(int argc, char** argv) {
     if (OpenDevice(device, 0x01, 0x1C) < 0) return 1;
     return WaitToBeKilled("open");
   }
+  uint16_t port = 0, host = 0, baud = 0;
+  if (strcmp(command, "opened") == 0) {
+    if (CANPortOpen(uint16_t(device), &port, &host, &baud) != 0) return 1;
+    return WaitToBeKilled("opened");
+  }
+  if (strcmp(command, "probe") == 0 && argc == 5) {
+    unsigned long times = strtoul(argv[4], nullptr, 0), probed = 0, busy = 0;
+    for (unsigned long n = 0; n < times; ++n) {
+      if (CANPortOpen(uint16_t(device), &port, &host, &baud) != 0) {
+        ++busy;
+        continue;
+      }
+      CANPortClose(port);
+      ++probed;
+      usleep(1000);
+    }
+    printf("probed %lu busy %lu\n", probed, busy);
+    return 0;
+  }
   if (strcmp(command, "send") != 0 || argc < 5) return Usage();
   unsigned long btr = strtoul(argv[4], nullptr, 0);
-  int port = OpenDevice(device, uint16_t(btr >> 8), uint16_t(btr & 0xFF));
-  if (port < 0) return 1;
+  int sender = OpenDevice(device, uint16_t(btr >> 8), uint16_t(btr & 0xFF));
+  if (sender < 0) return 1;
   unsigned long sent = 0, failed = 0;
   for (int i = 5; i < argc; ++i) {
     char* end = nullptr;
@@ -71,7 +98,7 @@ int main(int argc, char** argv) {
       for (int b = 0; b < 8; ++b) m.data[b] = uint8_t(n >> (8 * b));
       uint8_t msg[ADS841_MSG_SIZE];
       MsgImagePack(m, msg);
-      (CANSendMsg(uint16_t(port), msg, 0) == 0 ? sent : failed)++;
+      (CANSendMsg(uint16_t(sender), msg, 0) == 0 ? sent : failed)++;
     }
   }
   printf("sent %lu failed %lu\n", sent, failed);

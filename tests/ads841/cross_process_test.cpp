@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "ads841/card_errors.h"
+#include "ads841/device_lock.h"
 #include "tests/ads841/card_fixture.h"
 
 namespace {
@@ -156,6 +158,59 @@ TEST_F(CrossProcessTest, DevicesAreHeldByOneProcessUntilItDies) {
   EXPECT_EQ(CANSendMsg(tx, m.b, 0), ADS841_ERR_NO_ACK);
   ASSERT_EQ(CANPortOpen(0, &port, &host, &baud), 0);
   EXPECT_EQ(FailureLine(0), "");  // a successful open removes the line
+}
+
+// Processes that open a device and close it at once (as enumerations do), all at the same
+// time: none of them finds the device busy, and this process's opens succeed meanwhile too.
+TEST_F(CrossProcessTest, TrialOpensInSeveralProcessesAtOnceAllSucceed) {
+  const int rounds = 200;
+  Peer peers[3];
+  for (Peer& p : peers) p.Start({"probe", "0", std::to_string(rounds)}, RegistryFile());
+  int busy = 0;
+  uint16_t port = 0, host = 0, baud = 0;
+  for (int i = 0; i < rounds; ++i) {
+    if (CANPortOpen(0, &port, &host, &baud) != 0) {
+      ++busy;
+      continue;
+    }
+    ASSERT_EQ(CANPortClose(port), 0);
+    usleep(1000);
+  }
+  EXPECT_EQ(busy, 0) << FailureLine(0);
+  for (Peer& p : peers) {
+    EXPECT_EQ(p.Line(), "probed " + std::to_string(rounds) + " busy 0");
+    EXPECT_EQ(p.End(false), 0);
+  }
+}
+
+// A device held for real is busy: set up, at once; opened and not yet set up (which might be a
+// trial open about to close), after a short wait for it.
+TEST_F(CrossProcessTest, ADeviceHeldElsewhereIsBusyWhetherSetUpOrNot) {
+  struct Case {
+    const char* command;  // of bus_peer; it prints the same word when it holds the device
+    bool atOnce;          // no wait for a holder that uses the device
+    uint16_t device;
+    const char* line;
+  } cases[] = {
+      {"open", true, 0, "Device000: \"Port\"=1: device open in another process"},
+      {"opened", false, 1, "Device001: \"Port\"=2: device open in another process"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Peer peer;
+    peer.Start({c.command, std::to_string(c.device)}, RegistryFile());
+    ASSERT_EQ(peer.Line(), c.command);
+    uint16_t port = 0, host = 0, baud = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CANPortOpen(c.device, &port, &host, &baud), ADS841_ERR_BUSY);
+    if (c.atOnce) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kTrialOpenWait / 2);
+    }
+    EXPECT_EQ(FailureLine(c.device), c.line);
+    peer.End(true);
+    ASSERT_EQ(CANPortOpen(c.device, &port, &host, &baud), 0);
+    ASSERT_EQ(CANPortClose(port), 0);
+  }
 }
 
 TEST_F(CrossProcessTest, AHolderOfTheBusLockKilledInsideItDoesNotWedgeTheBus) {

@@ -77,6 +77,22 @@ TEST(CtlDump, SignalsEndTheDump) {
   }
 }
 
+// Dumps of different ports started in the same instant all open their ports, round after round:
+// the devices each one opens for a moment while it enumerates are not busy to the others.
+TEST(CtlDump, DumpsStartedTogetherAllOpenTheirPorts) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    CtlRun runs[3];
+    for (int i = 0; i < 3; ++i)
+      runs[i].Start(Fixture("enum_dump.reg"), {"dump", "--port", std::to_string(i + 1), "--count", "1"});
+    for (CtlRun& run : runs) {
+      run.Wait();
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(CtlLines(run.out).size(), 1u);
+    }
+  }
+}
+
 TEST(CtlDump, Refusals) {
   struct RefusalCase {
     std::vector<std::string> args;
