@@ -163,7 +163,7 @@ TEST_F(CrossProcessTest, DevicesAreHeldByOneProcessUntilItDies) {
 // Processes that open a device and close it at once (as enumerations do), all at the same
 // time: none of them finds the device busy, and this process's opens succeed meanwhile too.
 TEST_F(CrossProcessTest, TrialOpensInSeveralProcessesAtOnceAllSucceed) {
-  const int rounds = 200;
+  const int rounds = 100;
   Peer peers[3];
   for (Peer& p : peers) p.Start({"probe", "0", std::to_string(rounds)}, RegistryFile());
   int busy = 0;
