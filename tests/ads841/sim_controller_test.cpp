@@ -30,16 +30,19 @@ std::vector<std::pair<uint32_t, uint32_t>> ErrorReports(const std::vector<Ads841
 
 using Reports = std::vector<std::pair<uint32_t, uint32_t>>;
 
+// The counter and state after that many more sends.
+struct SendStep {
+  uint32_t sends;
+  uint32_t tec, state;
+};
+
 // Sends with nobody listening reach error-passive at 128 and stay there; a listener joining
 // brings the counter down by 1 a frame, through error-warning back to error-active. Every
 // change is an error frame on the sender's port, which CANQueryMsg passes over and counts.
 TEST_F(CardTest, UnacknowledgedSendsStopAtErrorPassiveUntilAListenerJoins) {
   uint16_t tx = OpenConfigured(0);
   Image m = MakeImage(0x100, 1, 0x55);
-  const struct {
-    uint32_t sends;
-    uint32_t tec, state;
-  } alone[] = {
+  const SendStep alone[] = {
       {11, 88, ADS841_STATE_ERROR_ACTIVE},
       {1, 96, ADS841_STATE_ERROR_WARNING},
       {4, 128, ADS841_STATE_ERROR_PASSIVE},
@@ -57,10 +60,7 @@ TEST_F(CardTest, UnacknowledgedSendsStopAtErrorPassiveUntilAListenerJoins) {
   EXPECT_EQ(State(tx).errorFrames, 2u);
 
   uint16_t rx = OpenConfigured(1);
-  const struct {
-    uint32_t sends;
-    uint32_t tec, state;
-  } heard[] = {
+  const SendStep heard[] = {
       {1, 127, ADS841_STATE_ERROR_WARNING},
       {31, 96, ADS841_STATE_ERROR_WARNING},
       {1, 95, ADS841_STATE_ERROR_ACTIVE},
