@@ -140,7 +140,8 @@ using Ads841QueryFrameFn = int (*)(uint16_t port, uint8_t* ready, Ads841Frame* f
 using Ads841SendFrameFn = int (*)(uint16_t port, const Ads841Frame* frame, uint32_t wait);
 
 // Data bytes of each data length code of an FD frame (a classic frame carries 8 from code 8 on).
-inline constexpr uint8_t kAds841FdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+inline constexpr uint8_t kAds841FdLengths[16] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                 8, 12, 16, 20, 24, 32, 48, 64};
 
 inline uint8_t Ads841FdLength(uint8_t dlc) { return kAds841FdLengths[dlc & 0x0F]; }
 
@@ -157,7 +158,8 @@ inline bool Ads841FrameSendable(const Ads841Frame& f) {
   const uint8_t known = ADS841_FRAME_EXTENDED | ADS841_FRAME_REMOTE | ADS841_FRAME_FD |
                         ADS841_FRAME_BRS | ADS841_FRAME_ESI;
   bool fd = f.flags & ADS841_FRAME_FD;
-  uint32_t idMax = (f.flags & ADS841_FRAME_EXTENDED) ? ADS841_ID_EXTENDED_MAX : ADS841_ID_STANDARD_MAX;
+  uint32_t idMax =
+      (f.flags & ADS841_FRAME_EXTENDED) ? ADS841_ID_EXTENDED_MAX : ADS841_ID_STANDARD_MAX;
   if ((f.flags & ~known) || f.id > idMax) return false;
   if (!fd) {
     return !(f.flags & (ADS841_FRAME_BRS | ADS841_FRAME_ESI)) && f.len <= 8 &&

@@ -6,7 +6,8 @@
 //
 //   1. Open ports
 //   2. Controller state machine
-//   3. The ten calls
+//   3. Frames and the image
+//   4. The ten calls and the extension calls
 //
 // A device is held by one process at a time: within the process the table says so, across
 // processes the device lock (device_lock.h). A failed open leaves its reason for
@@ -134,7 +135,7 @@ int ChangeRegs(uint16_t port, Change change) {
   return 0;
 }
 
-// ---- Frames and the image ------------------------------------------------------------------
+// ---- 3. Frames and the image ---------------------------------------------------------------
 
 void CountSkipped(OpenPort& p, const Ads841Frame& f) {
   std::atomic<uint64_t>& counter = (f.flags & ADS841_FRAME_ERROR) ? p.skippedError
@@ -192,7 +193,7 @@ void CardCloseAll() {
   }
 }
 
-// ---- 3. The ten calls ----------------------------------------------------------------------
+// ---- 4. The ten calls and the extension calls ----------------------------------------------
 
 extern "C" {
 

@@ -9,7 +9,9 @@
 namespace {
 
 // The counter value a report carries in one byte.
-uint8_t CounterByte(uint32_t counter) { return counter > 0xFF ? 0xFF : static_cast<uint8_t>(counter); }
+uint8_t CounterByte(uint32_t counter) {
+  return counter > 0xFF ? 0xFF : static_cast<uint8_t>(counter);
+}
 
 uint32_t StateOf(const ControllerErrors& c) {
   if (c.state == ADS841_STATE_BUS_OFF || c.tec >= kBusOffLimit) return ADS841_STATE_BUS_OFF;
@@ -22,9 +24,12 @@ uint32_t StateOf(const ControllerErrors& c) {
 // The controller-class byte for one direction's state, as the kernel's state change reports.
 uint8_t ControllerBits(uint32_t state, bool transmit) {
   switch (state) {
-    case ADS841_STATE_ERROR_WARNING: return transmit ? CAN_ERR_CRTL_TX_WARNING : CAN_ERR_CRTL_RX_WARNING;
-    case ADS841_STATE_ERROR_PASSIVE: return transmit ? CAN_ERR_CRTL_TX_PASSIVE : CAN_ERR_CRTL_RX_PASSIVE;
-    default: return CAN_ERR_CRTL_ACTIVE;
+    case ADS841_STATE_ERROR_WARNING:
+      return transmit ? CAN_ERR_CRTL_TX_WARNING : CAN_ERR_CRTL_RX_WARNING;
+    case ADS841_STATE_ERROR_PASSIVE:
+      return transmit ? CAN_ERR_CRTL_TX_PASSIVE : CAN_ERR_CRTL_RX_PASSIVE;
+    default:
+      return CAN_ERR_CRTL_ACTIVE;
   }
 }
 

@@ -175,9 +175,9 @@ bool GeneratorParse(const std::string& description, GeneratorSettings* settings)
 void GeneratorFrame(const GeneratorSettings& gen, uint64_t n, Ads841Frame* f) {
   memset(f, 0, sizeof(*f));
   f->id = gen.ids[n % gen.ids.size()];
-  f->flags = static_cast<uint8_t>((gen.extended ? ADS841_FRAME_EXTENDED : 0) |
-                                  (gen.rtr ? ADS841_FRAME_REMOTE : 0) |
-                                  (gen.fd ? ADS841_FRAME_FD : 0) | (gen.brs ? ADS841_FRAME_BRS : 0));
+  f->flags = static_cast<uint8_t>(
+      (gen.extended ? ADS841_FRAME_EXTENDED : 0) | (gen.rtr ? ADS841_FRAME_REMOTE : 0) |
+      (gen.fd ? ADS841_FRAME_FD : 0) | (gen.brs ? ADS841_FRAME_BRS : 0));
   if (gen.fd) {
     f->len = Ads841FdLength(gen.dlc);
   } else {
@@ -185,11 +185,14 @@ void GeneratorFrame(const GeneratorSettings& gen, uint64_t n, Ads841Frame* f) {
     if (gen.dlc > kMsgDataMax) f->len8Dlc = gen.dlc;
   }
   if (gen.rtr) return;
+  // The counter fills the first eight bytes; random data is drawn eight bytes at a time.
   for (int i = 0; i < f->len; ++i) {
     uint64_t word = static_cast<uint64_t>(i / 8);
-    uint64_t pattern = gen.data == GeneratorData::Counter ? (word == 0 ? n : 0)
-                                                          : Mix((n ^ kRandomSeed) + word * kRandomSeed);
-    f->data[i] = gen.data == GeneratorData::Fixed ? gen.fixed[i] : static_cast<uint8_t>(pattern >> (8 * (i % 8)));
+    uint64_t pattern = gen.data == GeneratorData::Counter
+                           ? (word == 0 ? n : 0)
+                           : Mix((n ^ kRandomSeed) + word * kRandomSeed);
+    f->data[i] = gen.data == GeneratorData::Fixed ? gen.fixed[i]
+                                                  : static_cast<uint8_t>(pattern >> (8 * (i % 8)));
   }
 }
 

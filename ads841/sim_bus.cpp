@@ -73,7 +73,7 @@ std::shared_ptr<SimBus> FindBus(const std::string& name, bool pin, int* rc, std:
   return bus;
 }
 
-// ---- 2. Delivery of one frame and the controllers' error reports -------------------------------
+// ---- 2. Delivery of one frame and the controllers' error reports ---------------------------
 
 bool Operating(const BusPort& p) { return p.used && p.regs.initialised && p.regs.operating; }
 
@@ -102,7 +102,9 @@ bool Enqueue(BusPort& p, const Ads841Frame& f, uint64_t wallNow) {
 }
 
 // The port's own controller reports a change of its error state. Under the bus lock.
-void ReportErrors(BusPort& p, const Ads841Frame& report) { Enqueue(p, report, platWallMicroseconds()); }
+void ReportErrors(BusPort& p, const Ads841Frame& report) {
+  Enqueue(p, report, platWallMicroseconds());
+}
 
 // Liveness of the processes on the bus, each asked once per delivery.
 struct ProcCheck {
@@ -255,10 +257,10 @@ int SimSend(void* state, const Ads841Frame& frame, uint32_t) {
   if (!OnBus(*p)) return ADS841_ERR_STATE;
   bool acknowledged =
       Deliver(port->bus->share, static_cast<int>(port->slot), frame, p->regs.btr0, p->regs.btr1);
+  TransmitOutcome outcome =
+      acknowledged ? TransmitOutcome::Acknowledged : TransmitOutcome::NoAcknowledge;
   Ads841Frame report;
-  if (FaultConfinementSend(&p->errors, acknowledged ? TransmitOutcome::Acknowledged : TransmitOutcome::NoAcknowledge,
-                           &report))
-    ReportErrors(*p, report);
+  if (FaultConfinementSend(&p->errors, outcome, &report)) ReportErrors(*p, report);
   if (!acknowledged) {
     ++p->counters.unacknowledged;
     return ADS841_ERR_NO_ACK;
@@ -386,7 +388,8 @@ int SimBitErrors(void* state, uint32_t count) {
   if (!OnBus(*p)) return ADS841_ERR_STATE;
   for (uint32_t i = 0; i < count; ++i) {
     Ads841Frame report;
-    if (FaultConfinementSend(&p->errors, TransmitOutcome::BitError, &report)) ReportErrors(*p, report);
+    if (FaultConfinementSend(&p->errors, TransmitOutcome::BitError, &report))
+      ReportErrors(*p, report);
   }
   return 0;
 }

@@ -35,8 +35,9 @@ inline bool CanFrameToRecord(const canfd_frame& in, size_t size, Ads841Frame* ou
   } else {
     const can_frame& classic = reinterpret_cast<const can_frame&>(in);
     out->len = classic.len > CAN_MAX_DLEN ? CAN_MAX_DLEN : classic.len;
-    if (out->len == CAN_MAX_DLEN && classic.len8_dlc > CAN_MAX_DLEN && classic.len8_dlc <= CAN_MAX_RAW_DLC)
-      out->len8Dlc = classic.len8_dlc;
+    uint8_t code = classic.len8_dlc;
+    if (out->len == CAN_MAX_DLEN && code > CAN_MAX_DLEN && code <= CAN_MAX_RAW_DLC)
+      out->len8Dlc = code;
   }
   if ((id & CAN_RTR_FLAG) && !(out->flags & (ADS841_FRAME_ERROR | ADS841_FRAME_FD))) {
     out->flags |= ADS841_FRAME_REMOTE;
