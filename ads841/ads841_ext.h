@@ -4,13 +4,13 @@
 // them can still be dropped in: the inline helpers below look them up and report "not
 // available" when the loaded library lacks them.
 //
-//   ads841PortCounters   the frame counters of an open port
-//   ads841OpenFailures   why devices did not open: one line per device whose latest
-//                        CANPortOpen failed
-//   ads841QueryMsgTimed  CANQueryMsg with the frame's receive time
-//   ads841SkippedFrames  the frames of a port's bus that CANQueryMsg passed over, by kind
-//   ads841QueryFrame     the next received frame of every kind, as one frame record
-//   ads841SendFrame      sends a frame record (extended, remote, FD)
+//   ads841PortCounters     the frame counters of an open port
+//   ads841OpenFailures     why devices did not open: one line per device whose latest
+//                          CANPortOpen failed
+//   ads841QueryMsgTimed    CANQueryMsg with the frame's receive time
+//   ads841SkippedFrames    the frames of a port that CANQueryMsg passed over, by kind
+//   ads841QueryFrame       the next received frame of every kind, as one frame record
+//   ads841SendFrame        sends a frame record (extended, remote, FD)
 //   ads841ControllerState  the port's controller: error state, error counters, data bit rate
 #pragma once
 
@@ -56,7 +56,7 @@ int ads841QueryMsgTimed(uint16_t port, uint8_t* ready, uint8_t image[10], uint64
 
 typedef struct Ads841SkippedFrames {
   uint64_t extended;  // classic frames with a 29-bit identifier (data and remote)
-  uint64_t error;     // error frames the interface reported
+  uint64_t error;     // error frames the controller reported
   uint64_t fd;        // CAN FD frames, whatever their identifier
 } Ads841SkippedFrames;
 
@@ -89,7 +89,7 @@ enum {
 // without CAN_ERR_FLAG), len is 8, and with CAN_ERR_CNT data bytes 6 and 7 hold the transmit
 // and receive error counters. Data bytes from len on are 0.
 typedef struct Ads841Frame {
-  uint64_t timeUs;  // receive time, wall-clock microseconds since the Unix epoch (0 on send)
+  uint64_t timeUs;  // receive time, wall-clock microseconds since the Unix epoch; unused on send
   uint32_t id;      // 11 bits, or 29 with ADS841_FRAME_EXTENDED
   uint8_t flags;    // ADS841_FRAME_*
   uint8_t len;      // data bytes: 0..8, FD also 12, 16, 20, 24, 32, 48, 64
