@@ -52,6 +52,17 @@ ADS841_TEST_API int ads841TestGeneratorStop(const char* bus);
 ADS841_TEST_API int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0,
                                      uint16_t btr1);
 
+// The same for a frame record of any kind but error frames (ADS841_ERR_ARGUMENT for a frame
+// ads841SendFrame would refuse).
+ADS841_TEST_API int ads841TestInjectFrame(const char* bus, const Ads841Frame* frame,
+                                          uint16_t btr0, uint16_t btr1);
+
+// count bit errors detected by the open simulated port's controller while sending, as a fault
+// of its transceiver: each raises the transmit error counter by 8, error-passive or not, so 32
+// from a fresh controller drive it to bus-off. The error frames of the state changes are queued
+// on the port. 0 on success; ADS841_ERR_STATE when the controller is not on the bus.
+ADS841_TEST_API int ads841TestBitErrors(uint16_t port, uint32_t count);
+
 // Counters of an open port (as ads841PortCounters: simulated, or SocketCAN with what a socket
 // knows) / of a simulated bus. 0 on success. A bus named here stays joined by this process
 // until the reset.

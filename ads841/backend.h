@@ -44,14 +44,15 @@ struct CardBackend {
   // Applies a new register set. The queue of received frames is emptied when the controller is
   // no longer initialised (CANReset). A refusal leaves the previous set in force.
   int (*apply)(void* state, const ControllerRegs& regs);
-  int (*send)(void* state, const uint8_t* msg, uint32_t wait);
-  // *ready := 1, msg := the oldest received frame and *timeUs := its receive time (wall-clock
-  // microseconds since the Unix epoch); or *ready := 0 when none is waiting.
-  int (*query)(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs);
-  // The port's frame counters and the frames it received and did not queue, for the
-  // extension calls ads841PortCounters and ads841SkippedFrames.
+  // Sends a frame that Ads841FrameSendable passed.
+  int (*send)(void* state, const Ads841Frame& frame, uint32_t wait);
+  // *ready := 1 and *frame := the oldest received frame of any kind, its timeUs the receive
+  // time (wall-clock microseconds since the Unix epoch); or *ready := 0 when none is waiting.
+  int (*query)(void* state, uint8_t* ready, Ads841Frame* frame);
+  // The port's frame counters and its controller's state, for the extension calls
+  // ads841PortCounters and ads841ControllerState.
   int (*counters)(void* state, Ads841PortCounters* counters);
-  int (*skipped)(void* state, Ads841SkippedFrames* skipped);
+  int (*controller)(void* state, Ads841ControllerState* controller);
 };
 
 extern const CardBackend kSimBackend;

@@ -1,10 +1,13 @@
 // card.cpp - the ten calls of the card interface: the table of open ports, the controller's
 // state machine, and the hand-over to the port's backend; and the timed query, the port
-// counters and the skipped frames of the extension calls (ads841_ext.h).
+// counters, the skipped frames, the frame calls and the controller state of the extension calls
+// (ads841_ext.h). The backends carry frame records; the ten calls pack and unpack the 10-byte
+// image here, and CANQueryMsg passes over the frames the image cannot hold.
 //
 //   1. Open ports
 //   2. Controller state machine
-//   3. The ten calls
+//   3. Frames and the image
+//   4. The ten calls and the extension calls
 //
 // A device is held by one process at a time: within the process the table says so, across
 // processes the device lock (device_lock.h). A failed open leaves its reason for
@@ -27,6 +30,7 @@
 #include "ads841/card_state.h"
 #include "ads841/device_lock.h"
 #include "ads841/fault.h"
+#include "ads841/msg_image.h"
 #include "ads841/open_failures.h"
 
 namespace {
@@ -151,6 +155,42 @@ int ChangeRegs(uint16_t port, Change change) {
   return 0;
 }
 
+// ---- 3. Frames and the image ---------------------------------------------------------------
+
+void CountSkipped(OpenPort& p, const Ads841Frame& f) {
+  std::atomic<uint64_t>& counter = (f.flags & ADS841_FRAME_ERROR) ? p.skippedError
+                                   : (f.flags & ADS841_FRAME_FD)  ? p.skippedFd
+                                                                  : p.skippedExtended;
+  counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The oldest queued frame that the image can hold, as an image; the others on the way are
+// passed over and counted.
+int QueryImage(uint16_t port, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
+  if (int rc = FaultCheck(CardCall::QueryMsg)) return rc;
+  if (!ready || !msg || !timeUs) return ADS841_ERR_ARGUMENT;
+  *ready = 0;
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  Ads841Frame frame;
+  for (;;) {
+    if (int rc = p->backend->query(p->state, ready, &frame)) return rc;
+    if (!*ready) return 0;
+    if (MsgImageHolds(frame)) break;
+    *ready = 0;
+    CountSkipped(*p, frame);
+  }
+  MsgImageFromFrame(frame, msg);
+  *timeUs = frame.timeUs;
+  return 0;
+}
+
+int SendFrame(uint16_t port, const Ads841Frame& frame, uint32_t wait) {
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  return p->backend->send(p->state, frame, wait);
+}
+
 }  // namespace
 
 std::shared_ptr<OpenPort> CardFindPort(uint16_t port) {
@@ -173,7 +213,7 @@ void CardCloseAll() {
   }
 }
 
-// ---- 3. The ten calls ----------------------------------------------------------------------
+// ---- 4. The ten calls and the extension calls ----------------------------------------------
 
 extern "C" {
 
@@ -260,23 +300,41 @@ int CANSetNormal(uint16_t port) {
 int CANSendMsg(uint16_t port, const uint8_t* msg, uint32_t wait) {
   if (int rc = FaultCheck(CardCall::SendMsg)) return rc;
   if (!msg) return ADS841_ERR_ARGUMENT;
-  std::shared_ptr<OpenPort> p = CardFindPort(port);
-  if (!p) return ADS841_ERR_NOT_OPEN;
-  return p->backend->send(p->state, msg, wait);
+  Ads841Frame frame;
+  MsgImageToFrame(msg, &frame);
+  return SendFrame(port, frame, wait);
 }
 
 int CANQueryMsg(uint16_t port, uint8_t* ready, uint8_t* msg) {
   uint64_t timeUs = 0;
-  return ads841QueryMsgTimed(port, ready, msg, &timeUs);
+  return QueryImage(port, ready, msg, &timeUs);
 }
 
 int ads841QueryMsgTimed(uint16_t port, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
+  return QueryImage(port, ready, msg, timeUs);
+}
+
+int ads841QueryFrame(uint16_t port, uint8_t* ready, Ads841Frame* frame) {
   if (int rc = FaultCheck(CardCall::QueryMsg)) return rc;
-  if (!ready || !msg || !timeUs) return ADS841_ERR_ARGUMENT;
+  if (!ready || !frame) return ADS841_ERR_ARGUMENT;
   *ready = 0;
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
-  return p->backend->query(p->state, ready, msg, timeUs);
+  return p->backend->query(p->state, ready, frame);
+}
+
+int ads841SendFrame(uint16_t port, const Ads841Frame* frame, uint32_t wait) {
+  if (int rc = FaultCheck(CardCall::SendMsg)) return rc;
+  if (!frame || !Ads841FrameSendable(*frame)) return ADS841_ERR_ARGUMENT;
+  Ads841Frame sent = *frame;
+  sent.timeUs = 0;
+  sent.reserved = 0;
+  if (!(sent.flags & ADS841_FRAME_REMOTE)) {
+    memset(sent.data + sent.len, 0, sizeof(sent.data) - sent.len);
+  } else {
+    memset(sent.data, 0, sizeof(sent.data));
+  }
+  return SendFrame(port, sent, wait);
 }
 
 int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {
@@ -288,7 +346,16 @@ int ads841PortCounters(uint16_t port, Ads841PortCounters* counters) {
 int ads841SkippedFrames(uint16_t port, Ads841SkippedFrames* skipped) {
   std::shared_ptr<OpenPort> p = CardFindPort(port);
   if (!p || !skipped) return ADS841_ERR_NOT_OPEN;
-  return p->backend->skipped(p->state, skipped);
+  skipped->extended = p->skippedExtended.load(std::memory_order_relaxed);
+  skipped->error = p->skippedError.load(std::memory_order_relaxed);
+  skipped->fd = p->skippedFd.load(std::memory_order_relaxed);
+  return 0;
+}
+
+int ads841ControllerState(uint16_t port, Ads841ControllerState* state) {
+  std::shared_ptr<OpenPort> p = CardFindPort(port);
+  if (!p || !state) return ADS841_ERR_NOT_OPEN;
+  return p->backend->controller(p->state, state);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@ struct OpenPort {
   uint16_t presetBaud;
   std::mutex regsLock;  // orders register changes; the backend keeps its own copy
   ControllerRegs regs;
+  // Frames CANQueryMsg passed over because the image cannot hold them (ads841SkippedFrames).
+  std::atomic<uint64_t> skippedExtended{0}, skippedError{0}, skippedFd{0};
 
   // A fresh controller is in reset mode and accepts every identifier once it operates.
   OpenPort(const CardBackend* b, void* s, uint16_t d, uint16_t p, uint16_t host, uint16_t baud)

@@ -20,9 +20,9 @@ struct KeyHandle {
 
 std::string Quoted(const char* name) { return std::string("\"") + name + "\""; }
 
-// A missing value leaves *out as it was; a present one must be a dword of 16 bits.
-bool ReadWord(const PlatRegKey* key, const char* name, bool required, uint16_t* out,
-              std::string* why) {
+// A missing value leaves *out as it was; a present one must be a dword.
+bool ReadDword(const PlatRegKey* key, const char* name, bool required, uint32_t* out,
+               std::string* why) {
   uint32_t value = 0;
   int rc = platRegQueryDword(key, name, &value);
   if (rc == PLAT_REG_NOT_FOUND) {
@@ -33,6 +33,15 @@ bool ReadWord(const PlatRegKey* key, const char* name, bool required, uint16_t* 
     *why = Quoted(name) + ": not a dword value";
     return false;
   }
+  *out = value;
+  return true;
+}
+
+// As ReadDword, for a value of 16 bits.
+bool ReadWord(const PlatRegKey* key, const char* name, bool required, uint16_t* out,
+              std::string* why) {
+  uint32_t value = *out;
+  if (!ReadDword(key, name, required, &value, why)) return false;
   if (value > 0xFFFF) {
     *why = Quoted(name) + "=" + std::to_string(value) + ": out of range 0..65535";
     return false;
@@ -68,10 +77,11 @@ int DeviceConfigRead(uint16_t device, DeviceConfig* config, std::string* why) {
     *why = "no such registry key";
     return ADS841_ERR_NO_DEVICE;
   }
-  *config = DeviceConfig{device, 0, 0, 0, kDefaultBackend, kDefaultBus, {}, {}};
+  *config = DeviceConfig{device, 0, 0, 0, 0, kDefaultBackend, kDefaultBus, {}, {}};
   bool ok = ReadWord(key.key, "Port", true, &config->port, why) &&
             ReadWord(key.key, "HostID", false, &config->hostId, why) &&
             ReadWord(key.key, "Baud", false, &config->presetBaud, why) &&
+            ReadDword(key.key, "DataBaud", false, &config->dataBaud, why) &&
             ReadText(key.key, "Backend", &config->backend, why) &&
             ReadText(key.key, "Bus", &config->bus, why) &&
             ReadText(key.key, "Interface", &config->interfaceName, why) &&

@@ -4,7 +4,9 @@
 //
 // Values: "Port", "HostID", "Baud" (dwords, 16 bits used; "Port" is required), "Backend"
 // ("sim" when missing, or "socketcan"), "Bus" (simulated bus name, "default" when missing),
-// "Interface" (SocketCAN interface), "Generator" (traffic source of the simulated bus).
+// "Interface" (SocketCAN interface), "Generator" (traffic source of the simulated bus),
+// "DataBaud" (dword: the simulated card's FD data bit rate in bit/s, which
+// ads841ControllerState reports; 0 when missing).
 #pragma once
 
 #include <stdint.h>
@@ -16,6 +18,7 @@ struct DeviceConfig {
   uint16_t port;
   uint16_t hostId;
   uint16_t presetBaud;
+  uint32_t dataBaud;
   std::string backend;
   std::string bus;
   std::string interfaceName;

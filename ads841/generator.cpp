@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,7 @@
 namespace {
 
 const uint32_t kMaxRate = 1000000;
-const uint16_t kMaxId = 0x7FF;
+const size_t kMaxDataDigits = 2 * ADS841_FRAME_DATA_MAX;
 const size_t kMaxIds = 4096;
 const uint64_t kRandomSeed = 0x9E3779B97F4A7C15ull;
 
@@ -50,17 +51,19 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool ParseIds(const std::string& text, std::vector<uint16_t>* ids) {
+// Identifiers are read up to the extended range; the standard range is checked once ext is known.
+bool ParseIds(const std::string& text, std::vector<uint32_t>* ids) {
   ids->clear();
   for (const std::string& item : Split(text, ',')) {
     size_t dash = item.find('-');
     uint64_t lo = 0, hi = 0;
-    if (!ParseNumber(Trim(item.substr(0, dash)), kMaxId, &lo)) return false;
+    if (!ParseNumber(Trim(item.substr(0, dash)), ADS841_ID_EXTENDED_MAX, &lo)) return false;
     hi = lo;
-    if (dash != std::string::npos && !ParseNumber(Trim(item.substr(dash + 1)), kMaxId, &hi))
+    if (dash != std::string::npos &&
+        !ParseNumber(Trim(item.substr(dash + 1)), ADS841_ID_EXTENDED_MAX, &hi))
       return false;
     if (hi < lo || ids->size() + (hi - lo + 1) > kMaxIds) return false;
-    for (uint64_t id = lo; id <= hi; ++id) ids->push_back(static_cast<uint16_t>(id));
+    for (uint64_t id = lo; id <= hi; ++id) ids->push_back(static_cast<uint32_t>(id));
   }
   return !ids->empty();
 }
@@ -71,13 +74,32 @@ bool ParseData(const std::string& text, GeneratorSettings* settings) {
   } else if (text == "random") {
     settings->data = GeneratorData::Random;
   } else {
-    if (text.empty() || text.size() > 16 || text.size() % 2) return false;
+    if (text.empty() || text.size() > kMaxDataDigits || text.size() % 2) return false;
     for (size_t i = 0; i < text.size(); i += 2) {
       uint64_t byte = 0;
       if (!ParseNumber("0x" + text.substr(i, 2), 0xFF, &byte)) return false;
       settings->fixed[i / 2] = static_cast<uint8_t>(byte);
     }
+    settings->fixedBytes = text.size() / 2;
     settings->data = GeneratorData::Fixed;
+  }
+  return true;
+}
+
+// The settings that only make sense together: identifiers in range, BRS and the lengths of FD
+// frames and their fixed data beyond 8 bytes only with fd, no FD remote frames. len (-1: not
+// given) becomes the data length code.
+bool Consistent(GeneratorSettings* settings, int len) {
+  uint32_t idMax = settings->extended ? ADS841_ID_EXTENDED_MAX : ADS841_ID_STANDARD_MAX;
+  for (uint32_t id : settings->ids) {
+    if (id > idMax) return false;
+  }
+  if ((settings->brs && !settings->fd) || (settings->fd && settings->rtr)) return false;
+  if (!settings->fd && settings->fixedBytes > kMsgDataMax) return false;
+  if (len >= 0) {
+    uint8_t dlc = Ads841FdDlc(static_cast<uint8_t>(len));
+    if (Ads841FdLength(dlc) != len || (!settings->fd && len > 8)) return false;
+    settings->dlc = dlc;
   }
   return true;
 }
@@ -107,6 +129,7 @@ struct Generator {
 bool GeneratorParse(const std::string& description, GeneratorSettings* settings) {
   *settings = GeneratorSettings{};
   settings->ids = {0x100};
+  int len = -1;
   for (const std::string& raw : Split(description, ';')) {
     std::string item = Trim(raw);
     if (item.empty()) continue;
@@ -125,9 +148,16 @@ bool GeneratorParse(const std::string& description, GeneratorSettings* settings)
     } else if (key == "dlc") {
       if (!ParseNumber(value, 15, &n)) return false;
       settings->dlc = static_cast<uint8_t>(n);
-    } else if (key == "rtr") {
+    } else if (key == "len") {
+      if (!ParseNumber(value, ADS841_FRAME_DATA_MAX, &n)) return false;
+      len = static_cast<int>(n);
+    } else if (key == "rtr" || key == "ext" || key == "fd" || key == "brs") {
       if (!ParseNumber(value, 1, &n)) return false;
-      settings->rtr = n != 0;
+      bool& flag = key == "rtr" ? settings->rtr
+                   : key == "ext" ? settings->extended
+                   : key == "fd"  ? settings->fd
+                                  : settings->brs;
+      flag = n != 0;
     } else if (key == "count") {
       if (!ParseNumber(value, UINT64_MAX, &n)) return false;
       settings->count = n;
@@ -139,15 +169,31 @@ bool GeneratorParse(const std::string& description, GeneratorSettings* settings)
       return false;
     }
   }
-  return settings->rate != 0;
+  return settings->rate != 0 && Consistent(settings, len);
 }
 
-void GeneratorFrame(const GeneratorSettings& gen, uint64_t n, uint8_t image[ADS841_MSG_SIZE]) {
-  MsgFields m{gen.ids[n % gen.ids.size()], gen.rtr, gen.dlc, {}};
-  uint64_t pattern = gen.data == GeneratorData::Counter ? n : Mix(n ^ kRandomSeed);
-  for (int i = 0; i < kMsgDataMax; ++i)
-    m.data[i] = gen.data == GeneratorData::Fixed ? gen.fixed[i] : static_cast<uint8_t>(pattern >> (8 * i));
-  MsgImagePack(m, image);
+void GeneratorFrame(const GeneratorSettings& gen, uint64_t n, Ads841Frame* f) {
+  memset(f, 0, sizeof(*f));
+  f->id = gen.ids[n % gen.ids.size()];
+  f->flags = static_cast<uint8_t>(
+      (gen.extended ? ADS841_FRAME_EXTENDED : 0) | (gen.rtr ? ADS841_FRAME_REMOTE : 0) |
+      (gen.fd ? ADS841_FRAME_FD : 0) | (gen.brs ? ADS841_FRAME_BRS : 0));
+  if (gen.fd) {
+    f->len = Ads841FdLength(gen.dlc);
+  } else {
+    f->len = static_cast<uint8_t>(MsgDataLength(gen.dlc));
+    if (gen.dlc > kMsgDataMax) f->len8Dlc = gen.dlc;
+  }
+  if (gen.rtr) return;
+  // The counter fills the first eight bytes; random data is drawn eight bytes at a time.
+  for (int i = 0; i < f->len; ++i) {
+    uint64_t word = static_cast<uint64_t>(i / 8);
+    uint64_t pattern = gen.data == GeneratorData::Counter
+                           ? (word == 0 ? n : 0)
+                           : Mix((n ^ kRandomSeed) + word * kRandomSeed);
+    f->data[i] = gen.data == GeneratorData::Fixed ? gen.fixed[i]
+                                                  : static_cast<uint8_t>(pattern >> (8 * (i % 8)));
+  }
 }
 
 static void GeneratorRun(Generator* g) {
@@ -155,18 +201,18 @@ static void GeneratorRun(Generator* g) {
   const uint64_t rate = g->settings.rate;
   const uint64_t count = g->settings.count;
   uint64_t slot = 0;   // next send slot, due at start + slot / rate
-  uint64_t frame = 0;  // number of the next frame; advances with each acknowledge
-  uint8_t image[ADS841_MSG_SIZE];
+  uint64_t number = 0;  // number of the next frame; advances with each acknowledge
+  Ads841Frame frame;
   while (!g->stop.load(std::memory_order_acquire)) {
     uint64_t now = platMicroseconds();
     // Every slot whose deadline has passed is used now: a late thread catches up.
-    while (start + slot * 1000000u / rate <= now && (count == 0 || frame < count) &&
+    while (start + slot * 1000000u / rate <= now && (count == 0 || number < count) &&
            !g->stop.load(std::memory_order_acquire)) {
-      GeneratorFrame(g->settings, frame, image);
-      if (g->emit(g->context, image, g->settings.btr0, g->settings.btr1)) ++frame;
+      GeneratorFrame(g->settings, number, &frame);
+      if (g->emit(g->context, frame, g->settings.btr0, g->settings.btr1)) ++number;
       ++slot;
     }
-    if (count != 0 && frame >= count) return;
+    if (count != 0 && number >= count) return;
     uint64_t due = start + slot * 1000000u / rate;
     now = platMicroseconds();
     if (due <= now) continue;

@@ -5,12 +5,16 @@
 // The first two bytes read as one big-endian word are the message's head (a script file's raw
 // identifier is written that way). Leaves out any check of the fields: a code above 8 is kept
 // as it is and carries 8 data bytes.
+//
+// The card keeps every frame as a frame record (Ads841Frame, ads841_ext.h); the image is made
+// from one and read into one here only, for classic frames with 11-bit identifiers.
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
 
 #include "ads841/ads841.h"
+#include "ads841/ads841_ext.h"
 
 constexpr int kMsgDataMax = 8;
 
@@ -56,4 +60,35 @@ inline MsgFields MsgImageUnpack(const uint8_t image[ADS841_MSG_SIZE]) {
   MsgFields m = MsgHeadUnpack(static_cast<uint16_t>((image[0] << 8) | image[1]));
   memcpy(m.data, image + 2, kMsgDataMax);
   return m;
+}
+
+// ---- The image as a frame record -----------------------------------------------------------
+
+// True for a frame the image can hold: a classic data or remote frame with an 11-bit identifier.
+inline bool MsgImageHolds(const Ads841Frame& f) {
+  return !(f.flags & (ADS841_FRAME_EXTENDED | ADS841_FRAME_ERROR | ADS841_FRAME_FD)) &&
+         f.id <= ADS841_ID_STANDARD_MAX;
+}
+
+// The frame of an image: a code above 8 gives 8 data bytes and is kept in len8Dlc; a remote
+// frame carries no data, its len is the length it asks for. The time is left 0.
+inline void MsgImageToFrame(const uint8_t image[ADS841_MSG_SIZE], Ads841Frame* f) {
+  MsgFields m = MsgImageUnpack(image);
+  memset(f, 0, sizeof(*f));
+  f->id = m.id;
+  f->flags = m.rtr ? ADS841_FRAME_REMOTE : 0;
+  f->len = static_cast<uint8_t>(MsgDataLength(m.dlc));
+  if (m.dlc > kMsgDataMax) f->len8Dlc = m.dlc;
+  if (!m.rtr) memcpy(f->data, m.data, f->len);
+}
+
+// The image of a frame that MsgImageHolds.
+inline void MsgImageFromFrame(const Ads841Frame& f, uint8_t image[ADS841_MSG_SIZE]) {
+  MsgFields m{};
+  m.id = static_cast<uint16_t>(f.id);
+  m.rtr = (f.flags & ADS841_FRAME_REMOTE) != 0;
+  uint8_t len = f.len > kMsgDataMax ? kMsgDataMax : f.len;
+  m.dlc = f.len8Dlc > kMsgDataMax && len == kMsgDataMax ? f.len8Dlc : len;
+  if (!m.rtr) memcpy(m.data, f.data, len);
+  MsgImagePack(m, image);
 }

@@ -23,7 +23,9 @@ namespace {
 // ---- 1. Byte locks of the segment file -----------------------------------------------------
 
 const off_t kJoinByte = 0;
-const uint64_t kSegmentMagic = 0x5355424b52415643ull;  // tells a bus segment from other files
+// Tells a bus segment from other files; changed with every change of the layout, beside the
+// size check, so that a build of another layout is refused.
+const uint64_t kSegmentMagic = 0x3253554246524d32ull;
 
 off_t ProcByte(int32_t proc) { return 1 + proc; }
 

@@ -2,6 +2,9 @@
 // maps: the port table, each port's receive queue, registers and counters, and the bus's own
 // counters, under one process-shared robust mutex.
 //
+// A port's receive queue holds frame records (Ads841Frame) of every kind: the frames of the bus
+// and the error frames of the port's own controller.
+//
 // The segment is the file "bus-<name>" of the card directory (card_files.h, mode 0600), mapped
 // shared. A process joins a bus by taking one of its process slots: a byte lock on the file
 // (byte 1 + slot) that lives exactly as long as the process's open of the file, so a process
@@ -25,6 +28,7 @@
 #include "ads841/ads841.h"
 #include "ads841/ads841_test.h"
 #include "ads841/backend.h"
+#include "ads841/fault_confinement.h"
 
 // Delivery time stamps kept per port for the test interface (about 3 s at the full rate).
 constexpr uint32_t kTimeLogDepth = 65536;
@@ -32,11 +36,6 @@ constexpr uint32_t kTimeLogDepth = 65536;
 constexpr uint32_t kBusPorts = 16;
 constexpr uint32_t kBusProcs = 32;
 constexpr int32_t kNoProc = -1;
-
-struct QueuedFrame {
-  uint64_t timeUs;  // delivery, wall-clock microseconds since the Unix epoch
-  uint8_t image[ADS841_MSG_SIZE];
-};
 
 // A fixed-capacity FIFO of the segment: head and count index slots of an array beside it.
 struct RingIndex {
@@ -49,10 +48,11 @@ struct BusPort {
   int32_t proc;     // that process's slot
   uint64_t openId;  // tells successive opens of the slot apart
   ControllerRegs regs;
+  ControllerErrors errors;  // the port's fault confinement
   RingIndex queue;
   RingIndex times;
   Ads841PortCounters counters;
-  QueuedFrame frames[kQueueDepth];
+  Ads841Frame frames[kQueueDepth];  // timeUs: delivery, wall-clock microseconds since the epoch
   uint64_t timeLog[kTimeLogDepth];
 };
 

@@ -2,7 +2,7 @@
 // traffic generator.
 //
 //   1. Records and the bus directory
-//   2. Delivery of one frame
+//   2. Delivery of one frame and the controllers' error reports
 //   3. Backend table
 //   4. Test controls
 //
@@ -25,6 +25,7 @@
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
 #include "ads841/card_state.h"
+#include "ads841/fault_confinement.h"
 #include "ads841/generator.h"
 #include "ads841/open_failures.h"
 #include "ads841/shared_bus.h"
@@ -52,7 +53,8 @@ struct SimPort {
   std::shared_ptr<SimBus> bus;
   uint32_t slot = 0;
   uint64_t openId = 0;
-  bool open = true;  // under the bus lock
+  uint32_t dataBaud = 0;  // the device's "DataBaud"
+  bool open = true;       // under the bus lock
 };
 
 // This process's record of bus name, joining the bus when it has none. Null with *rc and *why
@@ -71,14 +73,37 @@ std::shared_ptr<SimBus> FindBus(const std::string& name, bool pin, int* rc, std:
   return bus;
 }
 
-// ---- 2. Delivery of one frame --------------------------------------------------------------
+// ---- 2. Delivery of one frame and the controllers' error reports ---------------------------
 
 bool Operating(const BusPort& p) { return p.used && p.regs.initialised && p.regs.operating; }
 
-// BasicCAN acceptance: the code is compared with identifier bits 10..3 (image byte 0) wherever
-// the mask has a 0 bit.
-bool Accepts(const ControllerRegs& regs, uint8_t id8) {
-  return ((id8 ^ regs.acpCode) & ~regs.acpMask & 0xFF) == 0;
+// A controller in bus-off takes no part in the bus: it neither acknowledges nor receives.
+bool OnBus(const BusPort& p) { return Operating(p) && p.errors.state != ADS841_STATE_BUS_OFF; }
+
+// BasicCAN acceptance: the code is compared with identifier bits 10..3 wherever the mask has a
+// 0 bit. Extended frames all pass, as on a SocketCAN port.
+bool Accepts(const ControllerRegs& regs, const Ads841Frame& f) {
+  if (f.flags & ADS841_FRAME_EXTENDED) return true;
+  return (((f.id >> 3) ^ regs.acpCode) & ~regs.acpMask & 0xFF) == 0;
+}
+
+// Queues f with its delivery time, or counts an overrun. False when the queue was full.
+bool Enqueue(BusPort& p, const Ads841Frame& f, uint64_t wallNow) {
+  if (p.queue.count == kQueueDepth) {
+    ++p.counters.overruns;
+    return false;
+  }
+  Ads841Frame& queued = p.frames[RingTail(p.queue, kQueueDepth)];
+  queued = f;
+  queued.timeUs = wallNow;
+  ++p.queue.count;
+  ++p.counters.delivered;
+  return true;
+}
+
+// The port's own controller reports a change of its error state. Under the bus lock.
+void ReportErrors(BusPort& p, const Ads841Frame& report) {
+  Enqueue(p, report, platWallMicroseconds());
 }
 
 // Liveness of the processes on the bus, each asked once per delivery.
@@ -96,45 +121,36 @@ struct ProcCheck {
 };
 static_assert(kBusProcs <= 64);
 
-// Puts image on the bus as sent by the port in slot sender (-1: a node outside the card). Every
-// other operating port with the same timing acknowledges it; those whose filter accepts it queue
+// Puts frame on the bus as sent by the port in slot sender (-1: a node outside the card). Every
+// other port on the bus with the same timing acknowledges it; those whose filter accepts it queue
 // it. A port whose process is gone is taken off the bus instead. The caller holds the bus lock.
 // True when acknowledged.
-bool Deliver(SharedBus& bus, int sender, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
+bool Deliver(SharedBus& bus, int sender, const Ads841Frame& frame, uint16_t btr0, uint16_t btr1) {
   bool acknowledged = false;
   uint64_t now = platMicroseconds();
   uint64_t wallNow = platWallMicroseconds();
   ProcCheck procs{bus};
   for (int i = 0; i < static_cast<int>(kBusPorts); ++i) {
     BusPort& p = bus.seg->ports[i];
-    if (i == sender || !Operating(p) || p.regs.btr0 != btr0 || p.regs.btr1 != btr1) continue;
+    if (i == sender || !OnBus(p) || p.regs.btr0 != btr0 || p.regs.btr1 != btr1) continue;
     if (!procs.Alive(p.proc)) {
       p.used = 0;
       continue;
     }
     acknowledged = true;
-    if (!Accepts(p.regs, image[0])) continue;
-    if (p.queue.count == kQueueDepth) {
-      ++p.counters.overruns;
-      continue;
-    }
-    QueuedFrame& f = p.frames[RingTail(p.queue, kQueueDepth)];
-    f.timeUs = wallNow;
-    memcpy(f.image, image, ADS841_MSG_SIZE);
-    ++p.queue.count;
+    if (!Accepts(p.regs, frame) || !Enqueue(p, frame, wallNow)) continue;
     if (p.times.count == kTimeLogDepth) RingPop(p.times, kTimeLogDepth);
     p.timeLog[RingTail(p.times, kTimeLogDepth)] = now;
     ++p.times.count;
-    ++p.counters.delivered;
   }
   return acknowledged;
 }
 
-bool EmitGenerated(void* context, const uint8_t* image, uint16_t btr0, uint16_t btr1) {
+bool EmitGenerated(void* context, const Ads841Frame& frame, uint16_t btr0, uint16_t btr1) {
   SimBus* bus = static_cast<SimBus*>(context);
   SharedBusLock lock(bus->share);
   BusSegment& seg = *bus->share.seg;
-  if (!Deliver(bus->share, -1, image, btr0, btr1)) {
+  if (!Deliver(bus->share, -1, frame, btr0, btr1)) {
     ++seg.counters.unacknowledged;
     return false;
   }
@@ -176,6 +192,7 @@ int SimOpen(const DeviceConfig& config, void** state) {
     p.proc = bus->share.proc;
     p.openId = ++seg.nextOpenId;
     p.regs = ControllerRegs{};
+    p.errors = ControllerErrors{};
     p.queue = p.times = RingIndex{};
     p.counters = Ads841PortCounters{};
     p.used = 1;
@@ -185,7 +202,7 @@ int SimOpen(const DeviceConfig& config, void** state) {
       bus->generatorOfPorts = true;
       seg.generatorProc = bus->share.proc;
     }
-    *state = new SimPort{bus, i, p.openId, true};
+    *state = new SimPort{bus, i, p.openId, config.dataBaud, true};
     return 0;
   }
   OpenFailureExplain(OpenFailureStringValue("Bus", config.bus) + ": " +
@@ -214,24 +231,37 @@ void SimClose(void* state) {
 
 void SimDestroy(void* state) { delete AsPort(state); }
 
+// A reset (the controller no longer initialised) empties the queue and starts the controller's
+// fault confinement afresh, leaving bus-off; the error frame of that change is queued after.
 int SimApply(void* state, const ControllerRegs& regs) {
   SimPort* port = AsPort(state);
   SharedBusLock lock(port->bus->share);
   BusPort* p = Slot(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
   p->regs = regs;
-  if (!regs.initialised) p->queue = RingIndex{};
+  if (!regs.initialised) {
+    p->queue = RingIndex{};
+    Ads841Frame report;
+    if (FaultConfinementReset(&p->errors, &report)) ReportErrors(*p, report);
+  }
   return 0;
 }
 
 // The wait flag asks to wait for a free transmit buffer; the simulated bus never keeps one busy.
-int SimSend(void* state, const uint8_t* msg, uint32_t) {
+// In bus-off the controller does not send.
+int SimSend(void* state, const Ads841Frame& frame, uint32_t) {
   SimPort* port = AsPort(state);
   SharedBusLock lock(port->bus->share);
   BusPort* p = Slot(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
-  if (!Operating(*p)) return ADS841_ERR_STATE;
-  if (!Deliver(port->bus->share, static_cast<int>(port->slot), msg, p->regs.btr0, p->regs.btr1)) {
+  if (!OnBus(*p)) return ADS841_ERR_STATE;
+  bool acknowledged =
+      Deliver(port->bus->share, static_cast<int>(port->slot), frame, p->regs.btr0, p->regs.btr1);
+  TransmitOutcome outcome =
+      acknowledged ? TransmitOutcome::Acknowledged : TransmitOutcome::NoAcknowledge;
+  Ads841Frame report;
+  if (FaultConfinementSend(&p->errors, outcome, &report)) ReportErrors(*p, report);
+  if (!acknowledged) {
     ++p->counters.unacknowledged;
     return ADS841_ERR_NO_ACK;
   }
@@ -239,16 +269,14 @@ int SimSend(void* state, const uint8_t* msg, uint32_t) {
   return 0;
 }
 
-int SimQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
+int SimQuery(void* state, uint8_t* ready, Ads841Frame* frame) {
   SimPort* port = AsPort(state);
   SharedBusLock lock(port->bus->share);
   BusPort* p = Slot(port);
   if (!p) return ADS841_ERR_NOT_OPEN;
   *ready = 0;
   if (p->queue.count == 0) return 0;
-  const QueuedFrame& f = p->frames[RingPop(p->queue, kQueueDepth)];
-  memcpy(msg, f.image, ADS841_MSG_SIZE);
-  *timeUs = f.timeUs;
+  *frame = p->frames[RingPop(p->queue, kQueueDepth)];
   *ready = 1;
   ++p->counters.taken;
   return 0;
@@ -264,17 +292,21 @@ int SimCounters(void* state, Ads841PortCounters* counters) {
   return 0;
 }
 
-// A simulated bus carries classic frames only: nothing to skip.
-int SimSkipped(void*, Ads841SkippedFrames* skipped) {
-  *skipped = Ads841SkippedFrames{};
+int SimController(void* state, Ads841ControllerState* controller) {
+  SimPort* port = AsPort(state);
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  *controller = Ads841ControllerState{p->errors.state, p->errors.tec, p->errors.rec,
+                                      port->dataBaud, p->errors.errorFrames};
   return 0;
 }
 
 }  // namespace
 
 extern const CardBackend kSimBackend = {
-    "sim",   SimOpen,  SimClose,    SimDestroy, SimApply,
-    SimSend, SimQuery, SimCounters, SimSkipped,
+    "sim",   SimOpen,  SimClose,    SimDestroy,    SimApply,
+    SimSend, SimQuery, SimCounters, SimController,
 };
 
 
@@ -336,16 +368,30 @@ int SimGeneratorStop(const char* bus) {
   return 0;
 }
 
-int SimInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_t btr1) {
-  if (!msg) return ADS841_ERR_ARGUMENT;
+int SimInject(const char* bus, const Ads841Frame* frame, uint16_t btr0, uint16_t btr1) {
+  if (!frame) return ADS841_ERR_ARGUMENT;
   std::shared_ptr<SimBus> b = PinnedBus(bus);
   if (!b) return ADS841_ERR_ARGUMENT;
   SharedBusLock lock(b->share);
   BusSegment& seg = *b->share.seg;
   ++seg.counters.injected;
-  if (Deliver(b->share, -1, msg, btr0, btr1)) return 0;
+  if (Deliver(b->share, -1, *frame, btr0, btr1)) return 0;
   ++seg.counters.unacknowledged;
   return ADS841_ERR_NO_ACK;
+}
+
+int SimBitErrors(void* state, uint32_t count) {
+  SimPort* port = AsPort(state);
+  SharedBusLock lock(port->bus->share);
+  BusPort* p = Slot(port);
+  if (!p) return ADS841_ERR_NOT_OPEN;
+  if (!OnBus(*p)) return ADS841_ERR_STATE;
+  for (uint32_t i = 0; i < count; ++i) {
+    Ads841Frame report;
+    if (FaultConfinementSend(&p->errors, TransmitOutcome::BitError, &report))
+      ReportErrors(*p, report);
+  }
+  return 0;
 }
 
 int SimBusCounters(const char* bus, Ads841BusCounters* counters) {

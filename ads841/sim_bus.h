@@ -5,7 +5,11 @@
 // (shared_bus.h: one shared segment per bus); each behaves like a classic CAN controller in
 // BasicCAN mode: acceptance filter on identifier bits 10..3, frames heard only with equal bus
 // timing, acknowledge needed from another operating port, a bounded receive queue that counts
-// overruns. A frame takes no bus time: a send is delivered at once.
+// overruns. A frame takes no bus time: a send is delivered at once. The bus carries frame
+// records of every kind (extended, remote, FD); the acceptance filter applies to 11-bit
+// identifiers, extended frames all pass. Each port's controller keeps its error counters and
+// state (fault_confinement.h) and queues the error frames of its state changes among its received
+// frames; in bus-off it neither sends, acknowledges nor receives until a reset.
 #pragma once
 
 #include <stddef.h>
@@ -35,7 +39,9 @@ size_t SimTakeDeliveryTimes(void* state, uint64_t* times, size_t max);
 // Test controls by bus name (see ads841_test.h). A bus named here stays joined until SimReset.
 int SimGeneratorStart(const char* bus, const char* description);
 int SimGeneratorStop(const char* bus);
-int SimInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_t btr1);
+int SimInject(const char* bus, const Ads841Frame* frame, uint16_t btr0, uint16_t btr1);
+// count bit errors of the port's controller while sending (state the port's backend record).
+int SimBitErrors(void* state, uint32_t count);
 int SimBusCounters(const char* bus, Ads841BusCounters* counters);
 int SimHoldBusLock(const char* bus);
 

@@ -1,21 +1,22 @@
 // socketcan.cpp - the "socketcan" backend: a card port over a Linux SocketCAN raw socket.
 //
-//   1. The interface's bit rate
+//   1. The interface's bit rates
 //   2. Counters
 //   3. Backend table
 //
 // The socket is non-blocking and bound to the device's "Interface"; a receive thread drains it
 // into the port's queue (socketcan_receive.h). The acceptance code and mask become a
 // CAN_RAW_FILTER while the controller operates, beside a filter for every extended frame and
-// every error class, so that those are counted; out of operation the socket has an empty filter,
+// every error class, so that those are received; out of operation the socket has an empty filter,
 // so that nothing is queued that the controller would not have received. CANInit and
 // CANSetBaud are refused when the interface reports a bit rate other than the one the timing
 // values give (socketcan_frames.h). Where the kernel has no CAN support, socket() fails and so
 // does the open; an interface that is missing or down is refused at the open, and one that goes
-// down later fails sends and polls with ADS841_ERR_LINK_DOWN. Extended (29-bit), error and CAN
-// FD frames are counted by kind and not received: the card interface carries classic frames
-// with 11-bit identifiers only. Frames lost to a full queue or dropped by the kernel are
-// reported as overruns; every frame keeps the kernel's receive time stamp.
+// down later fails sends and polls with ADS841_ERR_LINK_DOWN. Frames of every kind are received
+// (classic and FD, 11- and 29-bit, remote, and error frames of every class) and sent (all but
+// error frames); the controller's state is what the error frames told. Frames lost to a full
+// queue or dropped by the kernel are reported as overruns; every frame keeps the kernel's
+// receive time stamp.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/can.h>
@@ -45,7 +46,7 @@
 
 namespace {
 
-// ---- 1. The interface's bit rate -----------------------------------------------------------
+// ---- 1. The interface's bit rates ----------------------------------------------------------
 
 // Bit rates within this many parts per thousand count as equal (666,666 against 666,667).
 const uint32_t kRateTolerancePermille = 10;
@@ -57,11 +58,15 @@ const int kNetlinkTimeoutMs = 200;
 // kernel). Without CAP_NET_ADMIN the system's limit (net.core.rmem_max) caps it.
 const int kSocketBufferBytes = 4 << 20;
 
-// Bit rate of a CAN interface through rtnetlink, 0 when it has none (vcan) or it cannot be
-// read.
-uint32_t InterfaceBitRate(int ifindex) {
+struct BitRates {
+  uint32_t nominal;  // 0 where the interface has none (vcan) or it cannot be read
+  uint32_t data;     // of FD frames' data phase; 0 likewise
+};
+
+// Bit rates of a CAN interface through rtnetlink.
+BitRates InterfaceBitRates(int ifindex) {
   int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) return 0;
+  if (fd < 0) return BitRates{0, 0};
   struct {
     nlmsghdr header;
     ifinfomsg info;
@@ -71,14 +76,14 @@ uint32_t InterfaceBitRate(int ifindex) {
   request.header.nlmsg_flags = NLM_F_REQUEST;
   request.info.ifi_family = AF_UNSPEC;
   request.info.ifi_index = ifindex;
-  uint32_t rate = 0;
+  BitRates rates{0, 0};
   alignas(nlmsghdr) char buffer[16384];
   pollfd pfd{fd, POLLIN, 0};
   ssize_t n = -1;
   if (send(fd, &request, request.header.nlmsg_len, 0) >= 0 && poll(&pfd, 1, kNetlinkTimeoutMs) > 0)
     n = recv(fd, buffer, sizeof(buffer), 0);
   close(fd);
-  if (n <= 0) return 0;
+  if (n <= 0) return rates;
   int left = static_cast<int>(n);
   // The netlink walking macros compare the header's unsigned length with the signed rest.
 #pragma GCC diagnostic push
@@ -97,14 +102,16 @@ uint32_t InterfaceBitRate(int ifindex) {
         int dataLen = static_cast<int>(RTA_PAYLOAD(li));
         for (rtattr* d = static_cast<rtattr*>(RTA_DATA(li)); RTA_OK(d, dataLen);
              d = RTA_NEXT(d, dataLen)) {
-          if (d->rta_type == IFLA_CAN_BITTIMING && RTA_PAYLOAD(d) >= sizeof(can_bittiming))
-            rate = static_cast<const can_bittiming*>(RTA_DATA(d))->bitrate;
+          if (RTA_PAYLOAD(d) < sizeof(can_bittiming)) continue;
+          uint32_t rate = static_cast<const can_bittiming*>(RTA_DATA(d))->bitrate;
+          if (d->rta_type == IFLA_CAN_BITTIMING) rates.nominal = rate;
+          if (d->rta_type == IFLA_CAN_DATA_BITTIMING) rates.data = rate;
         }
       }
     }
   }
 #pragma GCC diagnostic pop
-  return rate;
+  return rates;
 }
 
 bool RatesMatch(uint32_t a, uint32_t b) {
@@ -132,8 +139,8 @@ bool Operating(const SocketPort* p) {
   return p->fd >= 0 && p->regs.initialised && p->regs.operating;
 }
 
-// The acceptance filter for standard frames and one for every extended frame, and every error
-// class, while the controller operates; nothing otherwise.
+// The acceptance filter for standard frames (classic and FD) and one for every extended frame,
+// and every error class, while the controller operates; nothing otherwise.
 int SetFilter(int fd, const ControllerRegs& regs) {
   can_filter filters[2];
   filters[0].can_id = static_cast<canid_t>(regs.acpCode) << 3;
@@ -174,7 +181,7 @@ int SocketOpen(const DeviceConfig& config, void** state) {
     close(fd);
     return ADS841_ERR_IO;
   }
-  // Receive time stamps, the kernel's drop count with every frame, FD frames (to count them).
+  // Receive time stamps, the kernel's drop count with every frame, FD frames.
   const int on = 1;
   const int size = kSocketBufferBytes;
   if (setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)) != 0 ||
@@ -215,7 +222,7 @@ int SocketApply(void* state, const ControllerRegs& regs) {
   std::unique_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   if (regs.initialised) {
-    uint32_t rate = InterfaceBitRate(port->ifindex);
+    uint32_t rate = InterfaceBitRates(port->ifindex).nominal;
     if (rate != 0 && !RatesMatch(Sja1000BitRate(regs.btr0, regs.btr1), rate))
       return ADS841_ERR_TIMING;
   }
@@ -226,21 +233,23 @@ int SocketApply(void* state, const ControllerRegs& regs) {
 }
 
 // With the wait flag a full transmit queue is waited for (up to kSendWaitUs); without it the
-// send fails at once.
-int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
+// send fails at once. An FD frame on an interface without FD (its MTU is CAN_MTU) is refused
+// by the kernel with EINVAL.
+int SocketSend(void* state, const Ads841Frame& record, uint32_t wait) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   if (!Operating(port)) return ADS841_ERR_STATE;
-  can_frame frame;
-  CanFrameFromImage(msg, &frame);
+  canfd_frame frame;
+  size_t size = CanFrameFromRecord(record, &frame);
   uint64_t deadline = platMicroseconds() + kSendWaitUs;
   while (true) {
-    if (write(port->fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame))) {
+    if (write(port->fd, &frame, size) == static_cast<ssize_t>(size)) {
       port->sent.fetch_add(1, std::memory_order_relaxed);
       return 0;
     }
     if (errno == ENETDOWN) return ADS841_ERR_LINK_DOWN;
+    if (errno == EINVAL) return ADS841_ERR_ARGUMENT;
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) return ADS841_ERR_IO;
     if (!wait || platMicroseconds() >= deadline) return ADS841_ERR_TX_FULL;
     pollfd pfd{port->fd, POLLOUT, 0};
@@ -248,13 +257,13 @@ int SocketSend(void* state, const uint8_t* msg, uint32_t wait) {
   }
 }
 
-int SocketQuery(void* state, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
+int SocketQuery(void* state, uint8_t* ready, Ads841Frame* frame) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
   *ready = 0;
   if (!Operating(port)) return 0;
-  if (int rc = SocketReceiverTake(&port->receiver, ready, msg, timeUs)) return rc;
+  if (int rc = SocketReceiverTake(&port->receiver, ready, frame)) return rc;
   if (*ready) port->taken.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
@@ -278,12 +287,14 @@ int SocketCounters(void* state, Ads841PortCounters* counters) {
   return 0;
 }
 
-// The extended, error and FD frames the port's socket received and did not queue.
-int SocketSkipped(void* state, Ads841SkippedFrames* skipped) {
+// The state the interface's error frames told, and its data bit rate.
+int SocketController(void* state, Ads841ControllerState* controller) {
   SocketPort* port = AsPort(state);
   std::shared_lock<std::shared_mutex> guard(port->lock);
   if (port->fd < 0) return ADS841_ERR_NOT_OPEN;
-  *skipped = SocketReceiverSkipped(&port->receiver);
+  ControllerErrors c = SocketReceiverController(&port->receiver);
+  *controller = Ads841ControllerState{c.state, c.tec, c.rec, InterfaceBitRates(port->ifindex).data,
+                                      c.errorFrames};
   return 0;
 }
 
@@ -292,6 +303,6 @@ int SocketSkipped(void* state, Ads841SkippedFrames* skipped) {
 // ---- 3. Backend table ----------------------------------------------------------------------
 
 extern const CardBackend kSocketCanBackend = {
-    "socketcan", SocketOpen,  SocketClose,    SocketDestroy, SocketApply,
-    SocketSend,  SocketQuery, SocketCounters, SocketSkipped,
+    "socketcan", SocketOpen,  SocketClose,    SocketDestroy,    SocketApply,
+    SocketSend,  SocketQuery, SocketCounters, SocketController,
 };

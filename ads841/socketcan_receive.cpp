@@ -68,27 +68,19 @@ void ReadControl(msghdr& m, uint64_t* timeUs, SocketReceiver& r) {
   if (*timeUs == 0) *timeUs = platWallMicroseconds();
 }
 
-// Queues a classic frame with an 11-bit identifier; counts the kinds the image cannot hold.
+// Queues a frame of any kind; an error frame also tells the controller's state.
 void Take(SocketReceiver& r, const canfd_frame& frame, size_t size, uint64_t timeUs) {
-  if (size == CANFD_MTU) {
-    ++r.skipped.fd;
+  Ads841Frame record;
+  if (!CanFrameToRecord(frame, size, &record)) return;
+  record.timeUs = timeUs;
+  if (record.flags & ADS841_FRAME_ERROR) FaultConfinementRead(&r.controller, record);
+  if (r.count == kQueueDepth) {
+    ++r.queueOverruns;
     return;
   }
-  if (size != CAN_MTU) return;
-  const can_frame& classic = reinterpret_cast<const can_frame&>(frame);
-  if (classic.can_id & CAN_ERR_FLAG) {
-    ++r.skipped.error;
-  } else if (classic.can_id & CAN_EFF_FLAG) {
-    ++r.skipped.extended;
-  } else if (r.count == kQueueDepth) {
-    ++r.queueOverruns;
-  } else {
-    ReceivedFrame& f = r.frames[(r.head + r.count) % kQueueDepth];
-    f.timeUs = timeUs;
-    CanImageFromFrame(classic, f.image);
-    ++r.count;
-    ++r.delivered;
-  }
+  r.frames[(r.head + r.count) % kQueueDepth] = record;
+  ++r.count;
+  ++r.delivered;
 }
 
 // Reads one batch of what the socket holds and queues it (or drops it, without keep). True
@@ -165,7 +157,7 @@ void SocketReceiverClear(SocketReceiver* r) {
   r->head = r->count = 0;
 }
 
-int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, uint8_t* msg, uint64_t* timeUs) {
+int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, Ads841Frame* frame) {
   std::unique_lock<std::mutex> guard(r->lock);
   if (r->count == 0) {  // a system call only when the thread has left nothing
     guard.unlock();
@@ -181,11 +173,9 @@ int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, uint8_t* msg, uint64_t
     return rc;
   }
   if (r->count == 0) return 0;
-  const ReceivedFrame& f = r->frames[r->head];
+  *frame = r->frames[r->head];
   r->head = (r->head + 1) % kQueueDepth;
   --r->count;
-  memcpy(msg, f.image, sizeof(f.image));
-  *timeUs = f.timeUs;
   *ready = 1;
   return 0;
 }
@@ -197,7 +187,7 @@ void SocketReceiverCounters(SocketReceiver* r, uint32_t kernelDropsNow, Ads841Po
   c->overruns = r->queueOverruns + (kernelDropsNow > r->kernelDrops ? kernelDropsNow : r->kernelDrops);
 }
 
-Ads841SkippedFrames SocketReceiverSkipped(SocketReceiver* r) {
+ControllerErrors SocketReceiverController(SocketReceiver* r) {
   std::lock_guard<std::mutex> guard(r->lock);
-  return r->skipped;
+  return r->controller;
 }

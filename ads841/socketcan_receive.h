@@ -5,7 +5,8 @@
 // The queue holds kQueueDepth frames, each with the kernel's receive time stamp; a frame that
 // finds it full is lost and counted as an overrun, as on the simulated card. Frames the kernel
 // dropped before the socket was read (its buffer was full) are read with SO_RXQ_OVFL and count
-// as overruns too. Extended, error and FD frames are counted by kind and never queued.
+// as overruns too. Frames of every kind are queued as frame records; the error frames also keep
+// the port's record of its controller's state (fault_confinement.h).
 #pragma once
 
 #include <stdint.h>
@@ -16,11 +17,7 @@
 
 #include "ads841/ads841_ext.h"
 #include "ads841/backend.h"
-
-struct ReceivedFrame {
-  uint64_t timeUs;  // the kernel's receive time, wall-clock microseconds since the Unix epoch
-  uint8_t image[10];
-};
+#include "ads841/fault_confinement.h"
 
 struct SocketReceiver {
   int fd = -1;      // the port's socket; the receiver never closes it
@@ -30,12 +27,12 @@ struct SocketReceiver {
   std::mutex readLock;  // serialises the reads of the socket; taken before lock, never inside it
   std::mutex lock;      // the queue lock: guards everything below
   uint32_t head = 0, count = 0;
-  ReceivedFrame frames[kQueueDepth];
+  Ads841Frame frames[kQueueDepth];  // timeUs: the kernel's receive time
   uint64_t delivered = 0;      // frames put into the queue
   uint64_t queueOverruns = 0;  // frames lost to a full queue
   uint32_t kernelDrops = 0;    // the socket's drop count as the last SO_RXQ_OVFL told it
   int pendingError = 0;        // ADS841_ERR_* of a failed read, for the next query
-  Ads841SkippedFrames skipped{};
+  ControllerErrors controller{};  // as the error frames told it
 };
 
 // Starts the thread on fd, a non-blocking socket of CAN frames (CAN_MTU or CANFD_MTU bytes each,
@@ -48,8 +45,8 @@ void SocketReceiverStop(SocketReceiver* r);
 void SocketReceiverClear(SocketReceiver* r);
 // The oldest queued frame (*ready := 1); with the queue empty, after what the socket holds now
 // has been read. A failed read (link down) is reported once, before the frames.
-int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, uint8_t* msg, uint64_t* timeUs);
+int SocketReceiverTake(SocketReceiver* r, uint8_t* ready, Ads841Frame* frame);
 // Fills delivered, queued and overruns (the frames lost to the full queue and those the kernel
 // dropped: the larger of the last SO_RXQ_OVFL and kernelDropsNow, the socket's count now).
 void SocketReceiverCounters(SocketReceiver* r, uint32_t kernelDropsNow, Ads841PortCounters* c);
-Ads841SkippedFrames SocketReceiverSkipped(SocketReceiver* r);
+ControllerErrors SocketReceiverController(SocketReceiver* r);

@@ -6,6 +6,7 @@
 #include "ads841/card_errors.h"
 #include "ads841/card_state.h"
 #include "ads841/fault.h"
+#include "ads841/msg_image.h"
 #include "ads841/sim_bus.h"
 #include "plat/registry.h"
 
@@ -37,7 +38,21 @@ int ads841TestGeneratorStart(const char* bus, const char* description) {
 int ads841TestGeneratorStop(const char* bus) { return SimGeneratorStop(bus); }
 
 int ads841TestInject(const char* bus, const uint8_t* msg, uint16_t btr0, uint16_t btr1) {
-  return SimInject(bus, msg, btr0, btr1);
+  if (!msg) return ADS841_ERR_ARGUMENT;
+  Ads841Frame frame;
+  MsgImageToFrame(msg, &frame);
+  return SimInject(bus, &frame, btr0, btr1);
+}
+
+int ads841TestInjectFrame(const char* bus, const Ads841Frame* frame, uint16_t btr0,
+                          uint16_t btr1) {
+  if (frame && !Ads841FrameSendable(*frame)) return ADS841_ERR_ARGUMENT;
+  return SimInject(bus, frame, btr0, btr1);
+}
+
+int ads841TestBitErrors(uint16_t port, uint32_t count) {
+  std::shared_ptr<OpenPort> p = FindSimPort(port);
+  return p ? SimBitErrors(p->state, count) : ADS841_ERR_NOT_OPEN;
 }
 
 int ads841TestPortCounters(uint16_t port, Ads841PortCounters* counters) {

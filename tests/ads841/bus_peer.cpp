@@ -11,10 +11,12 @@
 //                                                   times a millisecond apart (as enumerations
 //                                                   do), prints "probed P busy B" (B: opens
 //                                                   that failed)
-//   bus_peer REGISTRY send DEVICE BTR ID[:N] ...    opens the device with timing BTR (btr0 in
+//   bus_peer REGISTRY send DEVICE BTR ID[:N][f] ... opens the device with timing BTR (btr0 in
 //                                                   the high byte), sends N frames (default 1)
 //                                                   of each identifier with the frame's number
-//                                                   in its data, prints "sent S failed F"
+//                                                   in its data, prints "sent S failed F"; with
+//                                                   f FD frames of 64 bytes with BRS, extended
+//                                                   where the identifier is beyond 11 bits
 // A waiting peer ends when it is killed.
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include "ads841/ads841.h"
+#include "ads841/ads841_ext.h"
 #include "ads841/ads841_test.h"
 #include "ads841/msg_image.h"
 
@@ -92,8 +95,18 @@ int main(int argc, char** argv) {
   for (int i = 5; i < argc; ++i) {
     char* end = nullptr;
     unsigned long id = strtoul(argv[i], &end, 0);
-    unsigned long count = *end == ':' ? strtoul(end + 1, nullptr, 0) : 1;
-    for (unsigned long n = 0; n < count; ++n) {
+    unsigned long count = *end == ':' ? strtoul(end + 1, &end, 0) : 1;
+    bool fd = *end == 'f';
+    for (unsigned long n = 0; n < count && fd; ++n) {
+      Ads841Frame f{};
+      f.id = uint32_t(id);
+      f.flags = ADS841_FRAME_FD | ADS841_FRAME_BRS | (id > ADS841_ID_STANDARD_MAX ? ADS841_FRAME_EXTENDED : 0);
+      f.len = ADS841_FRAME_DATA_MAX;
+      for (int b = 0; b < 8; ++b) f.data[b] = uint8_t(n >> (8 * b));
+      f.data[ADS841_FRAME_DATA_MAX - 1] = 0xFD;
+      (ads841SendFrame(uint16_t(port), &f, 0) == 0 ? sent : failed)++;
+    }
+    for (unsigned long n = 0; n < count && !fd; ++n) {
       MsgFields m{uint16_t(id), false, 8, {}};
       for (int b = 0; b < 8; ++b) m.data[b] = uint8_t(n >> (8 * b));
       uint8_t msg[ADS841_MSG_SIZE];

@@ -84,6 +84,17 @@ class CardTest : public ::testing::Test {
     }
   }
 
+  // Every frame record waiting on port, oldest first.
+  static std::vector<Ads841Frame> DrainFrames(uint16_t port) {
+    std::vector<Ads841Frame> frames;
+    while (true) {
+      Ads841Frame f;
+      uint8_t ready = 0;
+      if (ads841QueryFrame(port, &ready, &f) != 0 || !ready) return frames;
+      frames.push_back(f);
+    }
+  }
+
   static Ads841PortCounters Counters(uint16_t port) {
     Ads841PortCounters c{};
     EXPECT_EQ(ads841TestPortCounters(port, &c), 0);

@@ -1,8 +1,8 @@
 // The simulated bus between processes: this test process on one side, bus_peer (a separate
-// program over the same card library) on the other. Frames arrive once and in order; filter,
-// timing and acknowledge behave as within one process; devices are held by one process; a
-// process killed while it holds a device or the bus lock frees both; the bus's files are closed
-// to other users.
+// program over the same card library) on the other. Frames of every kind arrive once, whole and
+// in order; filter, timing and acknowledge behave as within one process; devices are held by one
+// process; a process killed while it holds a device or the bus lock frees both; the bus's files
+// are closed to other users.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -93,6 +93,28 @@ TEST_F(CrossProcessTest, FramesFromAnotherProcessArriveOnceAndInOrder) {
   Ads841PortCounters c = Counters(rx);
   EXPECT_EQ(c.delivered, frames);
   EXPECT_EQ(c.overruns, 0u);
+}
+
+// FD frames with 29-bit identifiers cross between processes whole, among classic ones.
+TEST_F(CrossProcessTest, FdAndExtendedFramesFromAnotherProcessArriveWhole) {
+  const uint32_t frames = 1000;
+  uint16_t rx = OpenConfigured(0);
+  const std::string n = std::to_string(frames);
+  EXPECT_EQ(PeerSend(RegistryFile(), {"1", "0x011C", "0x1ABCDEF0:" + n + "f", "0x123:" + n}),
+            "sent " + std::to_string(2 * frames) + " failed 0");
+  std::vector<Ads841Frame> got = DrainFrames(rx);
+  ASSERT_EQ(got.size(), 2 * frames);
+  for (uint32_t i = 0; i < 2 * frames; ++i) {
+    const Ads841Frame& f = got[i];
+    bool fd = i < frames;
+    uint64_t number = 0;
+    memcpy(&number, f.data, sizeof(number));
+    ASSERT_EQ(number, fd ? i : i - frames) << i;
+    ASSERT_EQ(f.id, fd ? 0x1ABCDEF0u : 0x123u) << i;
+    ASSERT_EQ(f.flags, fd ? ADS841_FRAME_FD | ADS841_FRAME_BRS | ADS841_FRAME_EXTENDED : 0) << i;
+    ASSERT_EQ(f.len, fd ? 64 : 8) << i;
+    ASSERT_EQ(f.data[63], fd ? 0xFD : 0) << i;
+  }
 }
 
 TEST_F(CrossProcessTest, FilterTimingAndAcknowledgeAsWithinOneProcess) {

@@ -1,5 +1,7 @@
 // Tests of the simulated bus: acceptance filter, bus timing, acknowledge, queue overrun,
-// ordering under concurrent senders, frame contents and delivery time stamps.
+// ordering under concurrent senders, frame contents of every kind and delivery time stamps.
+#include <linux/can/error.h>
+
 #include <atomic>
 #include <thread>
 
@@ -87,6 +89,85 @@ TEST_F(CardTest, FrameImageTravelsUnchanged) {
   ASSERT_EQ(got.size(), 4u);
   for (size_t i = 0; i < got.size(); ++i)
     EXPECT_EQ(memcmp(got[i].b, sent[i].b, ADS841_MSG_SIZE), 0) << i;
+}
+
+Ads841Frame Record(uint32_t id, uint8_t flags, uint8_t len) {
+  Ads841Frame f{};
+  f.id = id;
+  f.flags = flags;
+  f.len = len;
+  if (!(flags & ADS841_FRAME_REMOTE))
+    for (int i = 0; i < len; ++i) f.data[i] = static_cast<uint8_t>(i + 1);
+  return f;
+}
+
+// Frame records of every kind travel unchanged between ports; extended frames pass any
+// acceptance filter; a port reading images gets the classic 11-bit ones and counts the others.
+TEST_F(CardTest, FramesOfEveryKindTravelBetweenPorts) {
+  uint16_t rx = OpenConfigured(0, k250Btr0, k250Btr1, 0x20, 0x00);  // 0x100..0x107 only
+  uint16_t images = OpenConfigured(2, k250Btr0, k250Btr1, 0x20, 0x00);
+  uint16_t tx = OpenConfigured(1);
+  const Ads841Frame sent[] = {
+      Record(0x105, 0, 8),
+      Record(0x1FFFFFFF, ADS841_FRAME_EXTENDED, 5),
+      Record(0x00000001, ADS841_FRAME_EXTENDED | ADS841_FRAME_REMOTE, 7),
+      Record(0x100, ADS841_FRAME_FD | ADS841_FRAME_BRS | ADS841_FRAME_ESI, 64),
+      Record(0x1234567, ADS841_FRAME_FD | ADS841_FRAME_EXTENDED, 12),
+      Record(0x106, ADS841_FRAME_REMOTE, 3),
+      Record(0x200, ADS841_FRAME_FD, 8),  // filtered out
+  };
+  uint64_t before = platWallMicroseconds();
+  for (const Ads841Frame& f : sent) ASSERT_EQ(ads841SendFrame(tx, &f, 0), 0);
+  std::vector<Ads841Frame> got = DrainFrames(rx);
+  ASSERT_EQ(got.size(), std::size(sent) - 1);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_GE(got[i].timeUs, before) << i;
+    got[i].timeUs = 0;
+    EXPECT_EQ(memcmp(&got[i], &sent[i], sizeof(Ads841Frame)), 0) << i;
+  }
+  std::vector<Image> classic = Drain(images);
+  ASSERT_EQ(classic.size(), 2u);
+  EXPECT_EQ(ImageId(classic[0]), 0x105);
+  EXPECT_EQ(ImageData(classic[0]), 0x0807060504030201u);
+  EXPECT_EQ(classic[1].b[1], MakeImage(0x106, 3, 0, true).b[1]);
+  Ads841SkippedFrames skipped{};
+  ASSERT_EQ(ads841SkippedFrames(images, &skipped), 0);
+  EXPECT_EQ(skipped.extended, 2u);
+  EXPECT_EQ(skipped.fd, 2u);
+  EXPECT_EQ(skipped.error, 0u);
+  EXPECT_EQ(Counters(tx).sent, std::size(sent));
+}
+
+// A frame no controller can send is refused before it reaches the bus; data beyond the length
+// and a remote frame's data are not carried.
+TEST_F(CardTest, SendFrameRefusesWhatNoControllerSends) {
+  uint16_t rx = OpenConfigured(0);
+  uint16_t tx = OpenConfigured(1);
+  const Ads841Frame refused[] = {
+      Record(0x800, 0, 1), Record(0x100, ADS841_FRAME_FD, 13), Record(0x100, 0, 9),
+      Record(0x100, ADS841_FRAME_BRS, 1), Record(CAN_ERR_ACK, ADS841_FRAME_ERROR, 8),
+      Record(0x100, ADS841_FRAME_FD | ADS841_FRAME_REMOTE, 0),
+  };
+  for (const Ads841Frame& f : refused) EXPECT_EQ(ads841SendFrame(tx, &f, 0), ADS841_ERR_ARGUMENT) << f.id;
+  EXPECT_EQ(ads841SendFrame(tx, nullptr, 0), ADS841_ERR_ARGUMENT);
+  EXPECT_EQ(Counters(tx).sent, 0u);
+  Ads841Frame untidy = Record(0x100, 0, 2);
+  untidy.data[5] = 0xEE;
+  untidy.timeUs = 12345;
+  Ads841Frame remote = Record(0x101, ADS841_FRAME_REMOTE, 4);
+  remote.data[0] = 0xEE;
+  ASSERT_EQ(ads841SendFrame(tx, &untidy, 0), 0);
+  ASSERT_EQ(ads841SendFrame(tx, &remote, 0), 0);
+  std::vector<Ads841Frame> got = DrainFrames(rx);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].data[5], 0);
+  EXPECT_EQ(got[1].data[0], 0);
+  EXPECT_EQ(got[1].len, 4);
+  uint8_t ready = 1;
+  Ads841Frame f;
+  EXPECT_EQ(ads841QueryFrame(99, &ready, &f), ADS841_ERR_NOT_OPEN);
+  EXPECT_EQ(ready, 0);
+  EXPECT_EQ(ads841SendFrame(99, &untidy, 0), ADS841_ERR_NOT_OPEN);
 }
 
 TEST_F(CardTest, FullQueueCountsOverrunsAndKeepsTheOldestFrames) {

@@ -1,12 +1,13 @@
 // Tests of the SocketCAN backend on a real Linux CAN stack: ports on vcan0 and vcan1, and a raw
 // socket of the test's own as another node. They run where those interfaces exist (tests/uml
-// runs them inside User-Mode Linux) and skip elsewhere. The link test takes vcan1 down, which
-// needs CAP_NET_ADMIN.
+// runs them inside User-Mode Linux, with both interfaces carrying FD frames) and skip elsewhere.
+// The link test takes vcan1 down, which needs CAP_NET_ADMIN.
 #include <errno.h>
 #include <linux/can.h>
 #include <linux/can/error.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 
 #include "ads841/backend.h"
 #include "ads841/card_errors.h"
+#include "ads841/socketcan_frames.h"
 #include "plat/clock.h"
 #include "tests/ads841/card_fixture.h"
 
@@ -47,6 +49,13 @@ struct RawNode {
   }
   bool SendFd(const canfd_frame& frame) const {
     return write(fd, &frame, sizeof(frame)) == static_cast<ssize_t>(sizeof(frame));
+  }
+  // The next frame on the interface within 2 s: its size (CAN_MTU or CANFD_MTU), 0 for none.
+  size_t Read(canfd_frame* frame) const {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, kWaitRounds) != 1) return 0;
+    ssize_t n = read(fd, frame, sizeof(*frame));
+    return n > 0 ? static_cast<size_t>(n) : 0;
   }
 };
 
@@ -173,8 +182,9 @@ TEST_F(SocketCanStackTest, AcceptanceCodeAndMaskFilterInTheKernel) {
   EXPECT_EQ(Counters(port).overruns, 0u);
 }
 
-// Extended, error and CAN FD frames never reach a port (the card carries classic 11-bit frames)
-// and are counted by kind; an FD frame with an 11-bit identifier only where the filter passes it.
+// Extended, error and CAN FD frames never reach the image (it carries classic 11-bit frames):
+// CANQueryMsg passes over them and counts them by kind; an FD frame with an 11-bit identifier
+// reaches the port only where the filter passes it.
 TEST_F(SocketCanStackTest, ExtendedErrorAndFdFramesAreCountedNotReceived) {
   RawNode node("vcan0");
   ASSERT_GE(node.fd, 0);
@@ -199,6 +209,131 @@ TEST_F(SocketCanStackTest, ExtendedErrorAndFdFramesAreCountedNotReceived) {
   EXPECT_EQ(skipped.error, 1u);
   EXPECT_EQ(skipped.fd, 2u);  // not 0x321: the acceptance filter holds it back
   EXPECT_EQ(Counters(port).overruns, 0u);
+}
+
+Ads841Frame Record(uint32_t id, uint8_t flags, uint8_t len) {
+  Ads841Frame f{};
+  f.id = id;
+  f.flags = flags;
+  f.len = len;
+  if (!(flags & (ADS841_FRAME_REMOTE | ADS841_FRAME_ERROR)))
+    for (int i = 0; i < len; ++i) f.data[i] = static_cast<uint8_t>(0x40 + i);
+  return f;
+}
+
+// Frame records of every kind, as the card sends them.
+const Ads841Frame kEveryKind[] = {
+    Record(0x123, 0, 8),
+    Record(0x1ABCDEF0, ADS841_FRAME_EXTENDED, 3),
+    Record(0x456, ADS841_FRAME_REMOTE, 3),
+    Record(0x1FFFFFFF, ADS841_FRAME_EXTENDED | ADS841_FRAME_REMOTE, 0),
+    Record(0x124, ADS841_FRAME_FD, 12),
+    Record(0x125, ADS841_FRAME_FD | ADS841_FRAME_BRS, 64),
+    Record(0x12345, ADS841_FRAME_FD | ADS841_FRAME_EXTENDED | ADS841_FRAME_BRS | ADS841_FRAME_ESI, 48),
+    Record(0x7FF, 0, 0),
+};
+
+std::string ShowRecord(const Ads841Frame& f) {
+  char text[64];
+  snprintf(text, sizeof(text), "%X flags %02X len %u data %02X..%02X", f.id, f.flags, f.len,
+           f.data[0], f.len ? f.data[f.len - 1] : 0);
+  return text;
+}
+
+// Every frame arriving on port (ads841QueryFrame) until count have come or none for a while.
+std::vector<Ads841Frame> ReceiveFrames(uint16_t port, size_t count) {
+  std::vector<Ads841Frame> frames;
+  for (int idle = 0; frames.size() < count && idle < kWaitRounds; ++idle) {
+    Ads841Frame f;
+    uint8_t ready = 0;
+    while (frames.size() < count && ads841QueryFrame(port, &ready, &f) == 0 && ready) {
+      frames.push_back(f);
+      idle = 0;
+    }
+    if (frames.size() < count) usleep(1000);
+  }
+  return frames;
+}
+
+// Frames of every kind from another node reach the port as frame records with the kernel's
+// time; error frames of every class come too, and their controller class and counters give
+// the port's controller state.
+TEST_F(SocketCanStackTest, FramesOfEveryKindAndErrorFramesAreReceived) {
+  RawNode node("vcan0");
+  ASSERT_GE(node.fd, 0);
+  uint16_t port = OpenConfigured(kDeviceA);
+  uint64_t before = platWallMicroseconds();
+  for (const Ads841Frame& f : kEveryKind) {
+    canfd_frame frame;
+    size_t size = CanFrameFromRecord(f, &frame);
+    ASSERT_EQ(write(node.fd, &frame, size), static_cast<ssize_t>(size)) << ShowRecord(f);
+  }
+  const struct {
+    canid_t classes;
+    uint8_t controller, tec, rec;
+  } errors[] = {
+      {CAN_ERR_ACK, 0, 0, 0},
+      {CAN_ERR_CRTL | CAN_ERR_CNT, CAN_ERR_CRTL_TX_WARNING, 100, 3},
+      {CAN_ERR_PROT | CAN_ERR_CNT, 0, 104, 3},
+      {CAN_ERR_CRTL | CAN_ERR_CNT, CAN_ERR_CRTL_TX_PASSIVE, 136, 3},
+  };
+  for (const auto& e : errors) {
+    can_frame frame = Frame(CAN_ERR_FLAG | e.classes, CAN_ERR_DLC);
+    frame.data[1] = e.controller;
+    frame.data[6] = e.tec;
+    frame.data[7] = e.rec;
+    ASSERT_TRUE(node.Send(frame));
+  }
+  uint64_t after = platWallMicroseconds();
+  std::vector<Ads841Frame> got = ReceiveFrames(port, std::size(kEveryKind) + std::size(errors));
+  ASSERT_EQ(got.size(), std::size(kEveryKind) + std::size(errors));
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_GE(got[i].timeUs, before) << i;
+    EXPECT_LE(got[i].timeUs, after) << i;
+    got[i].timeUs = 0;
+  }
+  for (size_t i = 0; i < std::size(kEveryKind); ++i)
+    EXPECT_EQ(memcmp(&got[i], &kEveryKind[i], sizeof(Ads841Frame)), 0)
+        << i << ": " << ShowRecord(got[i]) << " want " << ShowRecord(kEveryKind[i]);
+  for (size_t i = 0; i < std::size(errors); ++i) {
+    const Ads841Frame& f = got[std::size(kEveryKind) + i];
+    EXPECT_EQ(f.flags, ADS841_FRAME_ERROR) << i;
+    EXPECT_EQ(f.id, errors[i].classes) << i;
+    EXPECT_EQ(f.data[6], errors[i].tec) << i;
+  }
+  Ads841ControllerState state{};
+  ASSERT_EQ(ads841ControllerState(port, &state), 0);
+  EXPECT_EQ(state.state, ADS841_STATE_ERROR_PASSIVE);
+  EXPECT_EQ(state.tec, 136u);
+  EXPECT_EQ(state.rec, 3u);
+  EXPECT_EQ(state.errorFrames, std::size(errors));
+  EXPECT_EQ(state.dataBitRate, 0u);  // vcan has no bit timing
+}
+
+// The port sends frames of every kind: another node and another port see them as sent; an
+// error frame is refused.
+TEST_F(SocketCanStackTest, FramesOfEveryKindAreSent) {
+  RawNode node("vcan0");
+  ASSERT_GE(node.fd, 0);
+  uint16_t a = OpenConfigured(kDeviceA);
+  uint16_t b = OpenConfigured(kDeviceB);
+  for (const Ads841Frame& f : kEveryKind) ASSERT_EQ(ads841SendFrame(a, &f, 1), 0) << ShowRecord(f);
+  for (const Ads841Frame& f : kEveryKind) {
+    canfd_frame frame;
+    size_t size = node.Read(&frame);
+    Ads841Frame seen;
+    ASSERT_TRUE(CanFrameToRecord(frame, size, &seen)) << "size " << size;
+    EXPECT_EQ(memcmp(&seen, &f, sizeof(seen)), 0) << ShowRecord(seen) << " want " << ShowRecord(f);
+  }
+  std::vector<Ads841Frame> got = ReceiveFrames(b, std::size(kEveryKind));
+  ASSERT_EQ(got.size(), std::size(kEveryKind));
+  for (size_t i = 0; i < got.size(); ++i) {
+    got[i].timeUs = 0;
+    EXPECT_EQ(memcmp(&got[i], &kEveryKind[i], sizeof(Ads841Frame)), 0) << i;
+  }
+  Ads841Frame error = Record(CAN_ERR_CRTL, ADS841_FRAME_ERROR, CAN_ERR_DLC);
+  EXPECT_EQ(ads841SendFrame(a, &error, 1), ADS841_ERR_ARGUMENT);
+  EXPECT_EQ(Counters(a).sent, std::size(kEveryKind));
 }
 
 // A burst larger than the port's queue, sent while the port is not read: what the queue (or the

@@ -4,7 +4,8 @@
 #
 #   socketcan_suite.sh ADS841_TESTS TORVIKCTL SOURCE_DIR [FLOOD_SECONDS]
 #
-#   1. The card library's SocketCAN tests (every one must run, none may skip)
+#   1. The card library's SocketCAN tests (every one must run, none may skip), on interfaces
+#      that carry FD frames: frames of every kind and error frames received and sent
 #   2. can-utils as peers: cansend and cangen received by torvikctl dump, compared frame by
 #      frame with candump -L; torvikctl dump's output through log2asc unchanged
 #   3. torvikctl send seen by candump -L
@@ -55,6 +56,12 @@ stop_receivers() {
 }
 
 # ---- 1. The card library's SocketCAN tests -------------------------------------------------
+
+# Both interfaces carry FD frames (MTU 72) for the tests of every kind of frame.
+for interface in vcan0 vcan1; do
+  ip link set "$interface" down && ip link set "$interface" mtu 72 && ip link set "$interface" up ||
+    fail "$interface does not take FD frames (mtu 72)"
+done
 
 echo "== card library on vcan0 and vcan1"
 "$ads841_tests" --gtest_filter='SocketCan*' >gtest.out 2>&1
@@ -204,8 +211,6 @@ fi
 # ---- 6. Frames the card cannot carry --------------------------------------------------------
 
 echo "== 29-bit and FD frames counted by torvikctl dump"
-ip link set vcan0 down && ip link set vcan0 mtu 72 && ip link set vcan0 up ||
-  fail "vcan0 does not take FD frames (mtu 72)"
 start_receivers skipped
 for frame in 12345678#11 1ABCDEF0#R 100#01 123##1112233 0001234A##3 7FF##0; do
   cansend vcan0 "$frame" || fail "cansend vcan0 $frame"
