@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
       f.len = ADS841_FRAME_DATA_MAX;
       for (int b = 0; b < 8; ++b) f.data[b] = uint8_t(n >> (8 * b));
       f.data[ADS841_FRAME_DATA_MAX - 1] = 0xFD;
-      (ads841SendFrame(uint16_t(port), &f, 0) == 0 ? sent : failed)++;
+      (ads841SendFrame(uint16_t(sender), &f, 0) == 0 ? sent : failed)++;
     }
     for (unsigned long n = 0; n < count && !fd; ++n) {
       MsgFields m{uint16_t(id), false, 8, {}};
