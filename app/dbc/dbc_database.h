@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,7 +150,8 @@ struct DbcDatabase {
   uint32_t messageMask = 0;
 
   // Storage of the texts.
-  std::vector<char> source;          // the file's bytes
+  std::unique_ptr<char[]> source;     // the file's bytes, and a 0
+  size_t sourceSize = 0;
   std::deque<std::string> converted;  // texts that were unescaped or converted to UTF-8
 };
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace {
@@ -46,10 +47,21 @@ constexpr uint16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+// Character classes by table: the scanner asks them for every byte of the file.
+enum : uint8_t { kBlank = 1, kDigit = 2, kLetter = 4 };
+constexpr auto kClasses = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\r', '\n', '\v', '\f'}) t[c] = kBlank;
+  for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
+  for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = t[size_t(c + 'a' - 'A')] = kLetter;
+  t['_'] = kLetter;
+  return t;
+}();
+uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+bool IsBlank(char c) { return ClassOf(c) & kBlank; }
+bool IsDigit(char c) { return ClassOf(c) & kDigit; }
+bool IsNameStart(char c) { return ClassOf(c) & kLetter; }
+bool IsNameChar(char c) { return ClassOf(c) & (kLetter | kDigit); }
 
 // Extended multiplexing link of one signal (SG_MUL_VAL_), applied when the file is read.
 struct MuxLink {
@@ -73,12 +85,14 @@ struct Reader {
   const char* end;  // *end is a terminating 0
   int line;
   const char* lineStart;
-  bool utf8;  // the whole file is valid UTF-8; otherwise texts are code page 1252
+  // Whether the file is valid UTF-8 (else its texts are code page 1252): found out at the
+  // first text with a character above 0x7F, since only texts may hold one.
+  enum : uint8_t { kUnknown, kUtf8, kCp1252 } encoding;
 
   uint32_t message;       // the message that SG_ lines belong to, kDbcNone before the first
   bool droppingMessage;   // inside the pseudo message of unplaced signals
-  std::vector<uint32_t> signalSlots;  // (message, name) to signal index + 1
-  uint32_t signalMask;
+  std::vector<uint64_t> signalSlots;  // (message, name) to signal index (FindSignalIndex)
+  uint32_t signalMask, signalCount;
   std::vector<SignalMux> signalMux;  // parallel to db->signals
   std::vector<MuxLink> muxLinks;
 };
@@ -323,8 +337,9 @@ bool Text(Reader& r, std::string_view* text, const char* what) {
       ++q;
     } else if (*q == '\n') {
       ++r.line, r.lineStart = q + 1;
-    } else if ((*q & 0x80) && !r.utf8) {
-      plain = false;
+    } else if (*q & 0x80) {
+      if (r.encoding == Reader::kUnknown) r.encoding = ValidUtf8(r.begin, r.end) ? Reader::kUtf8 : Reader::kCp1252;
+      if (r.encoding == Reader::kCp1252) plain = false;
     }
   }
   if (q >= r.end) return FailAt(r, open, "'\"' at the end of the text");
@@ -336,7 +351,7 @@ bool Text(Reader& r, std::string_view* text, const char* what) {
     for (const char* c = first; c < q; ++c) {
       if (*c == '\\' && (c[1] == '"' || c[1] == '\\')) ++c;
       auto byte = static_cast<unsigned char>(*c);
-      if (byte < 0x80 || r.utf8) out += char(byte);
+      if (byte < 0x80 || r.encoding == Reader::kUtf8) out += char(byte);
       else AppendUtf8(&out, byte < 0xA0 ? kCp1252High[byte - 0x80] : byte);
     }
     *text = out;
@@ -412,32 +427,39 @@ bool MessageRef(Reader& r, uint32_t* index) {
   return true;
 }
 
+// A slot holds the name's hash (high half) and the signal index + 1 (low half, 0 = empty), so
+// that a probe touches a signal record only when the hash matches.
 uint32_t FindSignalIndex(const Reader& r, uint32_t message, std::string_view name) {
   if (r.signalSlots.empty()) return kDbcNone;
-  for (uint32_t slot = HashName(message, name) & r.signalMask;; slot = (slot + 1) & r.signalMask) {
-    uint32_t at = r.signalSlots[slot];
+  uint32_t hash = HashName(message, name);
+  for (uint32_t slot = hash & r.signalMask;; slot = (slot + 1) & r.signalMask) {
+    uint64_t at = r.signalSlots[slot];
     if (!at) return kDbcNone;
-    const DbcSignal& s = r.db->signals[at - 1];
-    if (s.message == message && s.name == name) return at - 1;
+    if (uint32_t(at >> 32) != hash) continue;
+    const DbcSignal& s = r.db->signals[uint32_t(at) - 1];
+    if (s.message == message && s.name == name) return uint32_t(at) - 1;
   }
 }
 
-void InsertSignalIndex(Reader& r, uint32_t index) {
-  const DbcSignal& s = r.db->signals[index];
-  uint32_t slot = HashName(s.message, s.name) & r.signalMask;
+void InsertSlot(Reader& r, uint64_t entry) {
+  uint32_t slot = uint32_t(entry >> 32) & r.signalMask;
   while (r.signalSlots[slot]) slot = (slot + 1) & r.signalMask;
-  r.signalSlots[slot] = index + 1;
+  r.signalSlots[slot] = entry;
 }
 
+// Indexes a signal whose name is new in its message.
 void AddSignalIndex(Reader& r, uint32_t index) {
-  if ((index + 1) * 2 > r.signalSlots.size()) {
-    uint32_t capacity = r.signalSlots.empty() ? 256 : uint32_t(r.signalSlots.size()) * 2;
+  if ((r.signalCount + 1) * 2 > r.signalSlots.size()) {
+    std::vector<uint64_t> old = std::move(r.signalSlots);
+    uint32_t capacity = old.empty() ? 1024 : uint32_t(old.size()) * 2;
     r.signalSlots.assign(capacity, 0);
     r.signalMask = capacity - 1;
-    for (uint32_t i = 0; i < index; ++i)
-      if (FindSignalIndex(r, r.db->signals[i].message, r.db->signals[i].name) == kDbcNone) InsertSignalIndex(r, i);
+    for (uint64_t entry : old)
+      if (entry) InsertSlot(r, entry);
   }
-  if (FindSignalIndex(r, r.db->signals[index].message, r.db->signals[index].name) == kDbcNone) InsertSignalIndex(r, index);
+  const DbcSignal& s = r.db->signals[index];
+  InsertSlot(r, uint64_t(HashName(s.message, s.name)) << 32 | (index + 1));
+  ++r.signalCount;
 }
 
 // A message number and a signal name; *index is kDbcNone (with a warning) when either is unknown.
@@ -590,7 +612,8 @@ bool ReadSignal(Reader& r) {
   s.firstLabel = 0;
   s.labelCount = 0;
   uint32_t index = uint32_t(r.db->signals.size());
-  if (FindSignalIndex(r, r.message, s.name) != kDbcNone)
+  bool repeated = FindSignalIndex(r, r.message, s.name) != kDbcNone;
+  if (repeated)
     Warn(r, mux.at, "a second signal %.*s in this message: references name the first", int(s.name.size()),
          s.name.data());
   DbcMessage& m = r.db->messages[r.message];
@@ -600,7 +623,7 @@ bool ReadSignal(Reader& r) {
   r.db->signals.push_back(s);
   r.signalMux.push_back(mux);
   ++m.signalCount;
-  AddSignalIndex(r, index);
+  if (!repeated) AddSignalIndex(r, index);
   return true;
 }
 
@@ -1039,20 +1062,20 @@ void ApplyCycleTimes(DbcDatabase& db) {
 // ==== Loading ===============================================================================
 
 
-// Reads db->source (the file's bytes and a terminating 0) into db.
+// Reads db->source (sourceSize bytes of the file and a terminating 0) into db.
 std::unique_ptr<DbcDatabase> Load(std::unique_ptr<DbcDatabase> db, DbcError* error) {
   Reader r{};
   r.db = db.get();
   r.error = error;
-  r.begin = db->source.data();
-  r.end = r.begin + db->source.size() - 1;
+  r.begin = db->source.get();
+  r.end = r.begin + db->sourceSize;
   r.p = r.begin;
   if (r.end - r.begin >= 3 && memcmp(r.p, "\xEF\xBB\xBF", 3) == 0) r.p += 3;  // byte order mark
   r.line = 1;
   r.lineStart = r.begin;
-  r.utf8 = ValidUtf8(r.begin, r.end);
   r.message = kDbcNone;
-  size_t estimate = db->source.size() / 128;  // a signal line is about this long
+  // Room for a signal a line of 40 characters (pages that stay unused cost nothing).
+  size_t estimate = db->sourceSize / 40;
   db->signals.reserve(estimate);
   r.signalMux.reserve(estimate);
   if (!ReadStatements(r) || !LinkMultiplexors(r) || !OrderSignals(r)) return nullptr;
@@ -1065,9 +1088,10 @@ std::unique_ptr<DbcDatabase> Load(std::unique_ptr<DbcDatabase> db, DbcError* err
 std::unique_ptr<DbcDatabase> DbcLoadText(std::string_view text, const char* file, DbcError* error) {
   auto db = std::make_unique<DbcDatabase>();
   db->file = file;
-  db->source.reserve(text.size() + 1);
-  db->source.assign(text.begin(), text.end());
-  db->source.push_back('\0');
+  db->source.reset(new char[text.size() + 1]);
+  db->sourceSize = text.size();
+  memcpy(db->source.get(), text.data(), text.size());
+  db->source[text.size()] = '\0';
   return Load(std::move(db), error);
 }
 
@@ -1088,10 +1112,11 @@ std::unique_ptr<DbcDatabase> DbcLoadFile(const char* path, DbcError* error) {
   }
   auto db = std::make_unique<DbcDatabase>();
   db->file = path;
-  db->source.resize(size_t(st.st_size) + 1);
+  db->source.reset(new char[size_t(st.st_size) + 1]);
+  db->sourceSize = size_t(st.st_size);
   size_t got = 0, want = size_t(st.st_size);
   while (got < want) {
-    ssize_t n = read(fd, db->source.data() + got, want - got);
+    ssize_t n = read(fd, db->source.get() + got, want - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int code = n < 0 ? errno : EIO;
