@@ -87,7 +87,7 @@ int DbcDecodeMessage(const DbcDatabase& db, const DbcMessage& message, const uin
   if (length < 0) length = 0;
   if (length > kDbcMaxLength) length = kDbcMaxLength;
   uint8_t padded[kPaddedLength];
-  memcpy(padded, data, size_t(length));
+  if (length) memcpy(padded, data, size_t(length));
   memset(padded + length, 0, sizeof padded - size_t(length));
   bool muxOn[kDbcMaxMultiplexors];
   uint64_t muxRaw[kDbcMaxMultiplexors];
