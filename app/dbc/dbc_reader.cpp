@@ -111,29 +111,33 @@ void Position(const Reader& r, const char* at, int* line, int* column) {
   *column = int(at - start) + 1;
 }
 
+// Where at is and the text of format: an error's parts, or a warning's.
+DbcError Describe(const Reader& r, const char* at, const char* format, va_list args) {
+  char text[256];
+  vsnprintf(text, sizeof text, format, args);
+  DbcError e;
+  e.file = r.db->file;
+  Position(r, at, &e.line, &e.column);
+  e.expected = text;
+  return e;
+}
+
 bool FailAt(Reader& r, const char* at, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool FailAt(Reader& r, const char* at, const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  *r.error = Describe(r, at, format, args);
   va_end(args);
-  r.error->file = r.db->file;
-  Position(r, at, &r.error->line, &r.error->column);
-  r.error->expected = text;
   return false;
 }
 
 void Warn(Reader& r, const char* at, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void Warn(Reader& r, const char* at, const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  DbcError e = Describe(r, at, format, args);
   va_end(args);
-  int line, column;
-  Position(r, at, &line, &column);
-  r.db->warnings.push_back(r.db->file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + text);
+  r.db->warnings.push_back(e.file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.expected);
 }
 
 void SkipBlanks(Reader& r) {
@@ -487,11 +491,18 @@ uint32_t FindNode(const DbcDatabase& db, std::string_view name) {
 
 bool ReadVersion(Reader& r) { return Text(r, &r.db->version, "the version text after VERSION"); }
 
-// The list of new symbols: every indented name after "NS_ :".
+// The list of new symbols after "NS_ :": names that are indented or alone on their line (a
+// statement's keyword starts a line and has more after it).
 bool ReadNewSymbols(Reader& r) {
   if (!Expect(r, ':', "after NS_")) return false;
   std::string_view name;
-  while (PeekName(r, &name) && r.p != r.lineStart) r.p += name.size();
+  while (PeekName(r, &name)) {
+    const char* at = r.p;
+    r.p += name.size();
+    if (at != r.lineStart || AtLineEnd(r)) continue;
+    r.p = at;
+    break;
+  }
   return true;
 }
 

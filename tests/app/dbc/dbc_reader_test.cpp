@@ -18,7 +18,8 @@ NS_ :
 	CM_
 	BA_DEF_
 	VAL_
-	SIG_VALTYPE_
+SIG_VALTYPE_
+	SG_MUL_VAL_
 
 BS_:
 
