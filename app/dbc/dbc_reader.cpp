@@ -451,8 +451,9 @@ void InsertSlot(Reader& r, uint64_t entry) {
   r.signalSlots[slot] = entry;
 }
 
-// Indexes a signal whose name is new in its message.
-void AddSignalIndex(Reader& r, uint32_t index) {
+// Indexes signal index under its name in its message: kDbcNone, or the signal that already
+// has that name there (the index keeps that one).
+uint32_t AddSignalIndex(Reader& r, uint32_t index) {
   if ((r.signalCount + 1) * 2 > r.signalSlots.size()) {
     std::vector<uint64_t> old = std::move(r.signalSlots);
     uint32_t capacity = old.empty() ? 1024 : uint32_t(old.size()) * 2;
@@ -462,8 +463,17 @@ void AddSignalIndex(Reader& r, uint32_t index) {
       if (entry) InsertSlot(r, entry);
   }
   const DbcSignal& s = r.db->signals[index];
-  InsertSlot(r, uint64_t(HashName(s.message, s.name)) << 32 | (index + 1));
+  uint32_t hash = HashName(s.message, s.name);
+  uint32_t slot = hash & r.signalMask;
+  for (; r.signalSlots[slot]; slot = (slot + 1) & r.signalMask) {
+    uint64_t at = r.signalSlots[slot];
+    if (uint32_t(at >> 32) != hash) continue;
+    const DbcSignal& other = r.db->signals[uint32_t(at) - 1];
+    if (other.message == s.message && other.name == s.name) return uint32_t(at) - 1;
+  }
+  r.signalSlots[slot] = uint64_t(hash) << 32 | (index + 1);
   ++r.signalCount;
+  return kDbcNone;
 }
 
 // A message number and a signal name; *index is kDbcNone (with a warning) when either is unknown.
@@ -623,10 +633,6 @@ bool ReadSignal(Reader& r) {
   s.firstLabel = 0;
   s.labelCount = 0;
   uint32_t index = uint32_t(r.db->signals.size());
-  bool repeated = FindSignalIndex(r, r.message, s.name) != kDbcNone;
-  if (repeated)
-    Warn(r, mux.at, "a second signal %.*s in this message: references name the first", int(s.name.size()),
-         s.name.data());
   DbcMessage& m = r.db->messages[r.message];
   if (s.bytesNeeded > m.length)
     Warn(r, mux.at, "signal %.*s ends beyond the message's %d bytes", int(s.name.size()), s.name.data(),
@@ -634,7 +640,9 @@ bool ReadSignal(Reader& r) {
   r.db->signals.push_back(s);
   r.signalMux.push_back(mux);
   ++m.signalCount;
-  if (!repeated) AddSignalIndex(r, index);
+  if (AddSignalIndex(r, index) != kDbcNone)
+    Warn(r, mux.at, "a second signal %.*s in this message: references name the first", int(s.name.size()),
+         s.name.data());
   return true;
 }
 
@@ -703,7 +711,7 @@ bool ReadComment(Reader& r) {
 }
 
 struct ObjectKeyword {
-  const char* word;
+  std::string_view word;
   DbcObjectKind kind;
 };
 constexpr ObjectKeyword kObjectKeywords[] = {
@@ -716,7 +724,7 @@ DbcObjectKind ReadObjectKind(Reader& r) {
 }
 
 struct TypeKeyword {
-  const char* word;
+  std::string_view word;
   DbcAttrType type;
 };
 constexpr TypeKeyword kTypeKeywords[] = {{"INT", DBC_ATTR_INT},
@@ -959,7 +967,7 @@ bool ReadSignalGroup(Reader& r) {
 }
 
 struct Statement {
-  const char* keyword;
+  std::string_view keyword;
   bool (*read)(Reader& r);
 };
 

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 
 #include "app/dbc/dbc_reader.h"
@@ -195,6 +196,34 @@ TEST(DbcReader, RefusesWhatItCannotReadWithItsPosition) {
     EXPECT_FALSE(DbcLoadText(c.text, "t.dbc", &error)) << c.text;
     EXPECT_EQ(DbcErrorText(error), c.error) << c.text;
   }
+}
+
+// Doubtful content loads, and each doubt is named with its position.
+TEST(DbcReader, WarnsAboutDoubtfulContent) {
+  const char text[] = R"(BO_ 1 M: 2 N
+ SG_ S : 0|8@1+ (1,0) [0|0] "" N
+ SG_ S : 8|8@1+ (2,0) [0|0] "" N
+ SG_ Long : 8|16@1+ (1,0) [0|0] "" N
+BO_ 1 Again: 8 N
+BA_ "Unknown" BO_ 1 3;
+CM_ SG_ 1 Nothing "x";
+)";
+  DbcError error;
+  auto db = DbcLoadText(text, "w.dbc", &error);
+  ASSERT_TRUE(db) << DbcErrorText(error);
+  const char* expected[] = {
+      "w.dbc:3:6: a second signal S in this message: references name the first",
+      "w.dbc:4:6: signal Long ends beyond the message's 2 bytes",
+      "w.dbc:5:5: a second message with number 1: references name the first",
+      "w.dbc:6:5: no attribute Unknown for this kind of object: the value is ignored",
+      "w.dbc:7:11: no signal Nothing in message M: the statement is ignored",
+  };
+  ASSERT_EQ(db->warnings.size(), std::size(expected));
+  for (size_t i = 0; i < db->warnings.size(); ++i) EXPECT_EQ(db->warnings[i], expected[i]);
+  const DbcMessage* m = DbcFindMessage(*db, 1, false);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->name, "M");
+  EXPECT_DOUBLE_EQ(DbcFindSignal(*db, *m, "S")->factor, 1);
 }
 
 TEST(DbcReader, LoadsFilesAndNamesTheUnreadable) {
