@@ -38,7 +38,11 @@ class Signal:
 
 
 def read_reference(path):
-    text = open(path, encoding='utf-8', errors='replace').read()
+    raw = open(path, 'rb').read()
+    try:
+        text = raw.decode('utf-8')
+    except UnicodeDecodeError:
+        text = raw.decode('cp1252', errors='surrogateescape')
     messages = {}
     current = None
     for line in text.splitlines():
@@ -153,44 +157,49 @@ def main():
         decoder = 'the bit-by-bit reference decoder'
     print('independent decoder:', decoder)
     rng = random.Random(20270104)
-    failures = compared = 0
+    failures = compared = skipped = 0
     for path in paths:
-        reference = read_reference(path)
-        other = cantools.database.load_file(path, strict=False) if cantools else None
-        frames = []
-        for number, msg in reference.items():
-            fid, extended = split_number(number)
-            for data in payloads(msg['length'], rng):
-                frames.append((fid, extended, number, data))
-        stdin = ''.join('%x %s %s\n' % (f, 'x' if e else 's', d.hex() or '-') for f, e, _, d in frames)
+        # The messages to test: (identifier, extended, name, length, decode), decode giving the
+        # independent decoder's values and labels for a payload.
+        if cantools:
+            db = cantools.database.load_file(path, strict=False)
+            messages = [(m.frame_id, m.is_extended_frame, m.name, m.length, m) for m in db.messages]
+        else:
+            messages = [split_number(number) + (msg['name'], msg['length'], msg)
+                        for number, msg in read_reference(path).items()]
+        frames = [(m, data) for m in messages for data in payloads(m[3], rng)]
+        stdin = ''.join('%x %s %s\n' % (m[0], 'x' if m[1] else 's', d.hex() or '-') for m, d in frames)
         out = subprocess.run([helper, path], input=stdin, capture_output=True, text=True, check=True).stdout
-        for (fid, extended, number, data), line in zip(frames, out.splitlines(), strict=True):
+        for ((fid, extended, name, _, msg), data), line in zip(frames, out.splitlines(), strict=True):
             ours = json.loads(line)
-            msg = reference[number]
-            if other:
-                theirs_msg = other.get_message_by_frame_id(fid, extended) if hasattr(other, 'get_message_by_frame_id') \
-                    else other.get_message_by_name(msg['name'])
-                values = dict(theirs_msg.decode(data, decode_choices=False))
-                labels = {k: str(v) for k, v in theirs_msg.decode(data, decode_choices=True).items()
-                          if not isinstance(v, (int, float))}
+            if cantools:
+                try:
+                    values = dict(msg.decode(data, decode_choices=False))
+                    labels = {k: str(v) for k, v in msg.decode(data, decode_choices=True).items()
+                              if not isinstance(v, (int, float))}
+                except Exception:  # a multiplexor value it has no signals for
+                    skipped += 1
+                    continue
             else:
                 values, labels = decode_reference(msg, data)
             compared += 1
             problems = []
-            if ours['message'] != msg['name']:
-                problems.append('message %r, expected %r' % (ours['message'], msg['name']))
+            if ours['message'] != name:
+                problems.append('message %r, expected %r' % (ours['message'], name))
             else:
                 if set(ours['signals']) != set(values):
                     problems.append('signals %s, expected %s' % (sorted(ours['signals']), sorted(values)))
-                for name in set(ours['signals']) & set(values):
-                    if not same(ours['signals'][name], float(values[name])):
-                        problems.append('%s = %r, expected %r' % (name, ours['signals'][name], values[name]))
+                for sig in set(ours['signals']) & set(values):
+                    if not same(ours['signals'][sig], float(values[sig])):
+                        problems.append('%s = %r, expected %r' % (sig, ours['signals'][sig], values[sig]))
                 if ours['labels'] != labels:
                     problems.append('labels %s, expected %s' % (ours['labels'], labels))
             if problems:
                 failures += 1
                 if failures <= 20:
-                    print('%s: %s %x#%s: %s' % (path, msg['name'], fid, data.hex(), '; '.join(problems)))
+                    print('%s: %s %x#%s: %s' % (path, name, fid, data.hex(), '; '.join(problems)))
+    if skipped:
+        print('%d frames the independent decoder refused' % skipped)
     print('%d passed, %d failed' % (compared - failures, failures))
     return 1 if failures else 0
 
