@@ -151,6 +151,8 @@ const MuxCase kMuxCases[] = {
     {kSimpleMux, 200, false, "01 05 00 00 00 00 00 09", "A Plain Sel"},
     {kSimpleMux, 200, false, "02 05 00 00 00 00 00 09", "B Plain Sel"},
     {kSimpleMux, 200, false, "03 05 00 00 00 00 00 09", "Plain Sel"},
+    {kSimpleMux, 200, false, "01", "Sel"},  // A selected but not inside the frame
+    {kSimpleMux, 200, false, "", ""},
     {kExtendedMux, 0x200, true, "10 AA BB 00 00 00 00 00 00 00 00 00 00 00 00 00", "S0 S1 X"},  // S0 0, S1 1
     {kExtendedMux, 0x200, true, "30 AA BB 00 00 00 00 00 00 00 00 00 00 00 00 00", "S0 S1"},    // S1 3
     {kExtendedMux, 0x200, true, "57 AA BB 00 00 00 00 00 00 00 00 00 00 00 00 00", "S0 S1 X"},  // S0 7, S1 5
