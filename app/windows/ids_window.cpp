@@ -449,11 +449,12 @@ void OnExpect(gwWgt* widget, void*) {
   CanIdStats* stats = ShownStats();
   if (row < 0 || gMonitorWindows.ids.rowId[row] < 0 || !stats) return;
   double ms = 0;
-  if (!gwTextToReal(widget, &ms, 1) || !(ms >= 0) || ms * 1000.0 > kIdExpectedMaxUs) {
-    ShowStatus(STATUS_BAD_VALUE, "expected period [0,..3600000] ms");
+  uint32_t us = 0;
+  if (!gwTextToReal(widget, &ms, 1) || (ms != 0 && !IdStatsExpectedFromMs(ms, &us))) {
+    ShowStatus(STATUS_BAD_VALUE, "expected period 0 or [0.001,..3600000] ms");
   } else {
     std::lock_guard<std::mutex> guard(stats->lock);
-    IdStatsSetExpected(&stats->table, (uint16_t)gMonitorWindows.ids.rowId[row], (uint32_t)llround(ms * 1000.0));
+    IdStatsSetExpected(&stats->table, (uint16_t)gMonitorWindows.ids.rowId[row], us);
   }
   gwWgtSetText(widget, "");  // the next refresh writes the period in force
   Refresh();
