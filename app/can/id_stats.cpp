@@ -31,6 +31,7 @@ void IdStatsReset(IdStatsTable* table, bool keepSet) {
   table->frames = 0;
   table->lastFrameUs = 0;
   table->lastLocalUs = 0;
+  table->overrunsBase = 0;
 }
 
 static bool Silent(const IdStat& s, uint64_t gapUs) { return s.expectedUs && gapUs > kMissingPeriods * s.expectedUs; }

@@ -67,6 +67,7 @@ struct IdStatsTable {
   uint64_t frames;       // frames since the reset
   uint64_t lastFrameUs;  // frames' clock of the latest frame
   uint64_t lastLocalUs;  // the caller's monotonic clock when it was taken
+  uint64_t overrunsBase;  // the card's overrun count when the statistics started (the port's)
 };
 
 // What a reader shows for one identifier at a given time.

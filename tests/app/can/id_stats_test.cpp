@@ -352,6 +352,64 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
   EXPECT_GE(load.peakPercent, load.loadPercent);
 }
 
+// What the card queued while Receive was off, more than its queue holds, reaches the ring but
+// not the statistics, and the frames it dropped meanwhile are not the new run's overruns: the
+// figures start with the first frame received after the switch. Clear starts the overruns
+// afresh too.
+TEST_F(IdStatsBusTest, StatisticsStartWithTheFirstFrameAfterTheSwitch) {
+  CanReceiveJoin(port);
+  constexpr uint64_t kDropped = 10;
+  constexpr uint64_t kQueueDepth = 4096;  // the simulated card's receive queue
+  auto inject = [&](uint16_t id, int n, int gapMs) {
+    MsgFields m{};
+    m.id = id;
+    m.dlc = 1;
+    uint8_t image[ADS841_MSG_SIZE];
+    for (int i = 0; i < n; ++i) {
+      m.data[0] = (uint8_t)i;
+      MsgImagePack(m, image);
+      ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
+      if (gapMs) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+  };
+  auto taken = [&] {
+    Ads841PortCounters c{};
+    ads841TestPortCounters((uint16_t)port->cardPort, &c);
+    return c.taken;
+  };
+  auto overruns = [&] {
+    uint64_t n = ~0ull;
+    EXPECT_TRUE(CanReceiveStatsOverruns(port, *Snapshot(), &n));
+    return n;
+  };
+  inject(0x120, (int)(kQueueDepth + kDropped), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_TRUE(WaitFor([&] { return taken() >= kQueueDepth; }, 5000)) << taken();
+  EXPECT_EQ(Frames(), 0u);
+  EXPECT_EQ(overruns(), 0u);
+  inject(0x120, 5, 20);
+  ASSERT_TRUE(WaitFor([&] { return Frames() == 5; }, 2000)) << Frames();
+  const IdStat& st = Snapshot()->ids[0x120];
+  EXPECT_EQ(st.count, 5u);
+  EXPECT_NEAR(IdStatsFigures(st, st.lastUs).periodMs, 20.0, 10.0);
+  CanMsgRecord ring[kCanRingSize];
+  CanRingCopy(port, ring);
+  EXPECT_EQ(ring[kCanRingSize - 1].number, kQueueDepth + 5);  // the ring had the queue as well
+
+  // Dropped while running; Clear starts them afresh.
+  CanReceiveJoin(port);
+  inject(0x121, (int)(kQueueDepth + kDropped), 0);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_TRUE(WaitFor([&] { return taken() >= 2 * kQueueDepth + 5; }, 5000));
+  EXPECT_EQ(overruns(), 0u);
+  CanReceiveStop(port);
+  inject(0x121, (int)(kQueueDepth + kDropped), 0);
+  EXPECT_EQ(overruns(), kDropped);
+  CanReceiveStatsRestart(port);
+  EXPECT_EQ(overruns(), 0u);
+}
+
 TEST_F(IdStatsBusTest, SourceThatStopsGoesMissing) {
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=50;ids=0x222;count=30"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == 30; }, 5000));
