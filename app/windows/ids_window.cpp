@@ -579,6 +579,7 @@ void Create() {
   if (!gwPanelCreate(window, &request))
     StatusSet(STATUS_CANT_SET, "can`t init identifiers wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
   gwWindowShow(window, kIdsTitle, 0);
+  OwnedWindowFit(window);
   platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
 }
 
