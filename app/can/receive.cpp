@@ -1,7 +1,7 @@
 // receive.cpp - the receive thread, its poll of the card, the message ring and the notify
 // hook.
 //
-//   Thread control     CanReceiveStart, CanReceiveStop, CanReceiveJoin, CanReceiveReset
+//   Thread control     CanReceiveStart(From), CanReceiveStop, CanReceiveJoin, CanReceiveReset
 //   Statistics         CanReceiveStatsRestart, CanReceiveStatsOverruns
 //   Thread body        CanReceiveThread
 //   Poll and ring      CanReceivePoll, CanRingPush, CanRingCopy
@@ -69,13 +69,13 @@ static void ResetRun(CanReceiveState& rx) {
   rx.clockLeft = 0;
 }
 
-// A new run starts its statistics afresh, from the frames the card receives from now on;
+// A new run starts its statistics afresh, from the frames the card receives from fromUs on;
 // caller holds queryLock.
-static void ResetStats(CanPort* port) {
+static void ResetStats(CanPort* port, uint64_t fromUs) {
   CanReceiveState& rx = port->receive;
   if (!rx.stats) rx.stats = CanIdStatsCreate();
   CanReceiveStatsRestart(port);
-  rx.statsFromUs = platWallMicroseconds();
+  rx.statsFromUs = fromUs;
 }
 
 void CanReceiveStatsRestart(CanPort* port) {
@@ -113,12 +113,14 @@ void CanReceiveReset(CanPort* port) {
   rx.observerUser = nullptr;
 }
 
+int CanReceiveStart(CanPort* port) { return CanReceiveStartFrom(port, platWallMicroseconds()); }
+
 // A new run also starts its elapsed time afresh, also when the thread goes on running.
-int CanReceiveStart(CanPort* port) {
+int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::mutex> query(rx.queryLock);
   ResetRun(rx);
-  ResetStats(port);
+  ResetStats(port, statsFromUs);
   if (!port->active) return 0;
   rx.queryPort = (uint16_t)port->cardPort;
   // A thread that was asked to stop but has not yet seen the request under this lock simply

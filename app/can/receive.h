@@ -36,6 +36,9 @@ constexpr int kCanClockReadEvery = 32;
 // 1 when the thread runs afterwards (started now, or already running: it goes on with the
 // cleared ring and numbering), 0 when the port is not active or no thread could be created.
 int CanReceiveStart(CanPort* port);
+// CanReceiveStart whose statistics count the frames the card received from statsFromUs (bus
+// time) on: 0 counts all it holds, for a caller that opened the port for this run.
+int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs);
 // Asks the thread to stop. On return the thread no longer reaches the card or the observer;
 // it may still be finishing a notification of the main window.
 void CanReceiveStop(CanPort* port);
