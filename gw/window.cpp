@@ -136,6 +136,13 @@ gwWindow* gwWindowFind(PlatWnd hwnd) {
   return nullptr;
 }
 
+void gwWindowEach(void (*fn)(gwWindow* window, void* user), void* user) {
+  for (gwWindow* top = gwTk.first; top; top = top->nextTopLevel) {
+    fn(top, user);
+    for (gwWindow* c = top->nextOwned; c; c = c->nextOwned) fn(c, user);
+  }
+}
+
 gwWindow* gwWindowValid(gwWindow* window) {
   // The live set is asked first, so that a freed record is never read.
   if (!window || !gwTk.live.count(window) || window->tag != kGwWindowTag) return nullptr;

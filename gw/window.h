@@ -153,6 +153,9 @@ void gwWindowDraw(gwWindow* window);
 
 // Toolkit globals that other modules read.
 gwWindow* gwFirstWindow();        // head of the top-level list
+// Calls fn for every window of the toolkit: each top-level window, then the windows it owns.
+// fn must not create or free windows.
+void gwWindowEach(void (*fn)(gwWindow* window, void* user), void* user);
 gwWindow* gwCurrentWindow();      // the target of widget insertion
 void gwSetCurrentWindow(gwWindow* window);
 PlatCursor gwStandardCursor(int index);  // 0 arrow, 1 I-beam, 2 cross, 3 up arrow

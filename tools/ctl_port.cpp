@@ -54,7 +54,8 @@ void CtlCardOverruns(CanPort* port, char* text, size_t size) {
 }
 
 bool CtlReceiveStart(CanPort* port) {
-  if (CanReceiveStart(port)) return true;
+  // The port was opened for this command: what its card holds already is the command's.
+  if (CanReceiveStartFrom(port, 0)) return true;
   fprintf(stderr, "torvikctl: receiving does not start on card port %u (see %s)\n", (unsigned)port->cardPort,
           LogFileName());
   return false;

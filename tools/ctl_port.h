@@ -16,7 +16,8 @@ bool CtlParseNumber(const char* text, double max, double* out);
 CanPort* CtlOpenCardPort(uint32_t cardPort);
 // The card's overrun count of the port as text ("unknown" when the card library cannot tell).
 void CtlCardOverruns(CanPort* port, char* text, size_t size);
-// Starts the port's receive thread; when it does not start, says so on standard error.
+// Starts the port's receive thread, its statistics counting every frame the card holds; when
+// it does not start, says so on standard error.
 bool CtlReceiveStart(CanPort* port);
 // Closes and frees a port from CtlOpenCardPort (null is allowed).
 void CtlCloseCardPort(CanPort* port);

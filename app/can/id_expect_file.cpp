@@ -37,10 +37,8 @@ static const char* ParseLine(const char* p, uint16_t* id, uint32_t* us) {
   if (end == p || errno) return "period: a number of milliseconds";
   end = (char*)SkipBlanks(end);
   if (*end && *end != '\r' && *end != '\n') return "unexpected text after the period";
-  if (!(ms > 0) || ms * 1000.0 > (double)kIdExpectedMaxUs) return "period out of range (above 0, at most 3600000 ms)";
-  uint32_t rounded = (uint32_t)(ms * 1000.0 + 0.5);
+  if (!IdStatsExpectedFromMs(ms, us)) return "period out of range (0.001 to 3600000 ms)";
   *id = (uint16_t)value;
-  *us = rounded ? rounded : 1;
   return nullptr;
 }
 
@@ -111,6 +109,11 @@ bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, siz
 }
 
 void IdExpectApply(const IdExpectations& expect, IdStatsTable* table) {
-  for (int id = 0; id < kIdCount; ++id)
-    if (expect.us[id]) IdStatsSetExpected(table, (uint16_t)id, expect.us[id]);
+  for (int id = 0; id < kIdCount; ++id) {
+    const IdStat& s = table->ids[id];
+    if (expect.us[id])
+      IdStatsSetExpected(table, (uint16_t)id, expect.us[id]);
+    else if (s.expectedSet)
+      IdStatsSetExpected(table, (uint16_t)id, 0);  // set before, not in the file: learnt again
+  }
 }

@@ -3,7 +3,7 @@
 //
 // A text file, one identifier a line: the identifier in hexadecimal (1 to 3 digits, at most
 // 7FF, an optional 0x), blanks, and the expected period in milliseconds (a decimal number,
-// fractions allowed, above 0 and at most one hour). Blank lines and lines starting with '#' are
+// fractions allowed, 0.001 to 3600000, rounded to microseconds). Blank lines and lines starting with '#' are
 // skipped; a later line for the same identifier replaces an earlier one. For example
 //
 //   # torvik expected periods: ID PERIOD_MS
@@ -30,5 +30,7 @@ struct IdExpectations {
 bool IdExpectRead(const char* path, IdExpectations* out, char* error, size_t errorSize);
 // Writes every identifier of the table that has an expected period (set or learned).
 bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, size_t errorSize);
-// Sets every expected period of the file in the table (the others stay as they are).
+// The file's periods replace those set before: each identifier of the file gets its period,
+// one that had a period set (typed in, or an earlier file) but is not in this file learns it
+// again; learned periods of the others stay.
 void IdExpectApply(const IdExpectations& expect, IdStatsTable* table);

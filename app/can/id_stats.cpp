@@ -1,10 +1,11 @@
 // id_stats.cpp - per-identifier statistics, supervision verdicts and the figures readers show.
 //
-//   Feeding      IdStatsReset, IdStatsFrame, IdStatsNotch, IdStatsSetExpected
+//   Feeding      IdStatsReset, IdStatsFrame, IdStatsNotch, IdStatsSetExpected, IdStatsExpectedFromMs
 //   Reading      IdStatsNow, IdStatsState, IdStatsFigures, IdStatsLoad
 //   Port table   CanIdStatsCreate, CanIdStatsCopy
 #include "app/can/id_stats.h"
 
+#include <math.h>
 #include <string.h>
 
 const char* const kIdStateNames[kIdStates] = {"ok", "late", "early", "missing"};
@@ -30,6 +31,7 @@ void IdStatsReset(IdStatsTable* table, bool keepSet) {
   table->frames = 0;
   table->lastFrameUs = 0;
   table->lastLocalUs = 0;
+  table->overrunsBase = 0;
 }
 
 static bool Silent(const IdStat& s, uint64_t gapUs) { return s.expectedUs && gapUs > kMissingPeriods * s.expectedUs; }
@@ -38,8 +40,9 @@ static bool Silent(const IdStat& s, uint64_t gapUs) { return s.expectedUs && gap
 static void Supervise(IdStat* s, uint64_t intervalUs) {
   if (!s->expectedUs) return;
   if (Silent(*s, intervalUs)) {
+    // Counted as the missing spell it ends, not as a late frame; the frame itself is late.
     ++s->missing;
-    s->state = kIdOk;
+    s->state = kIdLate;
   } else if (intervalUs * kLateDen > s->expectedUs * kLateNum) {
     ++s->late;
     s->state = kIdLate;
@@ -114,6 +117,13 @@ void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs) {
   // Learning again starts from the next frame, which the intervals count from.
   s.learnFrames = kIdLearnSkip;
   s.state = kIdOk;
+}
+
+bool IdStatsExpectedFromMs(double ms, uint32_t* us) {
+  const double micro = ms * 1000.0;
+  if (!(micro >= kIdExpectedMinUs && micro <= kIdExpectedMaxUs)) return false;
+  *us = (uint32_t)llround(micro);
+  return true;
 }
 
 // =============================================================================================

@@ -12,7 +12,7 @@
 // more than 1.5 expected periods after the one before counts as late, one that comes less than
 // half a period after it as early; either state holds until a frame comes in time. An identifier
 // silent for 3 expected periods is missing until its next frame; the frame that ends the silence
-// counts the missing episode instead of a late frame.
+// counts the missing episode instead of a late frame, and is late until a frame comes in time.
 //
 // Times are microseconds of the frames' clock (the bus time of each frame); IdStatsNow maps the
 // caller's monotonic clock onto it, so a silent bus still ages.
@@ -32,6 +32,7 @@ constexpr int kIdJitterWindow = 16;   // intervals the jitter looks back over
 constexpr int kIdLearnSkip = 8;        // frames left out before learning (a start-up backlog)
 constexpr int kIdLearnIntervals = 16;  // intervals averaged into a learned expected period
 constexpr uint64_t kIdChangeHoldUs = 1000000;  // how long a changed byte stays marked
+constexpr uint32_t kIdExpectedMinUs = 1;                 // shortest expected period (the clock's unit)
 constexpr uint32_t kIdExpectedMaxUs = 3600u * 1000000u;  // longest expected period (1 h)
 
 enum IdState : uint8_t { kIdOk = 0, kIdLate = 1, kIdEarly = 2, kIdMissing = 3 };
@@ -66,6 +67,7 @@ struct IdStatsTable {
   uint64_t frames;       // frames since the reset
   uint64_t lastFrameUs;  // frames' clock of the latest frame
   uint64_t lastLocalUs;  // the caller's monotonic clock when it was taken
+  uint64_t overrunsBase;  // the card's overrun count when the statistics started (the port's)
 };
 
 // What a reader shows for one identifier at a given time.
@@ -93,6 +95,9 @@ BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t b
 void IdStatsNotch(IdStatsTable* table);
 // Sets an expected period (0 learns it again from the next frames).
 void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs);
+// The expected period of ms milliseconds in microseconds; false outside kIdExpectedMinUs ..
+// kIdExpectedMaxUs (the range typed periods and the expected-periods file share).
+bool IdStatsExpectedFromMs(double ms, uint32_t* us);
 
 // ---- The port's table and its lock -----------------------------------------------------------
 

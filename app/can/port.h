@@ -104,6 +104,9 @@ struct CanReceiveState {
   // Statistics of every identifier, fed by the thread; made by the first CanReceiveStart and
   // cleared by each later one (expected periods that were set are kept).
   std::unique_ptr<CanIdStats> stats;
+  // Bus time (wall clock) when the run started: frames the card received before, while
+  // receiving was off, stay out of the statistics (they still reach the ring). Under queryLock.
+  uint64_t statsFromUs;
 };
 
 // ---- Port ----------------------------------------------------------------------------------

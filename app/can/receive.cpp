@@ -1,7 +1,8 @@
 // receive.cpp - the receive thread, its poll of the card, the message ring and the notify
 // hook.
 //
-//   Thread control     CanReceiveStart, CanReceiveStop, CanReceiveJoin, CanReceiveReset
+//   Thread control     CanReceiveStart(From), CanReceiveStop, CanReceiveJoin, CanReceiveReset
+//   Statistics         CanReceiveStatsRestart, CanReceiveStatsOverruns
 //   Thread body        CanReceiveThread
 //   Poll and ring      CanReceivePoll, CanRingPush, CanRingCopy
 //
@@ -68,14 +69,31 @@ static void ResetRun(CanReceiveState& rx) {
   rx.clockLeft = 0;
 }
 
-// A new run starts its statistics afresh; caller holds queryLock.
-static void ResetStats(CanReceiveState& rx) {
-  if (!rx.stats) {
-    rx.stats = CanIdStatsCreate();
-    return;
-  }
-  std::lock_guard<std::mutex> guard(rx.stats->lock);
-  IdStatsReset(&rx.stats->table, true);
+// A new run starts its statistics afresh, from the frames the card receives from fromUs on;
+// caller holds queryLock.
+static void ResetStats(CanPort* port, uint64_t fromUs) {
+  CanReceiveState& rx = port->receive;
+  if (!rx.stats) rx.stats = CanIdStatsCreate();
+  CanReceiveStatsRestart(port);
+  rx.statsFromUs = fromUs;
+}
+
+void CanReceiveStatsRestart(CanPort* port) {
+  CanIdStats* stats = port->receive.stats.get();
+  if (!stats) return;
+  uint64_t overruns = 0;
+  const bool known = CanPortOverruns(port, &overruns);
+  std::lock_guard<std::mutex> guard(stats->lock);
+  IdStatsReset(&stats->table, true);
+  stats->table.overrunsBase = known ? overruns : 0;
+}
+
+bool CanReceiveStatsOverruns(CanPort* port, const IdStatsTable& table, uint64_t* overruns) {
+  uint64_t now = 0;
+  if (!CanPortOverruns(port, &now)) return false;
+  // A card opened again (REINIT) counts from 0 again.
+  *overruns = now >= table.overrunsBase ? now - table.overrunsBase : now;
+  return true;
 }
 
 bool CanReceiveRunning(CanPort* port) {
@@ -95,12 +113,14 @@ void CanReceiveReset(CanPort* port) {
   rx.observerUser = nullptr;
 }
 
+int CanReceiveStart(CanPort* port) { return CanReceiveStartFrom(port, platWallMicroseconds()); }
+
 // A new run also starts its elapsed time afresh, also when the thread goes on running.
-int CanReceiveStart(CanPort* port) {
+int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::mutex> query(rx.queryLock);
   ResetRun(rx);
-  ResetStats(rx);
+  ResetStats(port, statsFromUs);
   if (!port->active) return 0;
   rx.queryPort = (uint16_t)port->cardPort;
   // A thread that was asked to stop but has not yet seen the request under this lock simply
@@ -156,8 +176,10 @@ static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
   e->timeUs = rx.timeUs;
 }
 
-// The statistics of the message just taken, at its bus time.
+// The statistics of the message just taken, at its bus time, unless the card received it
+// before the run started.
 static void CountFrame(CanReceiveState& rx) {
+  if (rx.timeUs < rx.statsFromUs) return;
   std::lock_guard<std::mutex> guard(rx.stats->lock);
   IdStatsFrame(&rx.stats->table, MsgIdJoin(rx.id8, rx.id3), rx.rtr != 0, rx.dlen, MsgImageUnpack(rx.image).data,
                rx.timeUs, rx.clockUs);

@@ -10,6 +10,11 @@
 // time has passed), so a busy bus loses nothing to the poll rate and a slow redraw does not
 // hold the thread up frame by frame.
 //
+// The statistics of a run count the frames the card received from the run's start on, by the
+// card's time of each frame: what it queued while receiving was off still reaches the ring and
+// the observer but not the figures. (A card library without the timed query stamps a frame
+// when it is taken, so there its queue is counted too.)
+//
 // Leaves out: the window side of the notification (installed through CanReceiveSetNotifyHook).
 #pragma once
 
@@ -31,6 +36,9 @@ constexpr int kCanClockReadEvery = 32;
 // 1 when the thread runs afterwards (started now, or already running: it goes on with the
 // cleared ring and numbering), 0 when the port is not active or no thread could be created.
 int CanReceiveStart(CanPort* port);
+// CanReceiveStart whose statistics count the frames the card received from statsFromUs (bus
+// time) on: 0 counts all it holds, for a caller that opened the port for this run.
+int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs);
 // Asks the thread to stop. On return the thread no longer reaches the card or the observer;
 // it may still be finishing a notification of the main window.
 void CanReceiveStop(CanPort* port);
@@ -41,6 +49,13 @@ void CanReceiveJoin(CanPort* port);
 bool CanReceiveRunning(CanPort* port);
 // Clears the receive state of a port whose thread is not running.
 void CanReceiveReset(CanPort* port);
+
+// Starts the port's statistics afresh (expected periods that were set stay) and notes the
+// card's overrun count as their start; CanReceiveStart does so too.
+void CanReceiveStatsRestart(CanPort* port);
+// The frames the card dropped for the port since its statistics started (table: a copy of
+// them); false when the card library cannot tell.
+bool CanReceiveStatsOverruns(CanPort* port, const IdStatsTable& table, uint64_t* overruns);
 
 int CanReceiveThread(CanPort* port);  // the thread body; 0
 // 1 when a message was taken. It reads the clocks when receive.clockLeft is 0 (the thread sets

@@ -23,10 +23,12 @@ constexpr int kPortSlots = 2;
 constexpr int kViews = 2;
 constexpr size_t kTextBufferSize = 261;  // each buffer, terminating zero included
 
-// Status record of a window: the last status code shown (-1 none yet) and its status line.
+// Status record of a window: the last status code shown (-1 none yet), its status line, and
+// the detail shown with that code (empty for none).
 struct MonitorStatus {
   int statusLevel;
   gwWgt* line;
+  char detail[kTextBufferSize] = {};
 };
 
 struct PortSlot {

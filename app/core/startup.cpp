@@ -98,10 +98,12 @@ void CanDevicesInit() {
   if (!__CanDeviceEnum(&app->devices)) {
     snprintf(app->statusBuffer, kTextBufferSize, "%s", "Can`t open devices...");
     app->mainStatus.statusLevel = kStatusCantOpen;
+    snprintf(app->mainStatus.detail, kTextBufferSize, "%s", "devices");  // the text's own detail
   }
   int active = CanPortsAttach(app);
   if (active > 0) {
     app->mainStatus.statusLevel = kStatusReady;
+    app->mainStatus.detail[0] = 0;
     snprintf(app->statusBuffer, kTextBufferSize, "Can Devices %u, can cangui init %d", (unsigned)app->devices.count,
              active);
   }

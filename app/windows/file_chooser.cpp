@@ -509,14 +509,20 @@ int FileChooserClose(FileChooser* c, char* pathBuffer) {
 int FileChooserRun(const FileChooserRequest& request, char* pathBuffer) {
   FileChooser* c = FileChooserOpen(request, pathBuffer);
   if (!c) return 0;
-  // Modal: the monitor's other windows take no input until the chooser is answered.
-  gwWindow* others[] = {gMonitorApp.views[0].window, gMonitorApp.views[1].window, gMonitorApp.setupWindow};
-  bool wasEnabled[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    gwWindow* w = gwWindowValid(others[i]);
-    wasEnabled[i] = w && w->hwnd && platIsWindowEnabled(w->hwnd);
-    if (wasEnabled[i]) platEnableWindow(w->hwnd, false);
-  }
+  // Modal: every other window of the program takes no input until the chooser is answered;
+  // those it disables are enabled again afterwards, and only those.
+  struct Disabled {
+    gwWindow* chooser;
+    std::vector<gwWindow*> windows;
+  } disabled{c->window, {}};
+  gwWindowEach(
+      [](gwWindow* w, void* user) {
+        auto* d = static_cast<Disabled*>(user);
+        if (w == d->chooser || !w->hwnd || !platIsWindowEnabled(w->hwnd)) return;
+        platEnableWindow(w->hwnd, false);
+        d->windows.push_back(w);
+      },
+      &disabled);
   const int wasOpen = gMonitorApp.messageBoxOpen;
   gMonitorApp.messageBoxOpen = 1;
   PlatMsg msg;
@@ -529,7 +535,7 @@ int FileChooserRun(const FileChooserRequest& request, char* pathBuffer) {
     platDispatchMessage(&msg);
   }
   gMonitorApp.messageBoxOpen = wasOpen;
-  for (int i = 0; i < 3; ++i)
-    if (gwWindow* w = gwWindowValid(others[i]); w && wasEnabled[i] && w->hwnd) platEnableWindow(w->hwnd, true);
+  for (gwWindow* w : disabled.windows)
+    if (gwWindowValid(w) && w->hwnd) platEnableWindow(w->hwnd, true);
   return FileChooserClose(c, pathBuffer);
 }

@@ -61,6 +61,8 @@ constexpr uint32_t kChangedColor = 0x04307F7F;  // a byte that changed within th
 constexpr uint32_t kLateColor = 0x04306A7F;     // rows of late or early identifiers
 constexpr uint32_t kMissingColor = 0x0448487F;  // rows of missing identifiers
 constexpr float kStatusRest = 30;
+// The status line while the port's receive is off: the figures are those of the last run.
+constexpr const char* kReceiveOffText = "Receive off: no rates";
 constexpr float kScrollGap = 2;
 
 
@@ -217,14 +219,18 @@ uint32_t StateColor(IdState state) {
   return state == kIdOk ? kFieldColor : kLateColor;
 }
 
-void FillRow(gwWgt** row, const IdStat& s, uint16_t id, uint64_t now, int bits) {
+// receiving false: the port's receive is off, and a rate would claim a live bus.
+void FillRow(gwWgt** row, const IdStat& s, uint16_t id, uint64_t now, int bits, bool receiving) {
   IdFigures f = IdStatsFigures(s, now);
   const uint32_t rowColor = StateColor(f.state);
   for (int c = 0; c < IDS_CELL_DATA; ++c) SetColor(row + c, rowColor);
   SetText(row + IDS_CELL_ID, "%03X", id);
   SetText(row + IDS_CELL_DLC, s.rtr ? "R%u" : "%u", (unsigned)s.dlc);
   SetText(row + IDS_CELL_COUNT, "%llu", (unsigned long long)s.count);
-  SetText(row + IDS_CELL_RATE, "%.1f", f.rateHz);
+  if (receiving)
+    SetText(row + IDS_CELL_RATE, "%.1f", f.rateHz);
+  else
+    SetText(row + IDS_CELL_RATE, "%s", "");
   SetText(row + IDS_CELL_PERIOD, "%.2f", f.periodMs);
   SetText(row + IDS_CELL_JITTER, "%.2f", f.jitterMs);
   if (s.expectedUs)
@@ -265,8 +271,12 @@ void Recount() {
   gMonitorWindows.ids.thumbPosition = (gMonitorWindows.ids.trackLength - gMonitorWindows.ids.thumbHeight) * gMonitorWindows.ids.scrollOffset / last;
 }
 
-void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
+void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now, bool receiving) {
   if (platMicroseconds() < gMonitorWindows.ids.statusHeldUntil) return;
+  if (!receiving) {
+    StatusSet(STATUS_DETAIL_ONLY, kReceiveOffText, STATUS_QUEUE, &gMonitorWindows.ids.status);
+    return;
+  }
   const uint32_t bitRate = CanPortBitRate(port);
   const BusLoadFigures load = IdStatsLoad(t, now, bitRate);
   int late = 0, missing = 0;
@@ -277,7 +287,7 @@ void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now) {
   }
   uint64_t lost = 0;
   char overruns[24] = "?";
-  if (CanPortOverruns(port, &lost)) snprintf(overruns, sizeof(overruns), "%llu", (unsigned long long)lost);
+  if (CanReceiveStatsOverruns(port, t, &lost)) snprintf(overruns, sizeof(overruns), "%llu", (unsigned long long)lost);
   char text[160];
   snprintf(text, sizeof(text), "frames/s %.0f  load %.1f%% peak %.1f%%  overruns %s  late %d  missing %d",
            load.framesPerSecond, load.loadPercent, load.peakPercent, overruns, late, missing);
@@ -315,10 +325,22 @@ void Fill() {
     }
     const uint16_t id = gMonitorWindows.ids.ids[gMonitorWindows.ids.scrollOffset + r];
     gMonitorWindows.ids.rowId[r] = id;
-    FillRow(row, t.ids[id], id, now, bits);
+    FillRow(row, t.ids[id], id, now, bits, receiving);
     HideRow(row, 0);
   }
-  if (port) FillStatus(port, t, now);
+  if (port) FillStatus(port, t, now, receiving);
+}
+
+// The port line names the port the window shows now: the main window may have moved view 0 to
+// another port, or REINIT given it another device.
+void DescribePort() {
+  gwWgt* text = Slots() ? Slots()[IDS_SLOT_PORT] : nullptr;
+  if (!text) return;
+  const char* before = text->text ? text->text : "";
+  char shown[kTextBufferSize];
+  snprintf(shown, sizeof(shown), "%s", before);
+  DeviceDescriptionShow(text, ShownPort());
+  if (strcmp(shown, text->text ? text->text : "") != 0) gMonitorWindows.ids.layoutChanged = true;
 }
 
 // True when the scroll bar's thumb moved since it was drawn; notes it as drawn.
@@ -367,6 +389,7 @@ void Draw() {
 }
 
 void Refresh() {
+  DescribePort();
   Fill();
   Draw();
 }
@@ -398,8 +421,13 @@ void EditStats(void (*edit)(IdStatsTable* table)) {
 }
 
 void OnNotch(gwWgt*, void*) { EditStats(IdStatsNotch); }
+// The overruns count from here on as well.
 void OnClear(gwWgt*, void*) {
-  EditStats([](IdStatsTable* t) { IdStatsReset(t, true); });
+  CanPort* port = ShownPort();
+  if (!ShownStats()) return ShowStatus(STATUS_DEVICE_NOT_INIT, nullptr);
+  CanReceiveStatsRestart(port);
+  gMonitorWindows.ids.layoutChanged = true;
+  Refresh();
 }
 
 void StartName(const char* name) { snprintf(gMonitorApp.pathBuffer, kChooserBufferSize, "%s", name); }
@@ -449,11 +477,12 @@ void OnExpect(gwWgt* widget, void*) {
   CanIdStats* stats = ShownStats();
   if (row < 0 || gMonitorWindows.ids.rowId[row] < 0 || !stats) return;
   double ms = 0;
-  if (!gwTextToReal(widget, &ms, 1) || !(ms >= 0) || ms * 1000.0 > kIdExpectedMaxUs) {
-    ShowStatus(STATUS_BAD_VALUE, "expected period [0,..3600000] ms");
+  uint32_t us = 0;
+  if (!gwTextToReal(widget, &ms, 1) || (ms != 0 && !IdStatsExpectedFromMs(ms, &us))) {
+    ShowStatus(STATUS_BAD_VALUE, "expected period 0 or [0.001,..3600000] ms");
   } else {
     std::lock_guard<std::mutex> guard(stats->lock);
-    IdStatsSetExpected(&stats->table, (uint16_t)gMonitorWindows.ids.rowId[row], (uint32_t)llround(ms * 1000.0));
+    IdStatsSetExpected(&stats->table, (uint16_t)gMonitorWindows.ids.rowId[row], us);
   }
   gwWgtSetText(widget, "");  // the next refresh writes the period in force
   Refresh();
@@ -550,6 +579,7 @@ void Create() {
   if (!gwPanelCreate(window, &request))
     StatusSet(STATUS_CANT_SET, "can`t init identifiers wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
   gwWindowShow(window, kIdsTitle, 0);
+  OwnedWindowFit(window);
   platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
 }
 

@@ -7,6 +7,7 @@
 #include "app/windows/main_window.h"
 
 #include <GL/gl.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -64,6 +65,7 @@ constexpr float kMinColumnWidth = 90;
 constexpr float kStatusOrigin = 10;
 constexpr float kStatusGap = 10;
 constexpr float kStatusWidthLess = 28;
+constexpr float kStatusBelowGap = 4;  // between the receive view's last row and the status line
 
 constexpr float kButtonWidth = 94;
 constexpr float kButtonHeight = 18;
@@ -350,6 +352,26 @@ void OwnedWindowPlace(int* x, int* y) {
   *x = std::max(main->x - kOwnedShiftLeft, 0);
 }
 
+// Below the receive view rather than under its rows: the status line, as wide as the window,
+// starts left of the view and would otherwise lie under its last row, its text hidden from the
+// view's edge on. The window grows until the line, at its bottom edge, clears the rows.
+static void StatusBelowReceiveView(gwWindow* window) {
+  gwWgt* line = gwWgtValid(gMonitorApp.mainStatus.line);
+  gwWgt** slots = gMonitorWindows.viewPanels[0].widgets;
+  gwWgt* lastRow = slots ? gwWgtValid(slots[RV_SLOT_ROWS + (kRvRows - 1) * kRvRowFields]) : nullptr;
+  if (!line || !lastRow) return;
+  // The line keeps its place above the bottom edge (its y counts from there).
+  const int32_t height = (int32_t)ceilf(lastRow->y + lastRow->cellHeight + kStatusBelowGap + line->cellHeight + line->y);
+  if (window->clientHeight < height) gwWindowResize(window, window->clientWidth, height, nullptr);
+}
+
+void OwnedWindowFit(gwWindow* window) {
+  const int bottom = window->y + window->outerHeight;
+  if (bottom <= gwScreenHeight()) return;
+  const int position[2] = {window->x, std::max(gwScreenHeight() - window->outerHeight, 0)};
+  gwWindowResize(window, 0, 0, position);
+}
+
 void MainWindowBackgroundSet(gwWindow* window) { gwWindowSetBackground(window, PaintBackground, kBackgroundWord); }
 
 // ---- Build -------------------------------------------------------------------------------------
@@ -382,6 +404,7 @@ int MainWindowBuild() {
   CanReceiveSetNotifyHook(NotifyMainWindow);
   gwSetRefreshHook(MainWindowRefresh);
   gwWindowShow(window, kMainWindowTitle, 0);
+  StatusBelowReceiveView(window);
   LogFileFailureNotify(LogFailureNotify);
   return 1;
 }

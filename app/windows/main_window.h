@@ -17,5 +17,8 @@ int HideInsteadOfClose(gwWindow* window, void* userData);
 // Where a window below the main window starts (the sender and identifiers windows): 24 pixels
 // below it, 14 to the left, but not lower than 500 pixels above the screen's bottom.
 void OwnedWindowPlace(int* x, int* y);
+// A shown window placed so that it ends below the screen's bottom moves up until it ends there
+// (never above the screen's top).
+void OwnedWindowFit(gwWindow* window);
 // Gives window the main window's background.
 void MainWindowBackgroundSet(gwWindow* window);

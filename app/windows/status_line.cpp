@@ -2,6 +2,7 @@
 #include "app/windows/status_line.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "gw/redraw.h"
 #include "gw/value_field.h"
@@ -26,10 +27,13 @@ void StatusSet(int code, const char* detail, int mode, MonitorStatus* record) {
   if (!record || !record->line || code == STATUS_NONE) return;
   if (code == STATUS_DETAIL_ONLY) {
     if (!detail) return;
-  } else if (code == record->statusLevel || code < 0 || code >= kStatusCodes) {
+  } else if (code < 0 || code >= kStatusCodes) {
     return;
+  } else if (code == record->statusLevel && strcmp(detail ? detail : "", record->detail) == 0) {
+    return;  // the same failure again: already on screen
   }
   record->statusLevel = code;
+  snprintf(record->detail, sizeof(record->detail), "%s", detail ? detail : "");
   StatusColor(record->line, code);
   if (code == STATUS_DETAIL_ONLY)
     snprintf(gMonitorApp.statusBuffer, kTextBufferSize, "%s%s", detail, kStatusEnding);

@@ -3,7 +3,8 @@
 // description that the windows show beside a port.
 //
 // Each window (main, sender, setup) keeps one MonitorStatus record (app/core/monitor_app.h).
-// A status shown once is not shown again with the same code until another code came between.
+// A status shown once is not shown again with the same code and detail until another came
+// between; the same code with another detail (a second file that fails) is shown.
 // GUI thread only.
 #pragma once
 

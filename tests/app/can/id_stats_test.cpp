@@ -2,6 +2,7 @@
 // changed-byte marks and the notch, the expected-periods file, and the receive path against
 // generators of known identifiers and rates on the simulated bus.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ TEST(IdStats, SupervisionVerdicts) {
       {"jitter inside the tolerance", 14'000, kIdOk, 0, 0, 0},
       {"late", 16'000, kIdLate, 1, 0, 0},
       {"early", 4'000, kIdEarly, 0, 1, 0},
-      {"back after a silence", 40'000, kIdOk, 0, 0, 1},
+      {"back after a silence: late, counted as the silence", 40'000, kIdLate, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,8 +180,10 @@ TEST_F(ExpectFileTest, BadLinesLoadNothing) {
       {"100 10\n1000 10\n", "line 2: identifier: 1 to 3 hex digits, then the period"},
       {"100\n", "line 1: identifier: 1 to 3 hex digits, then the period"},
       {"100 ten\n", "line 1: period: a number of milliseconds"},
-      {"100 0\n", "line 1: period out of range (above 0, at most 3600000 ms)"},
-      {"100 -5\n", "line 1: period out of range (above 0, at most 3600000 ms)"},
+      {"100 0\n", "line 1: period out of range (0.001 to 3600000 ms)"},
+      {"100 -5\n", "line 1: period out of range (0.001 to 3600000 ms)"},
+      {"100 1e-9\n", "line 1: period out of range (0.001 to 3600000 ms)"},
+      {"100 3600000.01\n", "line 1: period out of range (0.001 to 3600000 ms)"},
       {"100 5 6\n", "line 1: unexpected text after the period"},
   };
   for (const auto& c : cases) {
@@ -196,6 +199,54 @@ TEST_F(ExpectFileTest, BadLinesLoadNothing) {
   char error[200] = "";
   EXPECT_FALSE(IdExpectRead((dir_ + "/none").c_str(), &e, error, sizeof(error)));
   EXPECT_NE(strstr(error, "No such file"), nullptr) << error;
+}
+
+// Typed periods and the file share one range: what one refuses the other refuses too.
+TEST_F(ExpectFileTest, TypedAndFilePeriodsShareOneRange) {
+  const struct {
+    const char* text;
+    bool ok;
+    uint32_t us;
+  } cases[] = {{"0.0001", false, 0}, {"1e-9", false, 0},      {"0.001", true, 1},
+               {"7.25", true, 7'250}, {"3600000", true, kIdExpectedMaxUs}, {"3600000.5", false, 0}};
+  for (const auto& c : cases) {
+    uint32_t us = 0;
+    EXPECT_EQ(IdStatsExpectedFromMs(atof(c.text), &us), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(us, c.us) << c.text;
+    }
+    Write((std::string("100 ") + c.text + "\n").c_str());
+    IdExpectations e{};
+    char error[200] = "";
+    EXPECT_EQ(IdExpectRead(Path().c_str(), &e, error, sizeof(error)), c.ok) << c.text << ": " << error;
+    if (c.ok) {
+      EXPECT_EQ(e.us[0x100], c.us) << c.text;
+    }
+  }
+}
+
+// A loaded file replaces the periods set before; learned periods of identifiers it does not
+// name stay.
+TEST_F(ExpectFileTest, ApplyReplacesThePeriodsSetBefore) {
+  StatsFixture f;
+  IdStatsSetExpected(&f.table, 0x100, 10'000);  // set, and in the new file
+  IdStatsSetExpected(&f.table, 0x200, 20'000);  // set, not in the new file
+  for (int i = 0; i <= kIdLearnSkip + kIdLearnIntervals; ++i) f.Frame(0x300, kT0 + i * 5'000ull);
+  ASSERT_EQ(f.table.ids[0x300].expectedUs, 5'000u);  // learned
+  Write("100 30\n400 40\n");
+  IdExpectations e{};
+  char error[200] = "";
+  ASSERT_TRUE(IdExpectRead(Path().c_str(), &e, error, sizeof(error))) << error;
+  IdExpectApply(e, &f.table);
+  const struct {
+    uint16_t id;
+    uint32_t us;
+    bool set;
+  } after[] = {{0x100, 30'000, true}, {0x200, 0, false}, {0x300, 5'000, false}, {0x400, 40'000, true}};
+  for (const auto& a : after) {
+    EXPECT_EQ(f.table.ids[a.id].expectedUs, a.us) << std::hex << a.id;
+    EXPECT_EQ(f.table.ids[a.id].expectedSet != 0, a.set) << std::hex << a.id;
+  }
 }
 
 // ---- The receive path on the simulated bus --------------------------------------------------
@@ -299,6 +350,64 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
   EXPECT_NEAR(load.loadPercent, 100.0 * bits / 250000, 1e-9);
   EXPECT_NEAR(frames, 1600, 160);
   EXPECT_GE(load.peakPercent, load.loadPercent);
+}
+
+// What the card queued while Receive was off, more than its queue holds, reaches the ring but
+// not the statistics, and the frames it dropped meanwhile are not the new run's overruns: the
+// figures start with the first frame received after the switch. Clear starts the overruns
+// afresh too.
+TEST_F(IdStatsBusTest, StatisticsStartWithTheFirstFrameAfterTheSwitch) {
+  CanReceiveJoin(port);
+  constexpr uint64_t kDropped = 10;
+  constexpr uint64_t kQueueDepth = 4096;  // the simulated card's receive queue
+  auto inject = [&](uint16_t id, int n, int gapMs) {
+    MsgFields m{};
+    m.id = id;
+    m.dlc = 1;
+    uint8_t image[ADS841_MSG_SIZE];
+    for (int i = 0; i < n; ++i) {
+      m.data[0] = (uint8_t)i;
+      MsgImagePack(m, image);
+      ASSERT_EQ(ads841TestInject(kBus, image, 0x01, 0x1C), 0);
+      if (gapMs) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+  };
+  auto taken = [&] {
+    Ads841PortCounters c{};
+    ads841TestPortCounters((uint16_t)port->cardPort, &c);
+    return c.taken;
+  };
+  auto overruns = [&] {
+    uint64_t n = ~0ull;
+    EXPECT_TRUE(CanReceiveStatsOverruns(port, *Snapshot(), &n));
+    return n;
+  };
+  inject(0x120, (int)(kQueueDepth + kDropped), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_TRUE(WaitFor([&] { return taken() >= kQueueDepth; }, 5000)) << taken();
+  EXPECT_EQ(Frames(), 0u);
+  EXPECT_EQ(overruns(), 0u);
+  inject(0x120, 5, 20);
+  ASSERT_TRUE(WaitFor([&] { return Frames() == 5; }, 2000)) << Frames();
+  const IdStat& st = Snapshot()->ids[0x120];
+  EXPECT_EQ(st.count, 5u);
+  EXPECT_NEAR(IdStatsFigures(st, st.lastUs).periodMs, 20.0, 10.0);
+  CanMsgRecord ring[kCanRingSize];
+  CanRingCopy(port, ring);
+  EXPECT_EQ(ring[kCanRingSize - 1].number, kQueueDepth + 5);  // the ring had the queue as well
+
+  // Dropped while running; Clear starts them afresh.
+  CanReceiveJoin(port);
+  inject(0x121, (int)(kQueueDepth + kDropped), 0);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_TRUE(WaitFor([&] { return taken() >= 2 * kQueueDepth + 5; }, 5000));
+  EXPECT_EQ(overruns(), 0u);
+  CanReceiveStop(port);
+  inject(0x121, (int)(kQueueDepth + kDropped), 0);
+  EXPECT_EQ(overruns(), kDropped);
+  CanReceiveStatsRestart(port);
+  EXPECT_EQ(overruns(), 0u);
 }
 
 TEST_F(IdStatsBusTest, SourceThatStopsGoesMissing) {

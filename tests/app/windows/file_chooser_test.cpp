@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
+#include "app/windows/monitor_windows.h"
 #include "tests/gw/gui/input_fixture.h"
 
 namespace {
@@ -127,6 +128,46 @@ TEST_F(Chooser, ShowsTheTitleTheFolderAndItsScriptsWithTheStartName) {
     if (head->kind == 37 && !Text(head).empty()) rows.push_back(Text(head));
   EXPECT_EQ(rows, (std::vector<std::string>{"..", "sub/", "one.s", "two.s", "?.s"}));
   EXPECT_EQ(Text(Find(18, "*")), "entries 1-5 of 5");
+}
+
+// While a chooser runs, every other window of the program is disabled, whatever it is (a
+// top-level window, one owned by another, one no list names); afterwards exactly those that
+// were enabled are enabled again.
+struct ModalSeen {
+  std::vector<gwWindow*> windows;
+  std::vector<bool> enabled;  // while the chooser was up
+  bool chooserEnabled = false;
+};
+ModalSeen gModalSeen;
+
+TEST_F(Chooser, RunDisablesEveryOtherWindowAndEnablesThoseItDisabled) {
+  gwWindow* top = gwWindowCreate(60, 60, 200, 100, nullptr, nullptr, 0);
+  gwWindow* owned = gwWindowCreate(90, 90, 200, 100, owner, nullptr, 0);
+  gwWindow* off = gwWindowCreate(120, 120, 200, 100, owner, nullptr, 0);
+  ASSERT_TRUE(top && owned && off && top->hwnd && owned->hwnd && off->hwnd);
+  platEnableWindow(off->hwnd, false);  // as a hidden sender or identifiers window is
+  gModalSeen = ModalSeen{{owner, top, owned, off}, {}, false};
+  constexpr uintptr_t kLook = kGwTimerWindowFirst + 3;
+  owner->onTimer = [](gwWindow* timed, uintptr_t id) {
+    if (id != kLook) return;
+    platKillTimer(timed->hwnd, kLook);
+    for (gwWindow* x : gModalSeen.windows) gModalSeen.enabled.push_back(platIsWindowEnabled(x->hwnd));
+    gwWindow* c = FileChooserWindow(gMonitorWindows.chooser);
+    gModalSeen.chooserEnabled = c && platIsWindowEnabled(c->hwnd);
+    if (c) platPostMessage(c->hwnd, WM_CLOSE, 0, 0);
+  };
+  platSetTimer(owner->hwnd, kLook, 50);
+  EXPECT_EQ(FileChooserRun({owner, "Open script file", CHOOSER_OPEN}, buffer), 0);
+  owner->onTimer = nullptr;
+  EXPECT_EQ(gModalSeen.enabled, (std::vector<bool>{false, false, false, false}));
+  EXPECT_TRUE(gModalSeen.chooserEnabled);
+  EXPECT_TRUE(platIsWindowEnabled(owner->hwnd));
+  EXPECT_TRUE(platIsWindowEnabled(top->hwnd));
+  EXPECT_TRUE(platIsWindowEnabled(owned->hwnd));
+  EXPECT_FALSE(platIsWindowEnabled(off->hwnd));
+  gwWindowFree(off);
+  gwWindowFree(owned);
+  gwWindowFree(top);
 }
 
 TEST_F(Chooser, TypedNameWithEnterIsChosenWithTheDefaultExtension) {
