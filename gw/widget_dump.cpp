@@ -88,10 +88,7 @@ void OnSignal(int) {
 }  // namespace
 
 void gwWidgetDumpWrite(FILE* out) {
-  for (const gwWindow* top = gwFirstWindow(); top; top = top->nextTopLevel) {
-    WriteWindow(out, top);
-    for (const gwWindow* c = top->nextOwned; c; c = c->nextOwned) WriteWindow(out, c);
-  }
+  gwWindowEach([](gwWindow* win, void* file) { WriteWindow(static_cast<FILE*>(file), win); }, out);
 }
 
 void gwWidgetDumpStart() {
