@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -526,6 +527,71 @@ TEST_F(TraceList, NothingLoadedFromWhatHoldsNoFrames) {
     EXPECT_EQ(TraceReadList((dir / name).c_str(), &list, nullptr, 0), SCRIPT_READ_NOTHING) << name;
     EXPECT_EQ(list.head, nullptr);
   }
+}
+
+// What cannot be loaded says why (for the status line); what is loaded says what it left out.
+// A reason is always this file's own, never one left by an earlier file.
+TEST_F(TraceList, ReasonsAndNotes) {
+  TempDir dir;
+  WriteAll(dir / "binary.s", std::string("; x\n\x01", 5));
+  WriteAll(dir / "fd.log", "(1.0) can0 123##1112233\n(1.1) can0 124##0\n");
+  WriteAll(dir / "nul.log", std::string("(1.0) can0 001#\n\0", 17));
+  WriteAll(dir / "utf16.log", std::string("\xFF\xFE(\0" "1\0", 6));
+  ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  WriteAll(dir / "two.log", "(1.0) can0 001#01\n(1.1) can1 002#02\n(1.2) can0 003#03\n");
+  WriteAll(dir / "mixed.asc",
+           "base hex  timestamps absolute\n1.0 1 100 Rx d 1 01\n1.1 1 1234567x Rx d 0\n1.2 1 ErrorFrame\n"
+           "1.3 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\nbad\n1.4 1 101 Rx d 0\n");
+  // The monitor's own recording with both ports on one bus: port2's sent frames come back on
+  // port1 as received ones, beside what other nodes sent.
+  WriteAll(dir / "own.log",
+           "(1.0) port2 123#11 T\n(1.0) port1 123#11\n(1.5) port1 555#55\n(2.0) port2 124#22 T\n(2.0) port1 124#22\n");
+  struct Case {
+    const char* name;
+    int result;
+    std::string text;  // the failure reason, or the note of a loaded list
+    size_t lines;
+  } cases[] = {
+      {"fd.log", SCRIPT_READ_NOTHING, "no frame the card can carry (skipped 2 FD)", 0},
+      {"nul.log", SCRIPT_READ_NOTHING, "line 2 holds a byte no text file has (0x00): reading ends", 0},
+      {"utf16.log", SCRIPT_READ_NOTHING, "UTF-16 text (a trace is ASCII or UTF-8)", 0},
+      {"fifo.log", SCRIPT_READ_NOTHING, "not a regular file", 0},
+      {"missing.log", SCRIPT_READ_NOTHING, strerror(ENOENT), 0},
+      {"two.log", SCRIPT_READ_NOTHING,
+       "frames of several channels (can0, can1); a send list takes one: torvikctl replay --channel", 0},
+      {"mixed.asc", SCRIPT_READ_INSTALLED, "3 of 5 frames skipped (1 extended, 1 error, 1 FD); 1 bad lines (see the log)",
+       2},
+      {"own.log", SCRIPT_READ_INSTALLED, "channel port2 (the frames sent)", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A script that fails first leaves its own reason behind.
+    ASSERT_EQ(ScriptRead((dir / "binary.s").c_str(), &list), SCRIPT_READ_NOTHING);
+    char note[256] = "x";
+    EXPECT_EQ(TraceReadList((dir / c.name).c_str(), &list, note, sizeof note), c.result);
+    EXPECT_EQ(c.result == SCRIPT_READ_NOTHING ? std::string(ScriptFailure()) : std::string(note), c.text);
+    if (c.result != SCRIPT_READ_NOTHING) {
+      EXPECT_EQ(Lines().size(), c.lines);
+    }
+  }
+  // Each frame of the own recording once, from the port that sent it.
+  ASSERT_EQ(TraceReadList((dir / "own.log").c_str(), &list, nullptr, 0), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"24 3 0 1 1100 1000", "24 4 0 1 2200 0"}));
+}
+
+// A trace longer than a list holds is cut, and the note says where and of how many.
+TEST_F(TraceList, LongTraceIsCutAndSaysSo) {
+  TempDir dir;
+  const std::string path = dir / "long.log";
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  const uint32_t frames = kTraceListLinesMax + 5;
+  for (uint32_t i = 0; i < frames; ++i) fprintf(f, "(%u.%06u) c 123#\n", 1000 + i / 1000000, i % 1000000);
+  fclose(f);
+  char note[256];
+  ASSERT_EQ(TraceReadList(path.c_str(), &list, note, sizeof note), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(list.liveCount, int(kTraceListLinesMax));
+  EXPECT_EQ(std::string(note), "cut at 1000000 of 1000005 frames (line 1000001)");
 }
 
 }  // namespace
