@@ -76,6 +76,13 @@ std::vector<uint64_t> Gaps(const std::vector<std::string>& lines) {
   return gaps;
 }
 
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
 // ---- Files for other tools -------------------------------------------------------------------
 
 // The same frames written as .log and .asc: python-can reads both with every field and the
@@ -102,6 +109,32 @@ TEST(TraceTools, PythonReadsBothFormats) {
     EXPECT_EQ(PythonReading(path), expected);
     EXPECT_EQ(OwnReading(path), expected);
   }
+}
+
+// An .asc file of two trigger blocks, each with its own date, with lines of frames the card
+// cannot carry between the frames and a length code above 8: frame for frame and time for
+// time what python-can reads.
+TEST(TraceTools, PythonReadsTheSameAscTimes) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string path = scratch.dir + "/blocks.asc";
+  WriteFile(path,
+            "date Tue Dec 15 09:13:04.000 pm 2026\nbase hex  timestamps absolute\nno internal events logged\n"
+            "Begin TriggerBlock Tue Dec 15 09:13:04.000 pm 2026\n"
+            "   1.000000 1  100             Rx   d 1 01\n"
+            "   2.000000 1  1234567x        Rx   d 1 11\n"
+            "   3.000000 1  ErrorFrame\n"
+            "   4.000000 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n"
+            "   5.000000 1  101             Tx   d F 01 02 03 04 05 06 07 08\n"
+            "End TriggerBlock\n"
+            "Begin TriggerBlock Tue Dec 15 09:13:14.000 pm 2026\n"
+            "   9.900000 1  102             Rx   r 2\n"
+            "End TriggerBlock\n");
+  std::vector<std::string> python;
+  for (const std::string& line : PythonReading(path))
+    if (line != "SKIP") python.push_back(line);
+  EXPECT_EQ(python.size(), 3u);
+  EXPECT_EQ(OwnReading(path), python);
 }
 
 // A dump into a file of each format, of data frames, remote frames and remote frames asking
@@ -167,13 +200,6 @@ void StartListener(CtlRun* dump, const char* count) {
   dump->Start(Fixture("send_bus.reg"), {"dump", "--port", "1", "--count", count, "--seconds", "20", "--output",
                                         "heard.log"});
   ASSERT_TRUE(dump->WaitPortsReady()) << dump->File("torvikctl.log");
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_TRUE(f);
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
 }
 
 // The trace's frames reach the listener in order, with their gaps (scaled by the speed) within
