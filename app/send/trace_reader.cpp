@@ -92,8 +92,10 @@ ReadResult ReadLine(TraceReader* r) {
     while ((c = NextByte(r)) >= 0 && c != '\n') {
       if (!IsTextByte((unsigned char)c)) {
         ++r->lineNumber;
-        const unsigned char b0 = (unsigned char)r->line[0], b1 = (unsigned char)r->line[1];
-        if (r->lineNumber == 1 && n >= 2 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)))
+        const bool utf16 = r->lineNumber == 1 && n >= 2 &&
+                           ((uint8_t(r->line[0]) == 0xFF && uint8_t(r->line[1]) == 0xFE) ||
+                            (uint8_t(r->line[0]) == 0xFE && uint8_t(r->line[1]) == 0xFF));
+        if (utf16)
           Fail(r, "UTF-16 text (a trace is ASCII or UTF-8)");
         else
           Fail(r, "line %llu holds a byte no text file has (0x%02X): reading ends", (unsigned long long)r->lineNumber,
