@@ -53,7 +53,9 @@ ListRead ReadChain(TraceReader* reader, const char* path, const char* only, bool
     templ.id8 = uint8_t(frame.id >> 3);
     templ.id3 = uint8_t(frame.id & 7);
     templ.rtr = frame.rtr;
-    templ.dlen = frame.dlen;
+    // A send list line and its script line carry lengths up to 8: a length code above 8 (8 bytes)
+    // becomes 8, as a sent frame's does.
+    templ.dlen = frame.dlen < kSendDataMax ? frame.dlen : uint8_t(kSendDataMax);
     for (int i = 0; i < kSendDataMax; ++i) templ.data[i] = frame.data[i];
     SendItem* item = SendItemCreate(&templ);
     if (!item) {

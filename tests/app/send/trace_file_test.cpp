@@ -505,11 +505,11 @@ TEST_F(TraceList, FramesBecomeLinesWithTheirGaps) {
   TempDir dir;
   WriteAll(dir / "t.log",
            "(100.000000) port1 123#1122\n(100.001400) port1 7FF#R2\n(100.002800) port1 12345678#11\n"
-           "(100.002800) port1 001#\n(102.502800) port1 002#33 T\n");
+           "(100.002800) port1 001#\n(102.502800) port1 002#33 T\n(102.502800) port1 003#0102030405060708_F\n");
   ASSERT_EQ(TraceReadList((dir / "t.log").c_str(), &list, nullptr, 0), SCRIPT_READ_INSTALLED);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"24 3 0 2 1122 1", "FF 7 1 2 0000 2", "00 1 0 0 0000 2500",
-                                               "00 2 0 1 3300 0"}));
-  EXPECT_EQ(list.liveCount, 4);
+                                               "00 2 0 1 3300 0", "00 3 0 8 0102 0"}));
+  EXPECT_EQ(list.liveCount, 5);
   // Saved as a script and read back, the list is the same.
   ASSERT_EQ(ScriptWrite((dir / "t.s").c_str(), &list), 1);
   const std::vector<std::string> before = Lines();
