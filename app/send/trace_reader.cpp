@@ -302,7 +302,6 @@ Parsed AscFrame(TraceReader* r, char** tok, int n, bool frameLine, uint64_t time
   uint64_t id;
   if (!Number(idText, r->base, 0x1FFFFFFF, &id)) {
     // A name where the identifier belongs: a trace logged with symbols.
-    if (extended) idText[idLength - 1] = 'x';
     return Kind(frameLine && DigitValue(idText[0], 10) < 0 ? LINE_SYMBOLIC : LINE_PASS);
   }
   if (extended) return Kind(LINE_EXTENDED);
