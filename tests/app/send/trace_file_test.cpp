@@ -357,7 +357,8 @@ TEST(TraceReader, TimesAndLinesOfOtherLoggers) {
     WriteAll(dir / c.name, c.text);
     std::unique_ptr<TraceReader> r(new TraceReader);
     std::vector<std::string> messages;
-    ASSERT_EQ(TraceReaderOpen(r.get(), (dir / c.name).c_str(), TRACE_FORMAT_NONE,
+    const std::string path = dir / c.name;  // the reader keeps the name
+    ASSERT_EQ(TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE,
                               [](void* user, const char* text) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
                               &messages), 1);
     std::vector<std::string> frames;
