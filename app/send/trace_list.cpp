@@ -125,7 +125,7 @@ int TraceReadList(const char* path, SendList* list, char* note, size_t noteSize)
     if (sent < 0) {
       char names[256];
       TraceChannelsText(channels, names, sizeof names);
-      ScriptFailureSet("frames of several channels (%s); a send list takes one: torvikctl replay --channel", names);
+      ScriptFailureSet("frames of several channels (%s): torvikctl replay --channel sends one", names);
       LogMessage("$trace \"%s\": frames of several channels (%s), none loaded", path, names);
       return SCRIPT_READ_NOTHING;
     }

@@ -559,7 +559,7 @@ TEST_F(TraceList, ReasonsAndNotes) {
       {"fifo.log", SCRIPT_READ_NOTHING, "not a regular file", 0},
       {"missing.log", SCRIPT_READ_NOTHING, strerror(ENOENT), 0},
       {"two.log", SCRIPT_READ_NOTHING,
-       "frames of several channels (can0, can1); a send list takes one: torvikctl replay --channel", 0},
+       "frames of several channels (can0, can1): torvikctl replay --channel sends one", 0},
       {"mixed.asc", SCRIPT_READ_INSTALLED, "3 of 5 frames skipped (1 extended, 1 error, 1 FD); 1 bad lines (see the log)",
        2},
       {"own.log", SCRIPT_READ_INSTALLED, "channel port2 (the frames sent)", 2},
