@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <atomic>
@@ -86,8 +87,18 @@ static bool ParseOptions(int argc, char** argv, DumpOptions* o) {
       return false;
   }
   if (o->output && o->format == TRACE_FORMAT_NONE) o->format = TraceFormatOfPath(o->output);
-  // A format without a file, or a file whose format is unknown.
-  return o->output ? o->format != TRACE_FORMAT_NONE : o->format == TRACE_FORMAT_NONE;
+  // A format without a file; a file whose format is unknown is told apart by CtlRun_dump.
+  return o->output || o->format == TRACE_FORMAT_NONE;
+}
+
+// An --output that names no trace file: what it is instead, on standard error. 2.
+static int NoTraceFile(const char* output) {
+  struct stat st;
+  if (stat(output, &st) == 0 && S_ISDIR(st.st_mode))
+    fprintf(stderr, "torvikctl: %s: a folder; --output names a trace file (.log or .asc)\n", output);
+  else
+    fprintf(stderr, "torvikctl: %s: not a trace file name (.log or .asc, or --format log|asc)\n", output);
+  return 2;
 }
 
 // Runs on the receive thread, once per frame.
@@ -135,6 +146,7 @@ static void WaitForEnd(const DumpOptions& o, const DumpState& st, const TraceRec
 int CtlRun_dump(int argc, char** argv) {
   DumpOptions o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
+  if (o.output && o.format == TRACE_FORMAT_NONE) return NoTraceFile(o.output);
   const sigset_t stopSignals = StopSignalsBlock();
 
   ClibInit(LogFileOpen);

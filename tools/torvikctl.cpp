@@ -11,7 +11,7 @@ static const CtlCommand kCommands[] = {
     {"dump", "[--port N] [--count K] [--seconds S] [--output FILE [--format log|asc]] [--interface NAME]", CtlRun_dump},
     {"ids", "[--port N] [--seconds S] [--expect FILE] [--interval I]", CtlRun_ids},
     {"send", "FILE [--port N]", CtlRun_send},
-    {"replay", "FILE [--port N] [--loop N] [--speed X]", CtlRun_replay},
+    {"replay", "FILE [--port N] [--loop N] [--speed X] [--channel NAME|NUMBER] [--max-gap S]", CtlRun_replay},
     {"script", "check|fmt FILE", CtlRun_script},
     {"calc", "EXPR", CtlRun_calc},
     {nullptr, nullptr, nullptr},

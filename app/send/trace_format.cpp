@@ -48,8 +48,8 @@ void TraceFrameToImage(const TraceFrame& frame, uint8_t image[10]) {
   MsgFields m{};
   m.id = frame.id;
   m.rtr = frame.rtr & 1;
-  m.dlc = uint8_t(MsgDataLength(frame.dlen));
-  if (!m.rtr) memcpy(m.data, frame.data, m.dlc);
+  m.dlc = frame.dlen & 0x0F;
+  if (!m.rtr) memcpy(m.data, frame.data, size_t(MsgDataLength(m.dlc)));
   MsgImagePack(m, image);
 }
 
@@ -57,9 +57,9 @@ void TraceFrameFromImage(const uint8_t image[10], TraceFrame* frame) {
   const MsgFields m = MsgImageUnpack(image);
   frame->id = m.id;
   frame->rtr = m.rtr;
-  frame->dlen = uint8_t(MsgDataLength(m.dlc));
+  frame->dlen = m.dlc;
   memset(frame->data, 0, sizeof frame->data);
-  if (!frame->rtr) memcpy(frame->data, m.data, frame->dlen);
+  if (!frame->rtr) memcpy(frame->data, m.data, size_t(MsgDataLength(m.dlc)));
 }
 
 // ==== Lines =================================================================================
@@ -121,7 +121,7 @@ size_t AscHeader(const TraceLineStyle& w, char* out, size_t size) {
 
 size_t AscLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
   const uint64_t offset = f.timeUs > w.startUs ? f.timeUs - w.startUs : 0;
-  size_t n = Put(out, size, 0, "%4llu.%06llu %u  %-15X %s   %c %u", (unsigned long long)(offset / kUsPerSecond),
+  size_t n = Put(out, size, 0, "%4llu.%06llu %u  %-15X %s   %c %X", (unsigned long long)(offset / kUsPerSecond),
                  (unsigned long long)(offset % kUsPerSecond), unsigned(f.port), unsigned(f.id & 0x7FF),
                  f.dir == TRACE_TX ? "Tx" : "Rx", f.rtr ? 'r' : 'd', unsigned(f.dlen));
   if (!f.rtr)

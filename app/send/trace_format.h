@@ -9,8 +9,9 @@
 //   .asc  a date line (English names, 12-hour clock with milliseconds), "base hex  timestamps
 //         absolute", "no internal events logged", then between "Begin TriggerBlock" and "End
 //         TriggerBlock" one line a frame: seconds since the date line's time, the channel (the
-//         card port number), the identifier, Rx or Tx, "d" with the length and the data bytes,
-//         or "r" with the length asked for.
+//         card port number), the identifier, Rx or Tx, "d" with the length code and the data
+//         bytes, or "r" with the length asked for. A length code above 8 (8 bytes) is kept in
+//         .asc lines; .log lines carry only the 8 bytes, as python-can reads no code there.
 //
 // TraceWriter keeps whole lines only: its buffer holds complete lines, and a write that fails
 // part way (a full disk) cuts the file back to its last complete line, so that what is on the
@@ -33,8 +34,8 @@ struct TraceFrame {
   uint16_t port;    // card port that received or sent it
   uint8_t dir;      // TRACE_RX or TRACE_TX
   uint8_t rtr;
-  uint8_t dlen;     // 0..8; for a remote frame the length it asks for
-  uint8_t data[8];  // the first dlen bytes of a data frame; the rest 0
+  uint8_t dlen;     // length code 0..15 (above 8: 8 bytes); for a remote frame the length asked for
+  uint8_t data[8];  // the bytes of a data frame's length; the rest 0
 };
 
 enum : int { TRACE_FORMAT_NONE = -1, TRACE_FORMAT_LOG = 0, TRACE_FORMAT_ASC = 1 };

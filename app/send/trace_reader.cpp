@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ namespace {
 constexpr uint64_t kUsPerSecond = 1000000;
 constexpr uint64_t kSecondsMax = 1000000000000ull;  // stays far inside 64-bit microseconds
 
-enum LineKind { LINE_FRAME, LINE_PASS, LINE_EXTENDED, LINE_ERROR_FRAME, LINE_FD, LINE_BAD };
+enum LineKind { LINE_FRAME, LINE_PASS, LINE_EXTENDED, LINE_ERROR_FRAME, LINE_FD, LINE_SYMBOLIC, LINE_BAD };
 
 // What a line parser found; `why` names a bad line's fault.
 struct Parsed {
@@ -42,6 +43,16 @@ void Say(TraceReader* r, const char* format, ...) {
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
   r->message(r->user, text);
+}
+
+// A message that ends the opening or the reading; failure keeps its reason without the name.
+void Fail(TraceReader* r, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Fail(TraceReader* r, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(r->failure, sizeof r->failure, format, args);
+  va_end(args);
+  Say(r, "$trace \"%s\": %s", r->path, r->failure);
 }
 
 void ReportLine(TraceReader* r, const char* why) {
@@ -81,8 +92,14 @@ ReadResult ReadLine(TraceReader* r) {
     while ((c = NextByte(r)) >= 0 && c != '\n') {
       if (!IsTextByte((unsigned char)c)) {
         ++r->lineNumber;
-        Say(r, "$trace line %llu holds a byte no text file has (0x%02X): reading ends, file \"%s\"",
-            (unsigned long long)r->lineNumber, unsigned(c), r->path);
+        const bool utf16 = r->lineNumber == 1 && n >= 2 &&
+                           ((uint8_t(r->line[0]) == 0xFF && uint8_t(r->line[1]) == 0xFE) ||
+                            (uint8_t(r->line[0]) == 0xFE && uint8_t(r->line[1]) == 0xFF));
+        if (utf16)
+          Fail(r, "UTF-16 text (a trace is ASCII or UTF-8)");
+        else
+          Fail(r, "line %llu holds a byte no text file has (0x%02X): reading ends", (unsigned long long)r->lineNumber,
+               unsigned(c));
         return READ_FAILED;
       }
       if (n < kTraceLineMax)
@@ -91,8 +108,7 @@ ReadResult ReadLine(TraceReader* r) {
         overlong = true;
     }
     if (c == -2) {
-      Say(r, "$trace read failed after line %llu (%s), file \"%s\"", (unsigned long long)r->lineNumber,
-          strerror(errno), r->path);
+      Fail(r, "read failed after line %llu (%s)", (unsigned long long)r->lineNumber, strerror(errno));
       return READ_FAILED;
     }
     if (c == -1 && n == 0 && !overlong) return READ_END;
@@ -104,6 +120,8 @@ ReadResult ReadLine(TraceReader* r) {
     }
     if (n && r->line[n - 1] == '\r') --n;
     r->line[n] = 0;
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (r->lineNumber == 1 && strncmp(r->line, kByteOrderMark, 3) == 0) memmove(r->line, r->line + 3, n - 2);
     return READ_LINE;
   }
 }
@@ -224,6 +242,7 @@ Parsed LogLine(TraceReader* r, TraceFrame* f) {
   uint64_t timeUs;
   if (!Seconds(tok[0] + 1, &timeUs)) return Bad("bad time stamp");
   if (n == 4 && strcmp(tok[3], "R") != 0 && strcmp(tok[3], "T") != 0) return Bad("unknown direction");
+  snprintf(r->channel, sizeof r->channel, "%s", tok[1]);
   char* hash = strchr(tok[2], '#');
   if (!hash) return Bad("no '#' in the frame");
   *hash = 0;
@@ -244,14 +263,17 @@ Parsed LogLine(TraceReader* r, TraceFrame* f) {
       f->dlen = uint8_t(asked);
     }
   } else {
-    const size_t digits = strlen(data);
+    // Eight bytes may be followed by "_C", a length code C from 9 to F.
+    const char* code = strchr(data, '_');
+    size_t digits = code ? size_t(code - data) : strlen(data);
+    if (code && (digits != 16 || DigitValue(code[1], 16) < 9 || code[2])) return Bad("bad length code");
     if (digits % 2 || digits > 16) return Bad("bad data");
     for (size_t i = 0; i < digits; i += 2) {
       const int hi = DigitValue(data[i], 16), lo = DigitValue(data[i + 1], 16);
       if (hi < 0 || lo < 0) return Bad("bad data");
       f->data[i / 2] = uint8_t(hi * 16 + lo);
     }
-    f->dlen = uint8_t(digits / 2);
+    f->dlen = uint8_t(code ? DigitValue(code[1], 16) : int(digits / 2));
   }
   Stamp(r, timeUs, f);
   return Kind(LINE_FRAME);
@@ -263,15 +285,25 @@ constexpr int kAscTokensMax = 24;
 
 bool Word(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-Parsed AscFrame(TraceReader* r, char** tok, int n, uint64_t offsetUs, TraceFrame* f) {
+// A frame line of a channel: "ErrorFrame", or an identifier (or a symbol) and a direction word
+// (Rx, Tx, TxRq). Other events of a channel (statistics, chip states) are none.
+bool AscFrameLine(char** tok, int n) {
+  return Word(tok[2], "ErrorFrame") || (n >= 4 && (strncasecmp(tok[3], "Rx", 2) == 0 || strncasecmp(tok[3], "Tx", 2) == 0));
+}
+
+Parsed AscFrame(TraceReader* r, char** tok, int n, bool frameLine, uint64_t timeUs, TraceFrame* f) {
   if (Word(tok[2], "ErrorFrame")) return Kind(LINE_ERROR_FRAME);
+  // A transmit request: the frame itself follows as Tx once it went out.
+  if (n >= 4 && Word(tok[3], "TxRq")) return Kind(LINE_PASS);
   char* idText = tok[2];
   const size_t idLength = strlen(idText);
   const bool extended = idLength > 1 && (idText[idLength - 1] == 'x' || idText[idLength - 1] == 'X');
   if (extended) idText[idLength - 1] = 0;
   uint64_t id;
-  // Other events of a channel (statistics, chip states) carry no identifier: passed over.
-  if (!Number(idText, r->base, 0x1FFFFFFF, &id)) return Kind(LINE_PASS);
+  if (!Number(idText, r->base, 0x1FFFFFFF, &id)) {
+    // A name where the identifier belongs: a trace logged with symbols.
+    return Kind(frameLine && DigitValue(idText[0], 10) < 0 ? LINE_SYMBOLIC : LINE_PASS);
+  }
   if (extended) return Kind(LINE_EXTENDED);
   if (id > 0x7FF) return Bad("bad identifier");
   if (n < 5 || !(Word(tok[3], "Rx") || Word(tok[3], "Tx"))) return Bad("no direction");
@@ -294,9 +326,8 @@ Parsed AscFrame(TraceReader* r, char** tok, int n, uint64_t offsetUs, TraceFrame
   } else {
     return Bad("not a data or remote frame");
   }
-  f->dlen = uint8_t(dlc < 8 ? dlc : 8);
-  const uint64_t base = r->relative ? (r->anyFrame ? r->lastUs : r->startUs) : r->startUs;
-  Stamp(r, base + offsetUs, f);
+  f->dlen = uint8_t(dlc);
+  Stamp(r, timeUs, f);
   return Kind(LINE_FRAME);
 }
 
@@ -319,21 +350,49 @@ Parsed AscLine(TraceReader* r, TraceFrame* f) {
     return Kind(LINE_PASS);
   if (n >= 2 && (Word(tok[0], "Begin") || Word(tok[0], "End")) && Word(tok[1], "TriggerBlock")) {
     uint64_t us;
-    if (Word(tok[0], "Begin") && AscDate(tok + 2, n - 2, &us)) r->startUs = us;
+    if (Word(tok[0], "Begin")) {
+      if (AscDate(tok + 2, n - 2, &us)) r->startUs = us;
+      r->blockUs = 0;
+    }
     return Kind(LINE_PASS);
   }
   uint64_t offsetUs;
   if (!Seconds(tok[0], &offsetUs)) return Bad("not a frame line");
   if (n < 3) return Bad("not a frame line");
-  if (Word(tok[1], "CANFD")) return Kind(LINE_FD);
+  const bool fd = Word(tok[1], "CANFD");
   uint64_t channel;
-  if (!Number(tok[1], 10, 0xFFFF, &channel)) return Kind(LINE_PASS);  // other events
-  return AscFrame(r, tok, n, offsetUs, f);
+  if (!Number(tok[fd ? 2 : 1], 10, 0xFFFF, &channel)) return Kind(LINE_PASS);  // other events
+  snprintf(r->channel, sizeof r->channel, "%llu", (unsigned long long)channel);
+  // A relative stamp is the delta to the frame line before in the block, whatever its kind.
+  const bool frameLine = fd || AscFrameLine(tok, n);
+  if (r->relative && frameLine) r->blockUs += offsetUs;
+  if (fd) return Kind(LINE_FD);
+  return AscFrame(r, tok, n, frameLine, r->startUs + (r->relative ? r->blockUs : offsetUs), f);
 }
 
 }  // namespace
 
 // ==== Reader ================================================================================
+
+namespace {
+
+// Counts the frame's channel among the trace's channels.
+void NoteChannel(TraceReader* r, const TraceFrame& f) {
+  TraceChannels* c = &r->channels;
+  unsigned i = 0;
+  while (i < c->count && strcmp(c->list[i].name, r->channel) != 0) ++i;
+  if (i == c->count) {
+    if (c->count == kTraceChannelsMax) {
+      c->more = true;
+      return;
+    }
+    c->list[c->count++] = TraceChannel{};
+    snprintf(c->list[i].name, sizeof c->list[i].name, "%s", r->channel);
+  }
+  ++(f.dir == TRACE_TX ? c->list[i].tx : c->list[i].rx);
+}
+
+}  // namespace
 
 int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message)(void*, const char*), void* user) {
   r->fd = -1;
@@ -341,29 +400,35 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
   r->message = message;
   r->user = user;
   r->lineNumber = 0;
-  r->frames = r->extended = r->errorFrames = r->fdFrames = r->badLines = 0;
+  r->frames = r->extended = r->errorFrames = r->fdFrames = r->symbolic = r->otherChannel = r->badLines = 0;
   r->reported = 0;
   r->failed = false;
+  r->failure[0] = 0;
+  r->only = nullptr;
+  r->channels.count = 0;
+  r->channels.more = false;
+  r->channel[0] = 0;
   r->base = 16;
   r->relative = false;
-  r->startUs = r->lastUs = 0;
+  r->startUs = r->lastUs = r->blockUs = 0;
   r->anyFrame = false;
   r->have = r->at = 0;
   r->format = format == TRACE_FORMAT_NONE ? TraceFormatOfPath(path) : format;
   if (r->format == TRACE_FORMAT_NONE) {
-    Say(r, "$trace \"%s\": not a trace file name (.log or .asc)", r->path);
+    Fail(r, "not a trace file name (.log or .asc)");
     return 0;
   }
   // Not blocking in the open: a FIFO without a writer must not hang the caller before it is
   // refused below.
   r->fd = open(r->path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (r->fd < 0) {
-    Say(r, "$trace \"%s\": cannot open (%s)", r->path, strerror(errno));
+    snprintf(r->failure, sizeof r->failure, "%s", strerror(errno));
+    Say(r, "$trace \"%s\": cannot open (%s)", r->path, r->failure);
     return 0;
   }
   struct stat st;
   if (fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Say(r, "$trace \"%s\": not a regular file", r->path);
+    Fail(r, "not a regular file");
     TraceReaderClose(r);
     return 0;
   }
@@ -381,12 +446,18 @@ int TraceReaderNext(TraceReader* r, TraceFrame* frame) {
       return TRACE_NEXT_FAILED;
     }
     const Parsed p = r->format == TRACE_FORMAT_ASC ? AscLine(r, frame) : LogLine(r, frame);
+    if (p.kind == LINE_FRAME) NoteChannel(r, *frame);
+    if (r->only && p.kind != LINE_PASS && p.kind != LINE_BAD && strcmp(r->channel, r->only) != 0) {
+      ++r->otherChannel;
+      continue;
+    }
     switch (p.kind) {
       case LINE_FRAME: ++r->frames; return TRACE_NEXT_FRAME;
       case LINE_PASS: break;
       case LINE_EXTENDED: ++r->extended; break;
       case LINE_ERROR_FRAME: ++r->errorFrames; break;
       case LINE_FD: ++r->fdFrames; break;
+      case LINE_SYMBOLIC: ++r->symbolic; break;
       case LINE_BAD: ReportLine(r, p.why); break;
     }
   }
@@ -398,7 +469,66 @@ void TraceReaderClose(TraceReader* r) {
 }
 
 void TraceReaderSummary(const TraceReader* r, char* out, size_t size) {
-  snprintf(out, size, "$trace \"%s\": %llu frames read; skipped %llu extended, %llu error and %llu FD frames; %llu bad lines",
-           r->path, (unsigned long long)r->frames, (unsigned long long)r->extended,
-           (unsigned long long)r->errorFrames, (unsigned long long)r->fdFrames, (unsigned long long)r->badLines);
+  int n = snprintf(out, size,
+                   "$trace \"%s\": %llu frames read; skipped %llu extended, %llu error and %llu FD frames; %llu bad lines",
+                   r->path, (unsigned long long)r->frames, (unsigned long long)r->extended,
+                   (unsigned long long)r->errorFrames, (unsigned long long)r->fdFrames, (unsigned long long)r->badLines);
+  if (n > 0 && size_t(n) < size && r->symbolic)
+    n += snprintf(out + n, size - size_t(n), "; skipped %llu frames with symbolic identifiers",
+                  (unsigned long long)r->symbolic);
+  if (n > 0 && size_t(n) < size && r->otherChannel)
+    snprintf(out + n, size - size_t(n), "; passed over %llu frames of other channels",
+             (unsigned long long)r->otherChannel);
+}
+
+uint64_t TraceReaderSkipped(const TraceReader* r) { return r->extended + r->errorFrames + r->fdFrames + r->symbolic; }
+
+int TraceReaderScanChannels(TraceReader* r, const char* path, TraceChannels* out) {
+  out->count = 0;
+  out->more = false;
+  if (!TraceReaderOpen(r, path, TRACE_FORMAT_NONE, nullptr, nullptr)) return 0;
+  TraceFrame frame;
+  int next;
+  while ((next = TraceReaderNext(r, &frame)) == TRACE_NEXT_FRAME) {
+  }
+  TraceReaderClose(r);
+  *out = r->channels;
+  return next == TRACE_NEXT_END ? 1 : 0;
+}
+
+void TraceChannelsText(const TraceChannels& c, char* out, size_t size) {
+  size_t n = 0;
+  out[0] = 0;
+  for (unsigned i = 0; i < c.count && n < size; ++i) {
+    const int w = snprintf(out + n, size - n, "%s%s", i ? ", " : "", c.list[i].name);
+    if (w < 0) break;
+    n += size_t(w);
+  }
+  if (c.more && n < size) snprintf(out + n, size - n, ", ...");
+}
+
+int TraceChannelsSentOne(const TraceChannels& c) {
+  int sent = -1;
+  bool othersReceived = false;
+  for (unsigned i = 0; i < c.count; ++i) {
+    if (c.list[i].tx) {
+      if (sent >= 0 || c.list[i].rx) return -1;
+      sent = int(i);
+    } else {
+      othersReceived = true;
+    }
+  }
+  return othersReceived && !c.more ? sent : -1;
+}
+
+int TraceChannelsFind(const TraceChannels& c, const char* name) {
+  // An .asc channel number matches in any form ("2", "02").
+  char* end;
+  const unsigned long number = strtoul(name, &end, 10);
+  for (unsigned i = 0; i < c.count; ++i) {
+    if (strcmp(c.list[i].name, name) == 0) return int(i);
+    char* nameEnd;
+    if (*name && !*end && strtoul(c.list[i].name, &nameEnd, 10) == number && c.list[i].name[0] && !*nameEnd) return int(i);
+  }
+  return -1;
 }

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -63,17 +64,31 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
     run->readFailed = true;
     return false;
   }
-  uint64_t firstUs = 0, startNs = 0;
+  reader->only = run->channel;
+  uint64_t firstUs = 0, lastUs = 0, cutUs = 0, startNs = 0;
   bool first = true;
   TraceFrame frame;
   int next;
   while ((next = TraceReaderNext(reader, &frame)) == TRACE_NEXT_FRAME) {
     if (first) {
-      firstUs = frame.timeUs;
+      firstUs = lastUs = frame.timeUs;
       startNs = NowNs();
       first = false;
     }
-    const uint64_t dueNs = startNs + uint64_t(double(frame.timeUs - firstUs) * 1000.0 / run->speed);
+    uint64_t gapUs = frame.timeUs - lastUs;
+    lastUs = frame.timeUs;
+    if (run->maxGapUs && gapUs > run->maxGapUs) {
+      cutUs += gapUs - run->maxGapUs;
+      gapUs = run->maxGapUs;
+    }
+    const double waitUs = double(gapUs) / run->speed;
+    if (waitUs > double(kReplayWaitNoticeUs)) {
+      char text[kTraceLineMax];
+      snprintf(text, sizeof text, "$trace \"%s\": line %llu waits %.1f s after the frame before", run->path,
+               (unsigned long long)reader->lineNumber, waitUs / 1e6);
+      run->message(run->user, text);
+    }
+    const uint64_t dueNs = startNs + uint64_t(double(frame.timeUs - firstUs - cutUs) * 1000.0 / run->speed);
     if (!WaitUntil(run, dueNs)) {
       run->stopped = true;
       break;
@@ -88,7 +103,7 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
   if (next == TRACE_NEXT_FAILED) run->readFailed = true;
   char summary[512];
   TraceReaderSummary(reader, summary, sizeof summary);
-  if (reader->extended || reader->errorFrames || reader->fdFrames || reader->badLines) run->message(run->user, summary);
+  if (TraceReaderSkipped(reader) || reader->badLines) run->message(run->user, summary);
   TraceReaderClose(reader);
   // A file without frames would make an endless run spin.
   return !run->stopped && !run->readFailed && reader->frames > 0;

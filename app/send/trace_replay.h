@@ -8,14 +8,20 @@
 // last frame of the one before. Only frames the file holds are sent: a line is sent once it has
 // been read whole and found valid.
 //
-// Leaves out: mapping the trace's interfaces or channels to ports: every frame goes to the one
-// port.
+// A trace's channels (trace_reader.h) are not mapped to ports: one channel is sent, the one
+// named in `channel`, or every frame when it is null (the caller checks that the trace has one
+// channel). A gap longer than maxGapUs (when set) is shortened to it; a wait of more than
+// kReplayWaitNoticeUs is announced through message before it starts.
 #pragma once
 
 #include <stdint.h>
 
+constexpr uint64_t kReplayWaitNoticeUs = 10000000;
+
 struct TraceReplayRun {
   const char* path;
+  const char* channel;  // the trace's channel to send, null: all
+  uint64_t maxGapUs;    // 0: gaps as the trace has them
   uint16_t cardPort;
   uint32_t passes;  // 0: until a stop is asked for
   double speed;     // > 0; 2 halves every gap

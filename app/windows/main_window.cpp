@@ -197,17 +197,22 @@ SendList* ScriptList() {
 // or Save As... takes it away.
 std::string gScriptFailureShown;
 
-// ScriptRead and ScriptWrite log their failures; the main status line shows them at once,
-// naming the file and the reason (each failure, also the same one twice in a row).
-// A long name is cut, so that the reason after it still fits the line.
-void ShowScriptFailure(const char* verb, const char* path) {
+// "VERB NAME: TEXT" in the main status line (each time, also the same text twice in a row).
+// A long name is cut, so that the text after it still fits the line.
+void ShowFileText(const char* verb, const char* path, const char* text) {
   constexpr size_t kNameShown = 64;
-  MonitorStatus* status = MainStatus();
   const char* slash = strrchr(path, '/');
   std::string name = slash ? slash + 1 : path;
   if (name.size() > kNameShown) name = name.substr(0, kNameShown - 3) + "...";
-  const std::string text = std::string(verb) + " " + name + ": " + ScriptFailure();
-  StatusSet(STATUS_DETAIL_ONLY, text.c_str(), STATUS_QUEUE, status);
+  const std::string line = std::string(verb) + " " + name + ": " + text;
+  StatusSet(STATUS_DETAIL_ONLY, line.c_str(), STATUS_QUEUE, MainStatus());
+}
+
+// ScriptRead, TraceReadList and ScriptWrite log their failures; the main status line shows
+// them at once, naming the file and the reason.
+void ShowScriptFailure(const char* verb, const char* path) {
+  MonitorStatus* status = MainStatus();
+  ShowFileText(verb, path, ScriptFailure());
   if (status->line) gwWgtSetColor(status->line, kStatusFailColor);
   gScriptFailureShown = gMonitorApp.statusBuffer;
 }
@@ -227,11 +232,19 @@ void OpenScript(gwWgt*, void*) {
   if (!FileChooserRun({gMonitorApp.views[0].window, "Open script file", CHOOSER_OPEN}, gMonitorWindows.scriptName)) return;
   // A trace (.log, .asc) becomes a send list with its timing; anything else is a script.
   const bool trace = TraceFormatOfPath(gMonitorWindows.scriptName) != TRACE_FORMAT_NONE;
-  const int result = trace ? TraceReadList(gMonitorWindows.scriptName, list) : ScriptRead(gMonitorWindows.scriptName, list);
-  if (result == SCRIPT_READ_NOTHING)
+  char note[kTextBufferSize / 2];
+  note[0] = 0;
+  const int result = trace ? TraceReadList(gMonitorWindows.scriptName, list, note, sizeof note)
+                           : ScriptRead(gMonitorWindows.scriptName, list);
+  if (result == SCRIPT_READ_NOTHING) {
     ShowScriptFailure("Can`t open", gMonitorWindows.scriptName);
-  else
+  } else if (note[0]) {
+    // What the list leaves out of the trace (or the channel it took) replaces any failure.
+    gScriptFailureShown.clear();
+    ShowFileText("Opened", gMonitorWindows.scriptName, note);
+  } else {
     ClearScriptFailure();
+  }
   // A trace's name is not kept as the script's: Save As must not offer to write a script over it.
   if (result != SCRIPT_READ_NOTHING && !trace) Remember(&gMonitorApp.lastOpenedScript);
   if (result == SCRIPT_READ_PENDING) return;

@@ -72,7 +72,13 @@ void Finish() {
              (unsigned long long)result.written, gMonitorWindows.record.path, dropped);
     LogMessage("trace %s: %s, %llu frames written%s", gMonitorWindows.record.path, result.error, (unsigned long long)result.written,
                dropped);
-    StatusSet(STATUS_CANT_SET, gMonitorApp.formatBuffer, STATUS_NOW, MainStatus());
+    // The text says what happened; a status code's word before it ("Can`t set") would not.
+    MonitorStatus* status = MainStatus();
+    StatusSet(STATUS_DETAIL_ONLY, gMonitorApp.formatBuffer, STATUS_NOW, status);
+    if (status->line) {
+      gwWgtSetColor(status->line, kStatusFailColor);
+      gwWgtRedraw(status->line, GW_OP_REFRESH_NOW);
+    }
     return;
   }
   Compose("Recorded %llu frames to %s%s",

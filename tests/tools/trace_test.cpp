@@ -4,11 +4,15 @@
 // its counts, exit codes and messages on bad input.
 #include <stdio.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "app/send/trace_format.h"
 #include "app/send/trace_reader.h"
@@ -72,6 +76,13 @@ std::vector<uint64_t> Gaps(const std::vector<std::string>& lines) {
   return gaps;
 }
 
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
 // ---- Files for other tools -------------------------------------------------------------------
 
 // The same frames written as .log and .asc: python-can reads both with every field and the
@@ -98,6 +109,32 @@ TEST(TraceTools, PythonReadsBothFormats) {
     EXPECT_EQ(PythonReading(path), expected);
     EXPECT_EQ(OwnReading(path), expected);
   }
+}
+
+// An .asc file of two trigger blocks, each with its own date, with lines of frames the card
+// cannot carry between the frames and a length code above 8: frame for frame and time for
+// time what python-can reads.
+TEST(TraceTools, PythonReadsTheSameAscTimes) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string path = scratch.dir + "/blocks.asc";
+  WriteFile(path,
+            "date Tue Dec 15 09:13:04.000 pm 2026\nbase hex  timestamps absolute\nno internal events logged\n"
+            "Begin TriggerBlock Tue Dec 15 09:13:04.000 pm 2026\n"
+            "   1.000000 1  100             Rx   d 1 01\n"
+            "   2.000000 1  1234567x        Rx   d 1 11\n"
+            "   3.000000 1  ErrorFrame\n"
+            "   4.000000 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n"
+            "   5.000000 1  101             Tx   d F 01 02 03 04 05 06 07 08\n"
+            "End TriggerBlock\n"
+            "Begin TriggerBlock Tue Dec 15 09:13:14.000 pm 2026\n"
+            "   9.900000 1  102             Rx   r 2\n"
+            "End TriggerBlock\n");
+  std::vector<std::string> python;
+  for (const std::string& line : PythonReading(path))
+    if (line != "SKIP") python.push_back(line);
+  EXPECT_EQ(python.size(), 3u);
+  EXPECT_EQ(OwnReading(path), python);
 }
 
 // A dump into a file of each format, of data frames, remote frames and remote frames asking
@@ -163,13 +200,6 @@ void StartListener(CtlRun* dump, const char* count) {
   dump->Start(Fixture("send_bus.reg"), {"dump", "--port", "1", "--count", count, "--seconds", "20", "--output",
                                         "heard.log"});
   ASSERT_TRUE(dump->WaitPortsReady()) << dump->File("torvikctl.log");
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_TRUE(f);
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
 }
 
 // The trace's frames reach the listener in order, with their gaps (scaled by the speed) within
@@ -308,6 +338,90 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
   for (const std::string& line : OwnReading(dump.dir + "/heard.log"))
     heard.push_back(FrameOnly(line).substr(0, 9));  // identifier, length, first byte
   EXPECT_EQ(heard, expected);
+}
+
+// A trace of several channels is sent one channel at a time: the monitor's own recording (sent
+// frames on port2, their copies received on port1) sends each frame once, an .asc channel is
+// named by its number, and without --channel the command names the channels and sends nothing.
+TEST(TraceReplay, OneChannelOfSeveral) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string own = scratch.dir + "/own.log", asc = scratch.dir + "/two.asc";
+  WriteFile(own, "(1.0) port2 123#11 T\n(1.0) port1 123#11\n(1.1) port1 555#55\n(1.2) port2 124#22 T\n(1.2) port1 124#22\n");
+  WriteFile(asc, "base hex  timestamps absolute\n1.0 1 201 Rx d 1 01\n1.1 2 202 Rx d 1 02\n1.2 1 203 Rx d 1 03\n");
+  struct Refused {
+    std::vector<std::string> args;
+    const char* err;
+  } refused[] = {
+      {{"replay", own}, "holds frames of several channels: port2, port1; choose one with --channel (port2 holds the frames sent)"},
+      {{"replay", asc}, "holds frames of several channels: 1, 2; choose one with --channel\n"},
+      {{"replay", asc, "--channel", "3"}, "has no frames of channel 3 (its channels: 1, 2)"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.args.back());
+    CtlRun run;
+    run.Run(Fixture("send_bus.reg"), c.args);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  CtlRun dump;
+  StartListener(&dump, "4");
+  for (const auto& [path, channel, count] : {std::tuple{own, "port2", "2"}, std::tuple{asc, "02", "1"}}) {
+    CtlRun run;
+    run.Run(Fixture("send_bus.reg"), {"replay", path, "--channel", channel});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("sent ") + count + " failed 0\n");
+  }
+  WriteFile(scratch.dir + "/last.log", "(1.0) can0 7AB#AB\n");
+  CtlRun last;
+  last.Run(Fixture("send_bus.reg"), {"replay", scratch.dir + "/last.log"});
+  dump.Wait();
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  std::vector<std::string> heard;
+  for (const std::string& line : OwnReading(dump.dir + "/heard.log")) heard.push_back(FrameOnly(line).substr(0, 9));
+  EXPECT_EQ(heard, (std::vector<std::string>{"123 d1 11", "124 d1 22", "202 d1 02", "7AB d1 AB"}));
+}
+
+// A day's gap in a trace: --max-gap shortens it; a long wait is announced.
+TEST(TraceReplay, LongGaps) {
+  CtlRun scratch;
+  scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
+  const std::string trace = scratch.dir + "/day.log";
+  WriteFile(trace, "(1000.000000) can0 301#01\n(87400.000000) can0 302#02\n(87400.100000) can0 303#03\n");
+  CtlRun dump;
+  StartListener(&dump, "3");
+  CtlRun run;
+  run.Run(Fixture("send_bus.reg"), {"replay", trace, "--max-gap", "0.2"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "sent 3 failed 0\n");
+  dump.Wait();
+  std::vector<std::string> heard = OwnReading(dump.dir + "/heard.log");
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_GE(TimeOf(heard[2]) - TimeOf(heard[0]), 290000u);
+  EXPECT_LE(TimeOf(heard[2]) - TimeOf(heard[0]), 320000u);
+  // Unshortened, the wait is said before it starts (the listener is gone: the sends fail).
+  CtlRun waiting;
+  waiting.Start(Fixture("send_bus.reg"), {"replay", trace});
+  const char kSaid[] = "line 2 waits 86400.0 s after the frame before";
+  EXPECT_TRUE(CtlWaitFor([&] { return waiting.File("err.txt").find(kSaid) != std::string::npos; }))
+      << waiting.File("err.txt");
+  kill(waiting.pid, SIGTERM);
+  waiting.Wait();
+  EXPECT_NE(waiting.err.find("replay interrupted"), std::string::npos) << waiting.err;
+}
+
+// --output that names no trace file says what it names instead.
+TEST(TraceTools, DumpOutputThatIsNoTraceFile) {
+  CtlRun scratch;
+  scratch.Run(Fixture("enum_dump.reg"), {"calc", "1"});
+  for (const auto& [output, err] : {std::pair{scratch.dir, "a folder; --output names a trace file (.log or .asc)"},
+                                    std::pair{scratch.dir + "/frames.txt", "not a trace file name (.log or .asc, or --format log|asc)"}}) {
+    CtlRun run;
+    run.Run(Fixture("enum_dump.reg"), {"dump", "--count", "1", "--output", output});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(output + ": " + err), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

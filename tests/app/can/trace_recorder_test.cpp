@@ -285,7 +285,7 @@ TEST_F(TraceRecorderTest, TraceOpenedSavedSentAndRecordedAgainIsTheSame) {
   const std::vector<TraceFrame> original = ReadBack(Path("in.log"));
   ASSERT_EQ(original.size(), size_t(kFrames));
 
-  ASSERT_EQ(TraceReadList(Path("in.log").c_str(), &tx->send), SCRIPT_READ_INSTALLED);
+  ASSERT_EQ(TraceReadList(Path("in.log").c_str(), &tx->send, nullptr, 0), SCRIPT_READ_INSTALLED);
   const std::vector<std::string> opened = ListLines(tx->send);
   ASSERT_EQ(ScriptWrite(Path("in.s").c_str(), &tx->send), 1);
   ASSERT_EQ(ScriptRead(Path("in.s").c_str(), &tx->send), SCRIPT_READ_INSTALLED);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,9 @@ const std::vector<TraceFrame> kFrames = {
     Frame(kT0 + 2000001, 0x100, 1, 3, {}, TRACE_TX, 2),
     Frame(kT0 + 3999999, 0x0AB, 0, 2, {0x00, 0xFF}, TRACE_TX, 2),
 };
+
+// A length code above 8, which .asc lines keep and .log lines cannot.
+const TraceFrame kCodeFrame = Frame(kT0 + 4000000, 0x555, 0, 12, {1, 2, 3, 4, 5, 6, 7, 8});
 
 std::vector<std::string> Described(const std::vector<TraceFrame>& frames) {
   std::vector<std::string> out;
@@ -254,6 +258,18 @@ TEST(TraceReader, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(back.frames, Described(kFrames));
     EXPECT_TRUE(back.messages.empty()) << back.messages[0];
   }
+  std::vector<TraceFrame> withCode = kFrames;
+  withCode.push_back(kCodeFrame);
+  ASSERT_EQ(WriteFrames(dir / "code.asc", TRACE_FORMAT_ASC, withCode), 1);
+  EXPECT_EQ(ReadTrace(dir / "code.asc").frames.back(), Describe(kCodeFrame));
+  // The card image keeps the code too.
+  uint8_t image[10];
+  TraceFrameToImage(kCodeFrame, image);
+  TraceFrame back{};
+  TraceFrameFromImage(image, &back);
+  back.timeUs = kCodeFrame.timeUs;
+  back.port = kCodeFrame.port;
+  EXPECT_EQ(Describe(back), Describe(kCodeFrame));
 }
 
 TEST(TraceReader, OtherToolsForms) {
@@ -276,9 +292,9 @@ TEST(TraceReader, OtherToolsForms) {
        "   0.000500 2  100             Tx   r\n"
        "End TriggerBlock\n",
        {"1797369184501000 123 d2 1122000000000000 Rx", "1797369184501500 064 r0 0000000000000000 Tx"}},
-      // A length code above 8 carries eight bytes; Windows line ends.
+      // A length code above 8 carries eight bytes and is kept; Windows line ends.
       {"crlf.asc", "base hex  timestamps absolute\r\n1.5 1 7ff Rx d F 1 2 3 4 5 6 7 8\r\n",
-       {"1500000 7FF d8 0102030405060708 Rx"}},
+       {"1500000 7FF d15 0102030405060708 Rx"}},
       {"short.log", "(0.5) can0 001#AB R\n(1.25) can0 002#r7\n",
        {"500000 001 d1 AB00000000000000 Rx", "1250000 002 r7 0000000000000000 Rx"}},
   };
@@ -290,6 +306,70 @@ TEST(TraceReader, OtherToolsForms) {
     ReadResult r = ReadTrace(dir / c.name);
     EXPECT_EQ(r.frames, c.frames);
     EXPECT_EQ(r.badLines, 0u);
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+// Relative time stamps add up the deltas of every frame line of a trigger block, the skipped
+// ones included, and start again at each block's date; a byte-order mark, transmit requests
+// and symbolic identifiers cost no frame and no message; length codes 9-15 are kept.
+TEST(TraceReader, TimesAndLinesOfOtherLoggers) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> frames;
+    const char* summary;  // a part of the reader's summary
+  } cases[] = {
+      {"rel.asc",
+       "date Tue Dec 15 09:13:04 pm 2026\n"
+       "base hex  timestamps relative\n"
+       "no internal events logged\n"
+       "Begin TriggerBlock Tue Dec 15 09:13:04 pm 2026\n"
+       "   1.000000 1  100             Rx   d 1 01\n"
+       "   1.000000 1  1234567x        Rx   d 1 11\n"
+       "   1.000000 1  101             Rx   d 1 02\n"
+       "   1.000000 1  ErrorFrame\n"
+       "   1.000000 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n"
+       "   1.000000 1  102             TxRq d 1 03\n"
+       "   0.000100 1  102             Tx   d 1 03\n"
+       "   1.000000 1  EngineData      Rx   d 2 01 02\n"
+       "   0.500000 1  Statistic: D 0 R 0 XD 0 XR 0 E 0 O 0 B 0.00%\n"
+       "   1.000000 1  103             Rx   d 1 04\n"
+       "End TriggerBlock\n"
+       "Begin TriggerBlock Tue Dec 15 09:13:04 pm 2026\n"
+       "   9.900000 1  104             Rx   d 1 05\n"
+       "End TriggerBlock\n",
+       {"1797369185000000 100 d1 0100000000000000 Rx", "1797369187000000 101 d1 0200000000000000 Rx",
+        "1797369190000100 102 d1 0300000000000000 Tx", "1797369192000100 103 d1 0400000000000000 Rx",
+        "1797369193900000 104 d1 0500000000000000 Rx"},
+       "skipped 1 extended, 1 error and 1 FD frames; 0 bad lines; skipped 1 frames with symbolic identifiers"},
+      {"bom.log", "\xEF\xBB\xBF(1.0) can0 001#01\n(2.0) can0 002#02\n",
+       {"1000000 001 d1 0100000000000000 Rx", "2000000 002 d1 0200000000000000 Rx"}, "2 frames read"},
+      {"dlc.log", "(1.0) can0 003#0102030405060708_F\n(2.0) can0 004#0102030405060708_9 T\n",
+       {"1000000 003 d15 0102030405060708 Rx", "2000000 004 d9 0102030405060708 Tx"}, "0 bad lines"},
+  };
+  setenv("TZ", "UTC", 1);
+  tzset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir / c.name, c.text);
+    std::unique_ptr<TraceReader> r(new TraceReader);
+    std::vector<std::string> messages;
+    const std::string path = dir / c.name;  // the reader keeps the name
+    ASSERT_EQ(TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE,
+                              [](void* user, const char* text) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                              &messages), 1);
+    std::vector<std::string> frames;
+    TraceFrame f;
+    while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) frames.push_back(Describe(f));
+    char summary[512];
+    TraceReaderSummary(r.get(), summary, sizeof summary);
+    TraceReaderClose(r.get());
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_NE(strstr(summary, c.summary), nullptr) << summary;
   }
   unsetenv("TZ");
   tzset();
@@ -426,11 +506,11 @@ TEST_F(TraceList, FramesBecomeLinesWithTheirGaps) {
   TempDir dir;
   WriteAll(dir / "t.log",
            "(100.000000) port1 123#1122\n(100.001400) port1 7FF#R2\n(100.002800) port1 12345678#11\n"
-           "(100.002800) port1 001#\n(102.502800) port1 002#33 T\n");
-  ASSERT_EQ(TraceReadList((dir / "t.log").c_str(), &list), SCRIPT_READ_INSTALLED);
+           "(100.002800) port1 001#\n(102.502800) port1 002#33 T\n(102.502800) port1 003#0102030405060708_F\n");
+  ASSERT_EQ(TraceReadList((dir / "t.log").c_str(), &list, nullptr, 0), SCRIPT_READ_INSTALLED);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"24 3 0 2 1122 1", "FF 7 1 2 0000 2", "00 1 0 0 0000 2500",
-                                               "00 2 0 1 3300 0"}));
-  EXPECT_EQ(list.liveCount, 4);
+                                               "00 2 0 1 3300 0", "00 3 0 8 0102 0"}));
+  EXPECT_EQ(list.liveCount, 5);
   // Saved as a script and read back, the list is the same.
   ASSERT_EQ(ScriptWrite((dir / "t.s").c_str(), &list), 1);
   const std::vector<std::string> before = Lines();
@@ -443,11 +523,76 @@ TEST_F(TraceList, NothingLoadedFromWhatHoldsNoFrames) {
   WriteAll(dir / "empty.asc", "base hex  timestamps absolute\n");
   WriteAll(dir / "binary.log", std::string("(1.0) port1 001#\n\x01\x02", 19));
   ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
-  ASSERT_EQ(TraceReadList((dir / "t0.log").c_str(), &list), SCRIPT_READ_NOTHING);
+  ASSERT_EQ(TraceReadList((dir / "t0.log").c_str(), &list, nullptr, 0), SCRIPT_READ_NOTHING);
   for (const char* name : {"empty.asc", "binary.log", "fifo.log"}) {
-    EXPECT_EQ(TraceReadList((dir / name).c_str(), &list), SCRIPT_READ_NOTHING) << name;
+    EXPECT_EQ(TraceReadList((dir / name).c_str(), &list, nullptr, 0), SCRIPT_READ_NOTHING) << name;
     EXPECT_EQ(list.head, nullptr);
   }
+}
+
+// What cannot be loaded says why (for the status line); what is loaded says what it left out.
+// A reason is always this file's own, never one left by an earlier file.
+TEST_F(TraceList, ReasonsAndNotes) {
+  TempDir dir;
+  WriteAll(dir / "binary.s", std::string("; x\n\x01", 5));
+  WriteAll(dir / "fd.log", "(1.0) can0 123##1112233\n(1.1) can0 124##0\n");
+  WriteAll(dir / "nul.log", std::string("(1.0) can0 001#\n\0", 17));
+  WriteAll(dir / "utf16.log", std::string("\xFF\xFE(\0" "1\0", 6));
+  ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  WriteAll(dir / "two.log", "(1.0) can0 001#01\n(1.1) can1 002#02\n(1.2) can0 003#03\n");
+  WriteAll(dir / "mixed.asc",
+           "base hex  timestamps absolute\n1.0 1 100 Rx d 1 01\n1.1 1 1234567x Rx d 0\n1.2 1 ErrorFrame\n"
+           "1.3 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\nbad\n1.4 1 101 Rx d 0\n");
+  // The monitor's own recording with both ports on one bus: port2's sent frames come back on
+  // port1 as received ones, beside what other nodes sent.
+  WriteAll(dir / "own.log",
+           "(1.0) port2 123#11 T\n(1.0) port1 123#11\n(1.5) port1 555#55\n(2.0) port2 124#22 T\n(2.0) port1 124#22\n");
+  struct Case {
+    const char* name;
+    int result;
+    std::string text;  // the failure reason, or the note of a loaded list
+    size_t lines;
+  } cases[] = {
+      {"fd.log", SCRIPT_READ_NOTHING, "no frame the card can carry (skipped 2 FD)", 0},
+      {"nul.log", SCRIPT_READ_NOTHING, "line 2 holds a byte no text file has (0x00): reading ends", 0},
+      {"utf16.log", SCRIPT_READ_NOTHING, "UTF-16 text (a trace is ASCII or UTF-8)", 0},
+      {"fifo.log", SCRIPT_READ_NOTHING, "not a regular file", 0},
+      {"missing.log", SCRIPT_READ_NOTHING, strerror(ENOENT), 0},
+      {"two.log", SCRIPT_READ_NOTHING,
+       "frames of several channels (can0, can1): torvikctl replay --channel sends one", 0},
+      {"mixed.asc", SCRIPT_READ_INSTALLED, "3 of 5 frames skipped (1 extended, 1 error, 1 FD); 1 bad lines (see the log)",
+       2},
+      {"own.log", SCRIPT_READ_INSTALLED, "channel port2 (the frames sent)", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A script that fails first leaves its own reason behind.
+    ASSERT_EQ(ScriptRead((dir / "binary.s").c_str(), &list), SCRIPT_READ_NOTHING);
+    char note[256] = "x";
+    EXPECT_EQ(TraceReadList((dir / c.name).c_str(), &list, note, sizeof note), c.result);
+    EXPECT_EQ(c.result == SCRIPT_READ_NOTHING ? std::string(ScriptFailure()) : std::string(note), c.text);
+    if (c.result != SCRIPT_READ_NOTHING) {
+      EXPECT_EQ(Lines().size(), c.lines);
+    }
+  }
+  // Each frame of the own recording once, from the port that sent it.
+  ASSERT_EQ(TraceReadList((dir / "own.log").c_str(), &list, nullptr, 0), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"24 3 0 1 1100 1000", "24 4 0 1 2200 0"}));
+}
+
+// A trace longer than a list holds is cut, and the note says where and of how many.
+TEST_F(TraceList, LongTraceIsCutAndSaysSo) {
+  TempDir dir;
+  const std::string path = dir / "long.log";
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  const uint32_t frames = kTraceListLinesMax + 5;
+  for (uint32_t i = 0; i < frames; ++i) fprintf(f, "(%u.%06u) c 123#\n", 1000 + i / 1000000, i % 1000000);
+  fclose(f);
+  char note[256];
+  ASSERT_EQ(TraceReadList(path.c_str(), &list, note, sizeof note), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(list.liveCount, int(kTraceListLinesMax));
+  EXPECT_EQ(std::string(note), "cut at 1000000 of 1000005 frames (line 1000001)");
 }
 
 }  // namespace

@@ -120,4 +120,53 @@ TEST(MainWindowFiles, ALaterSuccessTakesTheFailureAway) {
   EXPECT_FALSE(CtlReadFile(monitor.dir + "/fresh.s").empty());
 }
 
+// The main status line's caption once fn accepts it.
+bool WaitForStatus(MonitorSession& monitor, const std::function<bool(const std::string&)>& fn, std::string* seen) {
+  return monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, kMainTitle);
+    if (!w) return false;
+    for (const DumpWidget& g : w->widgets)
+      if (g.caption.size() > 3 && g.caption.compare(g.caption.size() - 3, 3, "...") == 0 && g.caption != "Open..." &&
+          g.caption != "Save As..." && fn(g.caption)) {
+        *seen = g.caption;
+        return true;
+      }
+    return false;
+  });
+}
+
+// Open... of a trace says on screen why nothing was loaded, or what the loaded list left out;
+// REC that meets a full disk says that the recording ended and why.
+TEST(MainWindowFiles, TraceReasonsAndRecordingEndOnScreen) {
+  MonitorSession monitor;
+  ASSERT_TRUE(monitor.Start(Registry()));
+  SessionWriteFile(monitor.dir + "/fd.log", "(1.0) can0 123##1112233\n");
+  SessionWriteFile(monitor.dir + "/skips.asc",
+                   "base hex  timestamps absolute\n1.0 1 100 Rx d 1 01\n1.1 1 1234567x Rx d 0\n1.2 1 ErrorFrame\n");
+  ASSERT_EQ(symlink("/dev/full", (monitor.dir + "/full.asc").c_str()), 0);
+  const struct {
+    const char* button;
+    const char* chooser;
+    const char* name;
+    const char* status;
+  } cases[] = {
+      {"Open...", "Open script file", "fd.log", "Can`t open fd.log: no frame the card can carry (skipped 1 FD)..."},
+      {"Open...", "Open script file", "skips.asc", "Opened skips.asc: 2 of 3 frames skipped (1 extended, 1 error)..."},
+  };
+  for (const auto& c : cases) {
+    Choose(monitor, c.button, c.chooser, c.name);
+    std::string seen;
+    EXPECT_TRUE(WaitForStatus(monitor, [&](const std::string& s) { return s == c.status; }, &seen)) << c.name;
+  }
+  Choose(monitor, "REC    Ctrl+R", "Record trace file", "full.asc");
+  std::string seen;
+  ASSERT_TRUE(WaitForStatus(monitor, [](const std::string& s) { return s.rfind("Recording: ", 0) == 0; }, &seen));
+  DumpWindow main = monitor.Window(kMainTitle);
+  const DumpWidget* rec = ByCaption(main, "REC    Ctrl+R");
+  ASSERT_NE(rec, nullptr);
+  MonitorSession::Click(main, *rec);
+  const std::string ended = std::string("Recording ended (") + strerror(ENOSPC) + "): 0 frames in " + monitor.dir + "/full.asc...";
+  EXPECT_TRUE(WaitForStatus(monitor, [&](const std::string& s) { return s == ended; }, &seen)) << seen;
+}
+
 }  // namespace
