@@ -13,9 +13,10 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "Common/clib/file_helpers.h"
 
 namespace {
 
@@ -354,21 +355,14 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
     Say(r, "$trace \"%s\": not a trace file name (.log or .asc)", r->path);
     return 0;
   }
-  // Not blocking in the open: a FIFO without a writer must not hang the caller before it is
-  // refused below.
-  r->fd = open(r->path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (r->fd < 0) {
-    Say(r, "$trace \"%s\": cannot open (%s)", r->path, strerror(errno));
-    return 0;
-  }
-  struct stat st;
-  if (fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Say(r, "$trace \"%s\": not a regular file", r->path);
-    TraceReaderClose(r);
-    return 0;
-  }
-  fcntl(r->fd, F_SETFL, fcntl(r->fd, F_GETFL) & ~O_NONBLOCK);
-  return 1;
+  const char* why = nullptr;
+  r->fd = UserFileOpen(r->path, O_RDONLY, 0, &why);
+  if (r->fd >= 0) return 1;
+  if (why == kNotRegularFile)
+    Say(r, "$trace \"%s\": %s", r->path, why);
+  else
+    Say(r, "$trace \"%s\": cannot open (%s)", r->path, why);
+  return 0;
 }
 
 int TraceReaderNext(TraceReader* r, TraceFrame* frame) {

@@ -1,11 +1,13 @@
-// Open... and Save As... of the real monitor under Xvfb: a script that cannot be read or saved
-// is reported at once in the main status line, naming the file and the reason, and the files
-// stay as they were.
+// The files the real monitor reads and writes under Xvfb (Open..., Save As..., REC and the
+// identifiers window's Load... and Save...): a file that cannot be read or saved is reported at
+// once in the status line, naming the file and the reason, the files stay as they were, and no
+// name (a FIFO) hangs the program.
 #include <gtest/gtest.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -30,9 +32,13 @@ const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
   return nullptr;
 }
 
-// Clicks the button and answers its chooser with the name (in the monitor's directory).
-void Choose(MonitorSession& monitor, const char* button, const char* title, const std::string& name) {
-  DumpWindow main = monitor.Window(kMainTitle);
+const char kIdsTitle[] = "IDENTIFIERS";
+
+// Clicks the button of the window and answers its chooser with the name (in the monitor's
+// directory unless it is a full one).
+void Choose(MonitorSession& monitor, const char* window, const char* button, const char* title, const std::string& name,
+            int keyDelayMs = 12) {
+  DumpWindow main = monitor.Window(window);
   const DumpWidget* b = ByCaption(main, button);
   ASSERT_NE(b, nullptr) << button;
   MonitorSession::Click(main, *b);
@@ -41,7 +47,41 @@ void Choose(MonitorSession& monitor, const char* button, const char* title, cons
   for (const DumpWidget& g : chooser.widgets)
     if (g.kind == 6 && (!field || g.y > field->y)) field = &g;
   ASSERT_NE(field, nullptr) << title;
-  MonitorSession::Enter(chooser, *field, monitor.dir + "/" + name);
+  MonitorSession::Enter(chooser, *field, name[0] == '/' ? name : monitor.dir + "/" + name, keyDelayMs);
+}
+
+void Choose(MonitorSession& monitor, const char* button, const char* title, const std::string& name) {
+  Choose(monitor, kMainTitle, button, title, name);
+}
+
+// Waits for a status text of the window that fn accepts; the last one seen in *seen.
+bool WaitForStatus(MonitorSession& monitor, const char* window, const std::function<bool(const std::string&)>& fn,
+                   std::string* seen) {
+  return monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, window);
+    if (!w) return false;
+    for (const DumpWidget& g : w->widgets)
+      if (fn(g.caption)) {
+        *seen = g.caption;
+        return true;
+      }
+    return false;
+  });
+}
+
+// The identifiers window of a receiving port, shown.
+void ShowIds(MonitorSession& monitor) {
+  for (const char* button : {"Receive", "IDS    Ctrl+I"}) {
+    DumpWindow main = monitor.Window(kMainTitle);
+    const DumpWidget* b = ByCaption(main, button);
+    ASSERT_NE(b, nullptr) << button;
+    MonitorSession::Click(main, *b);
+  }
+  ASSERT_TRUE(monitor.Window(kIdsTitle).shown);
+}
+
+bool EndedCleanly(const MonitorSession& monitor) {
+  return WIFEXITED(monitor.status) && WEXITSTATUS(monitor.status) == 0;
 }
 
 // The main window's failure text ("Can`t ..."), or "" when none is shown, once fn accepts it.
@@ -118,6 +158,29 @@ TEST(MainWindowFiles, ALaterSuccessTakesTheFailureAway) {
     EXPECT_TRUE(WaitForFailure(monitor, [](const std::string& s) { return s.empty(); }, &seen)) << seen;
   }
   EXPECT_FALSE(CtlReadFile(monitor.dir + "/fresh.s").empty());
+}
+
+// A FIFO as REC's file or as the expected periods to load is refused at once with the reason
+// (its open would wait for the other end, in the window thread), and the monitor goes on.
+TEST(MainWindowFiles, AFifoIsRefusedWithoutWaiting) {
+  MonitorSession monitor;
+  ASSERT_TRUE(monitor.Start(Registry()));
+  const std::string fifo = monitor.dir + "/pipe.log";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string seen;
+  // Saving onto the FIFO is first confirmed (it exists); the answer comes from standard error.
+  Choose(monitor, "REC    Ctrl+R", "Record trace file", "pipe.log");
+  EXPECT_TRUE(WaitForStatus(monitor, kMainTitle, [&](const std::string& s) { return s.rfind("Can`t open", 0) == 0; }, &seen));
+  EXPECT_EQ(seen, "Can`t open " + fifo + ": not a regular file...");
+  ShowIds(monitor);
+  Choose(monitor, kIdsTitle, "Load...", "Load expected periods", "pipe.log");
+  seen.clear();
+  EXPECT_TRUE(WaitForStatus(monitor, kIdsTitle, [&](const std::string& s) { return s.rfind("Can`t", 0) == 0; }, &seen));
+  EXPECT_EQ(seen, "Can`t read not a regular file...");
+  struct stat st;
+  EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  monitor.Stop();
+  EXPECT_TRUE(EndedCleanly(monitor)) << monitor.status;
 }
 
 }  // namespace
