@@ -1,7 +1,7 @@
 // The files the real monitor reads and writes under Xvfb (Open..., Save As..., REC and the
 // identifiers window's Load... and Save...): a file that cannot be read or saved is reported at
 // once in the status line, naming the file and the reason, the files stay as they were, and no
-// name (a FIFO) hangs the program.
+// name (a FIFO) or closed standard error hangs or kills the program.
 #include <gtest/gtest.h>
 #include <errno.h>
 #include <stdio.h>
@@ -179,6 +179,25 @@ TEST(MainWindowFiles, AFifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(seen, "Can`t read not a regular file...");
   struct stat st;
   EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  monitor.Stop();
+  EXPECT_TRUE(EndedCleanly(monitor)) << monitor.status;
+}
+
+// A monitor whose standard error is a pipe nobody reads any more (the terminal's pipeline
+// ended) writes its questions there in vain but lives on: Save As... onto an existing script
+// asks on standard error first, and the script is saved.
+TEST(MainWindowFiles, AClosedStandardErrorDoesNotEndTheMonitor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  MonitorSession monitor;
+  monitor.stderrFd = fds[1];
+  ASSERT_TRUE(monitor.Start(Registry()));
+  close(fds[1]);
+  SessionWriteFile(monitor.dir + "/kept.s", "first");
+  Choose(monitor, "Save As...", "Save script file", "kept.s");
+  EXPECT_TRUE(SessionWait([&] { return CtlReadFile(monitor.dir + "/kept.s").rfind(";script file", 0) == 0; }));
+  EXPECT_TRUE(monitor.Running());
   monitor.Stop();
   EXPECT_TRUE(EndedCleanly(monitor)) << monitor.status;
 }
