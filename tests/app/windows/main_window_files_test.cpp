@@ -1,7 +1,7 @@
 // The files the real monitor reads and writes under Xvfb (Open..., Save As..., REC and the
 // identifiers window's Load... and Save...): a file that cannot be read or saved is reported at
 // once in the status line, naming the file and the reason, the files stay as they were, and no
-// name (a FIFO) or closed standard error hangs or kills the program.
+// name (a FIFO, a long path, a closed standard error) hangs, kills or corrupts the program.
 #include <gtest/gtest.h>
 #include <errno.h>
 #include <stdio.h>
@@ -67,6 +67,21 @@ bool WaitForStatus(MonitorSession& monitor, const char* window, const std::funct
       }
     return false;
   });
+}
+
+// Once the chooser has gone (its answer was acted on: the window thread serves the probe), the
+// window's failure text, or "" when none is shown; "no answer" when the monitor does not answer.
+std::string FailureAfterChooser(MonitorSession& monitor, const char* window, const char* chooser) {
+  std::string failure = "no answer";
+  monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, window);
+    if (!w || DumpFind(d, chooser)) return false;
+    failure.clear();
+    for (const DumpWidget& g : w->widgets)
+      if (g.caption.rfind("Can`t", 0) == 0) failure = g.caption;
+    return true;
+  });
+  return failure;
 }
 
 // The identifiers window of a receiving port, shown.
@@ -179,6 +194,31 @@ TEST(MainWindowFiles, AFifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(seen, "Can`t read not a regular file...");
   struct stat st;
   EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  monitor.Stop();
+  EXPECT_TRUE(EndedCleanly(monitor)) << monitor.status;
+}
+
+// Expected periods saved under a path of over a thousand characters and loaded back: the whole
+// name reaches the file, and the program ends cleanly (the name is held in a buffer as long as
+// the chooser's paths).
+TEST(MainWindowFiles, ExpectedPeriodsUnderALongPath) {
+  MonitorSession monitor;
+  ASSERT_TRUE(monitor.Start(Registry()));
+  std::string folder = monitor.dir;
+  for (int level = 0; level < 6; ++level) {
+    folder += "/" + std::string(200, char('a' + level));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << strerror(errno);
+  }
+  const std::string file = folder + "/expected.txt";
+  ASSERT_GT(file.size(), 1200u);
+  ShowIds(monitor);
+  Choose(monitor, kIdsTitle, "Save...", "Save expected periods", file, 1);
+  EXPECT_EQ(FailureAfterChooser(monitor, kIdsTitle, "Save expected periods"), "");
+  EXPECT_EQ(CtlReadFile(file).rfind("# torvik expected periods", 0), 0u);
+  SessionWriteFile(file, "100 10\n");
+  Choose(monitor, kIdsTitle, "Load...", "Load expected periods", file, 1);
+  EXPECT_EQ(FailureAfterChooser(monitor, kIdsTitle, "Load expected periods"), "");
+  EXPECT_TRUE(monitor.Running());
   monitor.Stop();
   EXPECT_TRUE(EndedCleanly(monitor)) << monitor.status;
 }
