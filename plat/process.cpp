@@ -28,6 +28,8 @@ int platSpawnDetached(const char* const argv[]) {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
+      // An ignored signal stays ignored across exec: the program gets SIGPIPE as programs do.
+      signal(SIGPIPE, SIG_DFL);
       execvp(argv[0], const_cast<char* const*>(argv));
       const int error = errno;
       (void)!write(pipeFds[1], &error, sizeof error);

@@ -1,7 +1,9 @@
-// file_helpers.cpp - file backups, temporary files, the program's base name, bounded formatting.
+// file_helpers.cpp - files the user names, file backups, temporary files, the program's base
+// name, bounded formatting.
 
 #include "Common/clib/file_helpers.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -37,7 +39,49 @@ size_t BaseLength(const char* filePart) {
   return dot ? size_t(dot - filePart) : strlen(filePart);
 }
 
+// A refused name: errno and the reason say so.
+int NotRegular(const char** why) {
+  errno = EINVAL;
+  *why = kNotRegularFile;
+  return -1;
+}
+
 }  // namespace
+
+int UserFileCheck(const char* path, struct stat* info, const char** why) {
+  if (stat(path, info) != 0) {
+    info->st_mode = 0;
+    return 0;
+  }
+  return S_ISREG(info->st_mode) ? 1 : NotRegular(why);
+}
+
+int UserFileOpen(const char* path, int flags, mode_t mode, const char** why) {
+  const char* ignored;
+  if (!why) why = &ignored;
+  // Looked at before the open: opening a device may already act on it (a terminal, a tape).
+  struct stat info;
+  if (UserFileCheck(path, &info, why) < 0) return -1;
+  // Not blocking in the open either: the name may have been replaced meanwhile, and the fstat
+  // then refuses what it now names.
+  const int fd = open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    *why = strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return NotRegular(why);
+  }
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    *why = strerror(error);
+    return -1;
+  }
+  return fd;
+}
 
 int FileBackup(const char* name, int length) {
   if (!name) return 0;
@@ -77,7 +121,8 @@ int MakeTempFileName(char* name, const char* directoryHint, const char* prefix) 
 
 int FileExists(const char* name) {
   if (!name || !*name) return 0;
-  int fd = open(name, O_RDONLY);
+  // Not blocking: a FIFO's open would wait for a writer.
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat info;
   bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);

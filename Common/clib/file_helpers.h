@@ -1,4 +1,5 @@
-// file_helpers.h - file backups, temporary files, the program's base name, bounded formatting.
+// file_helpers.h - files the user names, file backups, temporary files, the program's base
+// name, bounded formatting.
 //
 // Paths use '/'. Name buffers hold kClibPathMax characters with the terminator. Every function
 // gives its failure value instead of raising. Closing a window by its title belongs to the
@@ -6,8 +7,26 @@
 #pragma once
 
 #include <stddef.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 constexpr size_t kClibPathMax = 260;
+
+// Why a file the user named was refused: it is a folder, a FIFO, a device or a socket.
+inline constexpr char kNotRegularFile[] = "not a regular file";
+
+// What a name the user gave stands for. 1: a regular file (info filled in); 0: nothing that can
+// be seen (missing, or not reachable: the open or the save then says why); -1: anything else,
+// with *why = kNotRegularFile. Never blocks.
+int UserFileCheck(const char* path, struct stat* info, const char** why);
+
+// Opens a file the user named, as open(2) with flags and mode (O_RDONLY; or O_WRONLY with
+// O_CREAT and O_TRUNC for a file written anew), close-on-exec. Only a regular file is opened, or
+// a new one created, and the open never waits: a FIFO would wait for its other end, a device
+// for its hardware, and that would hang the window thread or a command deaf to its signals.
+// A file is emptied (O_TRUNC) only once it is known to be regular. The descriptor, blocking
+// again; or -1 with errno set and *why the reason: kNotRegularFile or the system's text.
+int UserFileOpen(const char* path, int flags, mode_t mode, const char** why);
 
 // Renames name to name + ".bak", deleting an older backup first. length 0 or less: measured.
 // 1 = done, or not needed (names longer than 255 characters are not backed up); 0 = the rename

@@ -3,12 +3,15 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "Common/clib/file_helpers.h"
 
 constexpr int kExpectLineMax = 256;
 
@@ -43,9 +46,12 @@ static const char* ParseLine(const char* p, uint16_t* id, uint32_t* us) {
 }
 
 bool IdExpectRead(const char* path, IdExpectations* out, char* error, size_t errorSize) {
-  FILE* f = fopen(path, "r");
+  const char* why = nullptr;
+  const int fd = UserFileOpen(path, O_RDONLY, 0, &why);
+  FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
   if (!f) {
-    snprintf(error, errorSize, "%s", strerror(errno));
+    snprintf(error, errorSize, "%s", fd >= 0 ? strerror(errno) : why);
+    if (fd >= 0) close(fd);
     return false;
   }
   IdExpectations read{};
@@ -78,6 +84,13 @@ bool IdExpectRead(const char* path, IdExpectations* out, char* error, size_t err
 }
 
 bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, size_t errorSize) {
+  // The new file is renamed over the old one: what is there must be a regular file or nothing.
+  struct stat info;
+  const char* why = nullptr;
+  if (UserFileCheck(path, &info, &why) < 0) {
+    snprintf(error, errorSize, "%s", why);
+    return false;
+  }
   std::string temp = std::string(path) + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) {

@@ -1,4 +1,5 @@
 // main.cpp - the monitor program: the processor gate, then the entry.
+#include <signal.h>
 #include <stdlib.h>
 
 #include "Common/clib/common_lib.h"
@@ -20,4 +21,9 @@
 // Before any thread exists, so that every thread leaves the close signals to their waiter.
 [[maybe_unused]] static const int gCloseSignalsBlocked = (CloseSignalsBlock(), 1);
 
-int main() { return MonitorMain(MonitorGuiPhase); }
+int main() {
+  // A write to a pipe or socket whose reader has gone (a closed standard error, say) then fails
+  // with EPIPE like any failed write instead of ending the program with nothing logged or saved.
+  signal(SIGPIPE, SIG_IGN);
+  return MonitorMain(MonitorGuiPhase);
+}

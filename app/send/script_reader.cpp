@@ -17,7 +17,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -538,25 +537,17 @@ int ScriptInstallList(SendList* list, SendChain* chain) {
 
 namespace {
 
-// Opens a regular file for reading; null otherwise. The open does not block: a FIFO opened
-// for reading waits for a writer, and a device may wait for its hardware, so both would hang
-// the caller (the window thread, or torvikctl deaf to its signals). Such files are refused
-// (logged); blocking reads come back once the file is known to be regular.
+// Opens a regular file for reading without waiting on it (UserFileOpen); null otherwise, with
+// the reason as the script failure.
 FILE* OpenRegular(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const char* why = nullptr;
+  const int fd = UserFileOpen(path, O_RDONLY, 0, &why);
   if (fd < 0) {
-    ScriptFailureSet("%s", strerror(errno));
+    if (why == kNotRegularFile) LogMessage("Read file: \"%s\" is not a regular file, nothing read", path);
+    ScriptFailureSet("%s", why);
     return nullptr;
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    LogMessage("Read file: \"%s\" is not a regular file, nothing read", path);
-    ScriptFailureSet("no regular file");
-    close(fd);
-    errno = EINVAL;
-    return nullptr;
-  }
-  FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "r") : nullptr;
+  FILE* file = fdopen(fd, "r");
   if (!file) {
     ScriptFailureSet("%s", strerror(errno));
     close(fd);

@@ -228,8 +228,12 @@ bool Finish(FILE* file, bool ok) {
 
 // Copies the old target into a new file beside it (the backup to be).
 bool CopyInto(const std::string& source, FILE* to) {
-  FILE* from = fopen(source.c_str(), "rb");
-  if (!from) return false;
+  const int fd = UserFileOpen(source.c_str(), O_RDONLY, 0, nullptr);
+  FILE* from = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!from) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   bool ok = true;
   char buffer[kCopyChunk];
   for (size_t n; ok && (n = fread(buffer, 1, sizeof buffer, from)) > 0;)
@@ -250,12 +254,14 @@ int ScriptWrite(const char* path, SendList* list) {
     return 0;
   }
   struct stat info;
-  bool hadTarget = stat(target.c_str(), &info) == 0;
-  if (hadTarget && !S_ISREG(info.st_mode)) {
+  const char* why = nullptr;
+  const int found = UserFileCheck(target.c_str(), &info, &why);
+  if (found < 0) {
     LogMessage("Write file: \"%s\" is not a regular file, nothing saved", path);
-    ScriptFailureSet("no regular file");
+    ScriptFailureSet("%s", why);
     return 0;
   }
+  const bool hadTarget = found > 0;
   unsigned mode = hadTarget ? unsigned(info.st_mode) & kPermissionBits : NewFileMode();
   // Temporary files go beside the target, so that the renames stay on one file system.
   if (target.find('/') == std::string::npos) target = "./" + target;

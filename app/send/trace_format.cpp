@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "Common/clib/file_helpers.h"
 #include "ads841/msg_image.h"
 
 // ==== Formats ===============================================================================
@@ -185,14 +186,17 @@ int TraceWriterOpen(TraceWriter* w, const char* path, int format) {
   w->framesTaken = w->framesWritten = w->committed = 0;
   w->error = 0;
   w->removed = false;
+  w->notRegular = false;
   w->used = 0;
   if (format != TRACE_FORMAT_LOG && format != TRACE_FORMAT_ASC) {
     w->error = EINVAL;
     return 0;
   }
-  w->fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const char* why = nullptr;
+  w->fd = UserFileOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, &why);
   if (w->fd < 0) {
     w->error = errno;
+    w->notRegular = why == kNotRegularFile;
     return 0;
   }
   return 1;
@@ -265,5 +269,6 @@ int TraceWriterClose(TraceWriter* w) {
 
 const char* TraceWriterErrorText(const TraceWriter* w) {
   if (w->removed) return "file removed";
+  if (w->notRegular) return kNotRegularFile;
   return strerror(w->error);
 }

@@ -78,11 +78,13 @@ struct TraceWriter {
   uint64_t committed;      // bytes in the file, all of them complete lines
   int error;           // errno of the failure that ended writing, 0 while all is well
   bool removed;        // the failure: the file lost its name
+  bool notRegular;     // the failure: the name is no regular file (not opened)
   size_t used;
   char buffer[kTraceBufferSize];
 };
 
-// Creates (or empties) the file. 1, or 0 with error set. The writer is big: allocate it.
+// Creates (or empties) the file, a regular one only (UserFileOpen). 1, or 0 with error set. The
+// writer is big: allocate it.
 int TraceWriterOpen(TraceWriter* w, const char* path, int format);
 // Takes a frame into the buffer, writing the buffer out when it is nearly full. 0 once writing
 // has failed (nothing more is taken).
@@ -92,7 +94,7 @@ int TraceWriterFlush(TraceWriter* w);
 // Ends the trace (.asc footer; a header when no frame came), writes, syncs and closes. 1 when
 // everything was written and synced; also after a failure the file is closed.
 int TraceWriterClose(TraceWriter* w);
-// Why writing ended: "file removed", or the system's text for error.
+// Why writing ended: "file removed", "not a regular file", or the system's text for error.
 const char* TraceWriterErrorText(const TraceWriter* w);
 
 // The file system calls of the writer, replaceable by tests.

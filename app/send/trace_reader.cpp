@@ -14,9 +14,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "Common/clib/file_helpers.h"
 
 namespace {
 
@@ -418,22 +419,16 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
     Fail(r, "not a trace file name (.log or .asc)");
     return 0;
   }
-  // Not blocking in the open: a FIFO without a writer must not hang the caller before it is
-  // refused below.
-  r->fd = open(r->path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (r->fd < 0) {
-    snprintf(r->failure, sizeof r->failure, "%s", strerror(errno));
+  const char* why = nullptr;
+  r->fd = UserFileOpen(r->path, O_RDONLY, 0, &why);
+  if (r->fd >= 0) return 1;
+  if (why == kNotRegularFile) {
+    Fail(r, "%s", why);
+  } else {
+    snprintf(r->failure, sizeof r->failure, "%s", why);
     Say(r, "$trace \"%s\": cannot open (%s)", r->path, r->failure);
-    return 0;
   }
-  struct stat st;
-  if (fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Fail(r, "not a regular file");
-    TraceReaderClose(r);
-    return 0;
-  }
-  fcntl(r->fd, F_SETFL, fcntl(r->fd, F_GETFL) & ~O_NONBLOCK);
-  return 1;
+  return 0;
 }
 
 int TraceReaderNext(TraceReader* r, TraceFrame* frame) {

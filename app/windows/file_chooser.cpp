@@ -506,7 +506,7 @@ int FileChooserClose(FileChooser* c, char* pathBuffer) {
 
 // ==== Run ===================================================================================
 
-int FileChooserRun(const FileChooserRequest& request, char* pathBuffer) {
+int FileChooserRun(const FileChooserRequest& request, ChooserPathBuffer& pathBuffer) {
   FileChooser* c = FileChooserOpen(request, pathBuffer);
   if (!c) return 0;
   // Modal: every other window of the program takes no input until the chooser is answered;

@@ -22,6 +22,9 @@ enum : int { CHOOSER_OPEN = 0, CHOOSER_SAVE = 1 };
 
 // Size of the callers' name buffer, terminator included.
 constexpr size_t kChooserBufferSize = kChooserPathMax + 1;
+// A caller's name buffer: the chooser writes names as long as the system's paths into it, so a
+// smaller buffer (a text buffer of the application record) cannot be handed over.
+using ChooserPathBuffer = char[kChooserBufferSize];
 
 constexpr int kChooserFiltersMax = 3;
 
@@ -39,9 +42,9 @@ struct FileChooserRequest {
 // Shows the chooser in the current directory with pathBuffer's text in the name field and waits
 // for the user, serving the other threads' sends meanwhile; the monitor's other windows take no
 // input and the main window does not close until it is answered. 1: a file was chosen, its
-// full name is in pathBuffer (kChooserBufferSize bytes) and its folder is the current
-// directory; 0: cancelled (or no window could be made), pathBuffer as it was.
-int FileChooserRun(const FileChooserRequest& request, char* pathBuffer);
+// full name is in pathBuffer and its folder is the current directory; 0: cancelled (or no
+// window could be made), pathBuffer as it was.
+int FileChooserRun(const FileChooserRequest& request, ChooserPathBuffer& pathBuffer);
 
 // The steps of FileChooserRun, for tests that drive the window themselves.
 struct FileChooser;

@@ -430,18 +430,18 @@ void OnClear(gwWgt*, void*) {
   Refresh();
 }
 
-void StartName(const char* name) { snprintf(gMonitorApp.pathBuffer, kChooserBufferSize, "%s", name); }
+void StartName(const char* name) { snprintf(gMonitorWindows.expectName, sizeof gMonitorWindows.expectName, "%s", name); }
 
 void OnLoad(gwWgt*, void*) {
   CanIdStats* stats = ShownStats();
   if (!stats) return ShowStatus(STATUS_DEVICE_NOT_INIT, nullptr);
   StartName("expected.txt");
-  if (!FileChooserRun({gMonitorWindows.ids.window, "Load expected periods", CHOOSER_OPEN}, gMonitorApp.pathBuffer)) return;
+  if (!FileChooserRun({gMonitorWindows.ids.window, "Load expected periods", CHOOSER_OPEN}, gMonitorWindows.expectName)) return;
   // Scratch for this call only (8 KB of periods, kept off the stack); nothing of it is read
   // after the call, so it is no part of the window's state.
   static IdExpectations expect;
   char error[200];
-  if (!IdExpectRead(gMonitorApp.pathBuffer, &expect, error, sizeof(error))) return ShowStatus(STATUS_CANT_READ, error);
+  if (!IdExpectRead(gMonitorWindows.expectName, &expect, error, sizeof(error))) return ShowStatus(STATUS_CANT_READ, error);
   {
     std::lock_guard<std::mutex> guard(stats->lock);
     IdExpectApply(expect, &stats->table);
@@ -453,10 +453,10 @@ void OnLoad(gwWgt*, void*) {
 void OnSave(gwWgt*, void*) {
   if (!ShownStats() || !gMonitorWindows.ids.snapshot) return ShowStatus(STATUS_DEVICE_NOT_INIT, nullptr);
   StartName("expected.txt");
-  if (!FileChooserRun({gMonitorWindows.ids.window, "Save expected periods", CHOOSER_SAVE}, gMonitorApp.pathBuffer)) return;
+  if (!FileChooserRun({gMonitorWindows.ids.window, "Save expected periods", CHOOSER_SAVE}, gMonitorWindows.expectName)) return;
   CanIdStatsCopy(ShownStats(), gMonitorWindows.ids.snapshot.get());
   char error[200];
-  if (!IdExpectWrite(gMonitorApp.pathBuffer, *gMonitorWindows.ids.snapshot, error, sizeof(error))) return ShowStatus(STATUS_CANT_SET, error);
+  if (!IdExpectWrite(gMonitorWindows.expectName, *gMonitorWindows.ids.snapshot, error, sizeof(error))) return ShowStatus(STATUS_CANT_SET, error);
   ShowStatus(STATUS_READY, nullptr);
 }
 

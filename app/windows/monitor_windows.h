@@ -23,7 +23,7 @@
 // The REC control while a recording runs (record_control.cpp).
 struct RecordControlState {
   gwWgt* control = nullptr;
-  char path[kChooserBufferSize] = {};
+  ChooserPathBuffer path = {};
   uint32_t lastTick = 0;  // when the status line's count was last renewed
 };
 
@@ -36,7 +36,9 @@ struct MonitorWindows {
   MonitorStatus senderStatus = {STATUS_NONE, nullptr};
   // main_window.cpp: the name the Open... chooser starts with and returns; as long as the
   // system's paths, which the program's text buffers are not.
-  char scriptName[kChooserBufferSize] = {};
+  ChooserPathBuffer scriptName = {};
+  // ids_window.cpp: the name Load... and Save... of the expected periods start with and return.
+  ChooserPathBuffer expectName = {};
   FileChooser* chooser = nullptr;  // file_chooser.cpp: the chooser being shown
   IdsState ids;                    // ids_window.cpp
   RecordControlState record;

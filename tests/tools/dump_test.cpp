@@ -108,7 +108,7 @@ TEST(CtlDump, Refusals) {
       {{"dump", "--output", "t.log", "--format", "csv"}, 2},
       {{"dump", "--interface", "two words"}, 2},
       {{"dump", "--count", "1", "--output", "/no/such/folder/t.log"}, 1},
-      // The disk is full: the dump ends with the reason and the frames that reached the file.
+      // A device (one that is always full) is no trace file: refused before any frame.
       {{"dump", "--count", "5000", "--output", "/dev/full", "--format", "asc"}, 1},
   };
   for (const RefusalCase& c : cases) {

@@ -643,7 +643,7 @@ TEST_F(WriterFixture, FailuresSayWhy) {
       {"save over a loop of links", true, "loop.s", false, strerror(ELOOP)},
       {"save through a link into no folder", true, "dangling.s", false, strerror(ENOENT)},
       {"save where the backup is a folder", true, "kept.s", false, strerror(EISDIR)},
-      {"save onto a folder", true, "folder.s", false, "no regular file"},
+      {"save onto a folder", true, "folder.s", false, "not a regular file"},
       {"save onto a full disk", true, "new.s", true, strerror(ENOSPC)},
       {"open a missing file", false, "none.s", false, strerror(ENOENT)},
       {"open a file with a NUL byte", false, "nul.s", false, "no text file (a control or non-ASCII byte in line 2)"},

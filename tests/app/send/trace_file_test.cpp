@@ -224,12 +224,10 @@ TEST(TraceWriter, FullDiskLeavesWholeLines) {
     EXPECT_EQ(back.badLines, 0u);
   }
   TraceFileSysRestore();
-  // A device that is always full.
+  // A device that is always full is no trace file: it is not even opened.
   std::unique_ptr<TraceWriter> w(new TraceWriter);
-  ASSERT_EQ(TraceWriterOpen(w.get(), "/dev/full", TRACE_FORMAT_LOG), 1);
-  TraceWriterAdd(w.get(), kFrames[0]);
-  EXPECT_EQ(TraceWriterClose(w.get()), 0);
-  EXPECT_STREQ(TraceWriterErrorText(w.get()), strerror(ENOSPC));
+  EXPECT_EQ(TraceWriterOpen(w.get(), "/dev/full", TRACE_FORMAT_LOG), 0);
+  EXPECT_STREQ(TraceWriterErrorText(w.get()), "not a regular file");
 }
 
 TEST(TraceWriter, RemovedFileAndUnwritablePlaces) {
@@ -244,7 +242,7 @@ TEST(TraceWriter, RemovedFileAndUnwritablePlaces) {
   EXPECT_EQ(TraceWriterOpen(w.get(), (dir / "no/such/folder.log").c_str(), TRACE_FORMAT_LOG), 0);
   EXPECT_EQ(w->error, ENOENT);
   EXPECT_EQ(TraceWriterOpen(w.get(), dir.path.c_str(), TRACE_FORMAT_LOG), 0);
-  EXPECT_EQ(w->error, EISDIR);
+  EXPECT_STREQ(TraceWriterErrorText(w.get()), "not a regular file");
 }
 
 // ---- Reader ----------------------------------------------------------------------------------

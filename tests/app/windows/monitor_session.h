@@ -169,6 +169,8 @@ struct MonitorSession {
   std::string registry;  // path of the registry file the monitor reads
   pid_t pid = -1;
   bool ended = false;  // the process has ended and was reaped
+  int status = 0;      // its wait status, once ended
+  int stderrFd = -1;   // the monitor's standard error when set (else err.txt in dir)
 
   // Starts the monitor on registryText; false when it does not come up with its main window.
   bool Start(const std::string& registryText) {
@@ -182,7 +184,10 @@ struct MonitorSession {
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       freopen("out.txt", "w", stdout);
-      freopen("err.txt", "w", stderr);
+      if (stderrFd >= 0)
+        dup2(stderrFd, STDERR_FILENO);
+      else
+        freopen("err.txt", "w", stderr);
       setenv("TORVIK_REGISTRY", registry.c_str(), 1);
       setenv("TORVIK_WIDGET_DUMP", dump.c_str(), 1);
       setenv("TORVIK_MSGBOX", "stderr", 1);
@@ -204,7 +209,7 @@ struct MonitorSession {
   }
 
   bool Running() {
-    if (pid > 0 && !ended && waitpid(pid, nullptr, WNOHANG) == pid) ended = true;
+    if (pid > 0 && !ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
     return pid > 0 && !ended;
   }
 
@@ -241,8 +246,8 @@ struct MonitorSession {
   }
 
   // Replaces the text of a field: a click starts the edit, End and BackSpace clear it, Return
-  // commits the new text.
-  static void Enter(const DumpWindow& w, const DumpWidget& g, const std::string& text) {
+  // commits the new text (typed with keyDelayMs between the keys, xdotool's default).
+  static void Enter(const DumpWindow& w, const DumpWidget& g, const std::string& text, int keyDelayMs = 12) {
     std::string pattern;  // the title as a regular expression
     for (char c : w.title) {
       if (strchr("()[]{}.*+?^$|\\", c)) pattern += '\\';
@@ -253,7 +258,7 @@ struct MonitorSession {
     std::string keys = "xdotool key End";
     for (size_t i = 0; i < g.caption.size() + 1; ++i) keys += " BackSpace";
     SessionShell(keys);
-    SessionShell("xdotool type '" + text + "'");
+    SessionShell("xdotool type --delay " + std::to_string(keyDelayMs) + " '" + text + "'");
     SessionShell("xdotool key Return");
   }
 
@@ -266,7 +271,7 @@ struct MonitorSession {
         if (g.caption.rfind("EXIT", 0) == 0) Click(w, g);
     if (!SessionWait([&] { return !Running(); }, 10000)) {
       kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      waitpid(pid, &status, 0);
     }
     pid = -1;
     SessionShell("rm -rf '" + dir + "'");
