@@ -46,7 +46,7 @@
 #include "app/core/startup.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"

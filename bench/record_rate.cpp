@@ -24,8 +24,8 @@
 #include "ads841/ads841_test.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
-#include "app/can/trace_recorder.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
+#include "app/trace/trace_recorder.h"
 
 static const char kBus[] = "bench";
 static const uint32_t kRate = 21277;

@@ -16,8 +16,8 @@
 
 #include "app/can/port.h"
 #include "app/can/receive.h"
-#include "app/send/trace_format.h"
-#include "app/send/trace_replay.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_replay.h"
 
 struct Heard {
   std::mutex lock;

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <utility>
 
-#include "app/send/trace_format.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_reader.h"
 #include "tests/tools/ctl_capture.h"
 
 namespace {

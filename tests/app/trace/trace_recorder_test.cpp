@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "app/can/receive.h"
-#include "app/can/trace_recorder.h"
-#include "app/send/send_engine.h"
 #include "app/send/script_file.h"
+#include "app/send/send_engine.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_list.h"
+#include "app/trace/trace_reader.h"
+#include "app/trace/trace_recorder.h"
 #include "tests/app/can/can_test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // trace_replay.cpp - TraceReplay: a trace file sent with its timing.
-#include "app/send/trace_replay.h"
+#include "app/trace/trace_replay.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/send/send_engine.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //   Producers  the receive observer and the send engine's sent-frame hook
 //   Writer     merge by time, periodic flush, end on failure
 //   Control    TraceRecorderStart, TraceRecorderStop
-#include "app/can/trace_recorder.h"
+#include "app/trace/trace_recorder.h"
 
 #include <stdio.h>
 #include <string.h>

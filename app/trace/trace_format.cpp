@@ -3,7 +3,7 @@
 //   Formats    extensions and names, frame images
 //   Lines      the .log line; the .asc date, header, frame line and footer; the format table
 //   Writer     open, take, flush (whole lines, a cut back on failure), close
-#include "app/send/trace_format.h"
+#include "app/trace/trace_format.h"
 
 #include <errno.h>
 #include <fcntl.h>

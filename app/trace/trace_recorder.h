@@ -1,4 +1,4 @@
-// trace_recorder.h - records a port's traffic into a trace file (app/send/trace_format.h):
+// trace_recorder.h - records a port's traffic into a trace file (app/trace/trace_format.h):
 // every frame the port's receive thread takes while the recorder runs (not only those a view
 // shows) and, when a send list is named, every frame its send runs put on the bus (direction
 // Tx).
@@ -20,7 +20,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/send/trace_format.h"
+#include "app/trace/trace_format.h"
 
 struct CanMsgRecord;
 struct CanPort;

@@ -5,7 +5,7 @@
 //   .log       "(sec.frac) IFACE III#DATA [R|T]"
 //   .asc       header words, trigger blocks, frame lines
 //   Reader     open, next, close, summary
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 
 #include <errno.h>
 #include <fcntl.h>

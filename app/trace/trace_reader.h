@@ -30,7 +30,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "app/send/trace_format.h"
+#include "app/trace/trace_format.h"
 
 constexpr size_t kTraceLineMax = 512;   // characters of a line before its end
 constexpr unsigned kTraceMessagesMax = 20;  // lines reported one by one; the summary counts the rest

@@ -18,9 +18,9 @@
 
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_format.h"
-#include "app/send/trace_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_list.h"
+#include "app/trace/trace_reader.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // trace_list.cpp - TraceReadList: a trace file as a send list.
-#include "app/send/trace_list.h"
+#include "app/trace/trace_list.h"
 
 #include <errno.h>
 #include <stdarg.h>
@@ -11,7 +11,7 @@
 #include "Common/clib/common_lib.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 
 namespace {
 
