@@ -268,11 +268,11 @@ FileCount CountFile(const std::string& path) {
   FileCount c;
   std::unique_ptr<TraceReader> r(new TraceReader);
   if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return c;
-  TraceFrame f;
+  CanFrame f;
   uint64_t next = 0;
   while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) {
     uint64_t n = 0;
-    for (int i = 7; i >= 0; --i) n = n << 8 | f.data[i];
+    for (int i = 7; i >= 0; --i) n = n << 8 | f.frame.data[i];
     if (n < next) {
       ++c.backwards;
     } else {

@@ -55,7 +55,7 @@ static long ResidentKb() {
 static uint64_t FramesInFile(const char* path) {
   std::unique_ptr<TraceReader> r(new TraceReader);
   if (!TraceReaderOpen(r.get(), path, TRACE_FORMAT_NONE, nullptr, nullptr)) return 0;
-  TraceFrame f;
+  CanFrame f;
   uint64_t n = 0;
   while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) ++n;
   TraceReaderClose(r.get());

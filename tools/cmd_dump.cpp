@@ -105,7 +105,7 @@ static int NoTraceFile(const char* output) {
 static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   DumpState* st = (DumpState*)user;
   if (st->limit && st->received.load() >= st->limit) return;
-  const TraceFrame f = TraceFrameOfMsg(*msg, uint16_t(st->cardPort));
+  const CanFrame f = CanFrameOfMsg(*msg, uint16_t(st->cardPort));
   char text[kTraceLineRoom];
   fwrite(text, 1, TraceLineFormat(st->style, f, text, sizeof text), stdout);
   st->received.fetch_add(1);
