@@ -140,6 +140,27 @@ TEST(TraceTools, PythonReadsTheSameAscTimes) {
   EXPECT_EQ(OwnReading(path), python);
 }
 
+// Traces of other loggers with every kind of line they write (events, statistics, chip states,
+// transport-protocol lines, symbolic names, the fields after the data, FD lines of 64 bytes, FD
+// error frames): this program's reader takes every line and finds what python-can finds.
+TEST(TraceTools, ReadsOtherLoggersAsPythonDoes) {
+  for (const char* name : {"other_logger_kinds.asc", "other_logger_kinds.log"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Fixture(name);
+    std::unique_ptr<TraceReader> r(new TraceReader);
+    ASSERT_EQ(TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr), 1);
+    CanFrame f;
+    std::vector<std::string> own;
+    while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) own.push_back(TraceFrameText(f));
+    TraceReaderClose(r.get());
+    EXPECT_EQ(r->badLines, 0u);
+    EXPECT_EQ(r->symbolic, 0u);
+    const std::vector<std::string> python = PythonReading(path);
+    EXPECT_GE(python.size(), 11u);
+    EXPECT_EQ(own, python);
+  }
+}
+
 // A dump into a file of each format, of data frames, remote frames and remote frames asking
 // for bytes: python-can reads as many frames as the dump counted, each as the generator sent
 // it, with the time stamps this program's reader finds.
@@ -341,6 +362,8 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
   EXPECT_EQ(last.out, "sent 1 failed 0\n");
   dump.Wait();
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  // The 29-bit and FD frames went out too: the 11-bit listener counts what it passed over.
+  EXPECT_NE(dump.err.find("skipped 29-bit 2 error 0 fd 2"), std::string::npos) << dump.err;
   std::vector<std::string> expected;
   for (const Case& c : cases)
     for (const char* h : c.heard) expected.push_back(h);
