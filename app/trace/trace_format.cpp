@@ -238,11 +238,6 @@ size_t TraceLineFormat(const TraceLineStyle& style, const CanFrame& frame, char*
   return kFormats[style.format].line(style, frame, out, size);
 }
 
-size_t TraceLogFrameText(const CanFrame& frame, char* out, size_t size) {
-  if (size) out[0] = 0;
-  return LogFrame(frame, out, size, 0);
-}
-
 int TraceWriterAdd(TraceWriter* w, const CanFrame& frame) {
   if (w->error || !Start(w, frame.frame.timeUs) || !Room(w)) return 0;
   CanFrame f = frame;

@@ -56,9 +56,6 @@ struct TraceLineStyle {
 
 // One frame as its line (with '\n'); returns the length (size must be kTraceLineRoom or more).
 size_t TraceLineFormat(const TraceLineStyle& style, const CanFrame& frame, char* out, size_t size);
-// The frame part of a .log line ("123#1122", "12345678##1..."), without a line end; returns the
-// length (size kTraceLineRoom or more).
-size_t TraceLogFrameText(const CanFrame& frame, char* out, size_t size);
 // .log lines name `port` `name` instead of "portN" (cut to kTraceNameMax - 1 characters).
 void TraceStyleNamePort(TraceLineStyle* style, uint16_t port, const char* name);
 

@@ -357,14 +357,11 @@ Parsed AscFrame(TraceReader* r, char** tok, int n, bool frameLine, uint64_t time
   }
   // A transmit request: the frame itself follows as Tx once it went out.
   if (n >= 4 && Word(tok[3], "TxRq")) return Kind(LINE_PASS);
-  char idText[32];
-  snprintf(idText, sizeof idText, "%s", tok[2]);
   if (!AscId(r, tok[2], f)) {
-    uint64_t big;
-    const size_t length = strlen(idText);
-    if (length > 1 && (idText[length - 1] == 'x' || idText[length - 1] == 'X')) idText[length - 1] = 0;
-    if (Number(idText, r->base, UINT64_MAX / 16, &big)) return Bad("bad identifier");
-    return NotAnId(tok[2], frameLine);
+    // Digits beyond the identifier's range are a bad frame; anything else is no identifier.
+    bool digits = *tok[2] != 0;
+    for (const char* p = tok[2]; *p; ++p) digits = digits && DigitValue(*p, r->base) >= 0;
+    return digits ? Bad("bad identifier") : NotAnId(tok[2], frameLine);
   }
   if (n < 5 || !(Word(tok[3], "Rx") || Word(tok[3], "Tx"))) return Bad("no direction");
   c->dir = Word(tok[3], "Tx") ? CAN_DIR_TX : CAN_DIR_RX;
@@ -401,7 +398,7 @@ Parsed AscFdFrame(TraceReader* r, char** tok, int n, uint64_t timeUs, CanFrame* 
   if (at < n && DigitValue(tok[at][0], 10) < 0) ++at;
   uint64_t brs, esi, dlc, length;
   if (n < at + 4 || !Number(tok[at], 10, 1, &brs) || !Number(tok[at + 1], 10, 1, &esi) ||
-      !Number(tok[at + 2], 16, 15, &dlc) || !Number(tok[at + 3], 10, ADS841_FRAME_DATA_MAX, &length))
+      !Number(tok[at + 2], r->base, 15, &dlc) || !Number(tok[at + 3], 10, ADS841_FRAME_DATA_MAX, &length))
     return Bad("bad FD fields");
   if (!IsFdLength(length)) return Bad("bad length");
   if (!AscBytes(r, tok, n, at + 4, int(length), f->data)) return Bad("data shorter than its length");
