@@ -174,6 +174,30 @@ long SlowWrite(int fd, const void* data, size_t size) {
   return long(write(fd, data, size));
 }
 
+// Frames of every kind handed to the recorder, received and sent, reach both formats whole and
+// merged by time.
+TEST_F(TraceRecorderTest, EveryKindIsWritten) {
+  UseRegistry("send_bus.reg");
+  CanPort* port = Open(0);
+  const std::vector<CanFrame> kinds = TraceKindFrames(1700000000000000ull);
+  for (const char* name : {"k.log", "k.asc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(name).c_str(), TraceFormatOfPath(name), nullptr, nullptr, 0}), 1);
+    // The sent ones (Tx) come through their own queue, after the received ones.
+    for (const CanFrame& f : kinds)
+      if (f.dir == CAN_DIR_RX) TraceRecorderTake(rec.get(), f, false);
+    for (const CanFrame& f : kinds)
+      if (f.dir == CAN_DIR_TX) TraceRecorderTake(rec.get(), f, true);
+    TraceRecordResult result;
+    TraceRecorderStop(rec.get(), &result);
+    EXPECT_TRUE(result.ok) << result.error;
+    std::vector<std::string> expected, written;
+    for (const CanFrame& f : kinds) expected.push_back(TraceFrameText(f));
+    for (const CanFrame& f : ReadBack(Path(name))) written.push_back(TraceFrameText(f));
+    EXPECT_EQ(written, expected);
+  }
+}
+
 TEST_F(TraceRecorderTest, DropsAreCounted) {
   UseRegistry("send_bus.reg");
   CanPort* port = Open(0);
