@@ -62,7 +62,9 @@ size_t Put(char* out, size_t size, size_t at, const char* format, ...) {
 }
 
 constexpr uint32_t kCanErrorFlag = 0x20000000;  // marks an error frame's identifier in .log lines
-constexpr uint8_t kLogFdBrs = 1, kLogFdEsi = 2;  // the flag digit after "##"
+// The flag digit after "##": BRS, ESI and the FD bit that the kernel sets on every FD frame it
+// delivers, so that the line is the one candump -L prints.
+constexpr uint8_t kLogFdBrs = 1, kLogFdEsi = 2, kLogFdFdf = 4;
 
 bool Has(const CanFrame& f, uint8_t flag) { return (f.frame.flags & flag) != 0; }
 
@@ -82,7 +84,8 @@ size_t LogFrame(const CanFrame& c, char* out, size_t size, size_t n) {
   else
     n = Put(out, size, n, "%03X#", unsigned(f.id & ADS841_ID_STANDARD_MAX));
   if (Has(c, ADS841_FRAME_FD))
-    n = Put(out, size, n, "#%X", unsigned((Has(c, ADS841_FRAME_BRS) ? kLogFdBrs : 0) | (Has(c, ADS841_FRAME_ESI) ? kLogFdEsi : 0)));
+    n = Put(out, size, n, "#%X",
+            unsigned(kLogFdFdf | (Has(c, ADS841_FRAME_BRS) ? kLogFdBrs : 0) | (Has(c, ADS841_FRAME_ESI) ? kLogFdEsi : 0)));
   else if (Has(c, ADS841_FRAME_REMOTE) && !Has(c, ADS841_FRAME_ERROR))
     return f.len ? Put(out, size, n, "R%u", unsigned(f.len)) : Put(out, size, n, "R");
   // A length code above 8 is left out (the reader takes "_C"): python-can reads no code there.

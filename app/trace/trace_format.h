@@ -8,7 +8,8 @@
 //           123#1122         11-bit identifier (3 digits), data
 //           12345678#1122    29-bit identifier (8 digits)
 //           123#R  123#R3    remote frame, with the length asked for when it is above 0
-//           123##<F><data>   CAN FD: F is a hex digit of flags, BRS 1, ESI 2
+//           123##<F><data>   CAN FD: F is a hex digit of flags, BRS 1, ESI 2, FD 4 (written
+//                            always, as candump -L shows the kernel's frames; read or not)
 //           2000xxxx#<data>  error frame: its classes with the error flag 0x20000000
 //   .asc  a date line (English names, 12-hour clock with milliseconds), "base hex  timestamps
 //         absolute", "no internal events logged", then between "Begin TriggerBlock" and "End
