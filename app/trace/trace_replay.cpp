@@ -127,8 +127,9 @@ bool Pass(TraceReplayRun* run, TraceReader* reader, Ads841SendFrameFn sendFrame)
   TraceReaderSummary(reader, skipped, summary, sizeof summary);
   if (TraceSkipsTotal(skipped) || reader->symbolic || reader->badLines) run->message(run->user, summary);
   TraceReaderClose(reader);
-  // A file without frames would make an endless run spin.
-  return !run->stopped && !run->readFailed && reader->frames > 0;
+  // A file without a frame the port takes (none at all, or error frames only) would make an
+  // endless run spin.
+  return !run->stopped && !run->readFailed && reader->frames > TraceSkipsTotal(skipped);
 }
 
 // On a busy machine the thread woken at a deadline waits for the running task's slice to end

@@ -275,6 +275,8 @@ TEST(TraceReplay, FailuresAndBadInput) {
   scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
   const std::string bad = scratch.dir + "/bad.log";
   WriteFile(bad, "(1.0) can0 123#11\nhello\n(1.001) can0 12#\n(1.002) can0 124#22\n");
+  const std::string errors = scratch.dir + "/errors.log";
+  WriteFile(errors, "(1.0) can0 20000080#0000000000000000\n");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -291,6 +293,8 @@ TEST(TraceReplay, FailuresAndBadInput) {
       {{"replay"}, 2, "", "usage"},
       {{"replay", bad, "--speed", "0"}, 2, "", "usage"},
       {{"replay", bad, "--loop", "-1"}, 2, "", "usage"},
+      // Nothing the port takes: an endless run ends after its first pass.
+      {{"replay", errors, "--loop", "0"}, 0, "sent 0 failed 0\n", "skipped 0 extended, 1 error and 0 FD frames"},
       {{"replay", bad, bad}, 2, "", "usage"},
   };
   for (const Case& c : cases) {
