@@ -46,7 +46,7 @@
 #include "app/core/startup.h"
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
@@ -268,11 +268,11 @@ FileCount CountFile(const std::string& path) {
   FileCount c;
   std::unique_ptr<TraceReader> r(new TraceReader);
   if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return c;
-  TraceFrame f;
+  CanFrame f;
   uint64_t next = 0;
   while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) {
     uint64_t n = 0;
-    for (int i = 7; i >= 0; --i) n = n << 8 | f.data[i];
+    for (int i = 7; i >= 0; --i) n = n << 8 | f.frame.data[i];
     if (n < next) {
       ++c.backwards;
     } else {

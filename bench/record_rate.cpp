@@ -24,8 +24,8 @@
 #include "ads841/ads841_test.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
-#include "app/can/trace_recorder.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
+#include "app/trace/trace_recorder.h"
 
 static const char kBus[] = "bench";
 static const uint32_t kRate = 21277;
@@ -55,7 +55,7 @@ static long ResidentKb() {
 static uint64_t FramesInFile(const char* path) {
   std::unique_ptr<TraceReader> r(new TraceReader);
   if (!TraceReaderOpen(r.get(), path, TRACE_FORMAT_NONE, nullptr, nullptr)) return 0;
-  TraceFrame f;
+  CanFrame f;
   uint64_t n = 0;
   while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) ++n;
   TraceReaderClose(r.get());

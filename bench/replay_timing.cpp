@@ -16,8 +16,8 @@
 
 #include "app/can/port.h"
 #include "app/can/receive.h"
-#include "app/send/trace_format.h"
-#include "app/send/trace_replay.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_replay.h"
 
 struct Heard {
   std::mutex lock;
@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
   TraceWriter* w = new TraceWriter;
   if (!TraceWriterOpen(w, path, TRACE_FORMAT_LOG)) return 1;
   for (long i = 0; i < frames; ++i) {
-    TraceFrame f{};
-    f.timeUs = 1700000000000000ull + uint64_t(i) * uint64_t(gapUs);
-    f.id = uint16_t(i & 0x7FF);
+    CanFrame f{};
+    f.frame.timeUs = 1700000000000000ull + uint64_t(i) * uint64_t(gapUs);
+    f.frame.id = uint32_t(i & 0x7FF);
     f.port = 2;
-    f.dlen = 8;
-    for (int b = 0; b < 8; ++b) f.data[b] = uint8_t(i >> (8 * (b % 4)));
+    f.frame.len = 8;
+    for (int b = 0; b < 8; ++b) f.frame.data[b] = uint8_t(i >> (8 * (b % 4)));
     TraceWriterAdd(w, f);
   }
   TraceWriterClose(w);

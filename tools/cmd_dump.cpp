@@ -26,8 +26,8 @@
 #include "ads841/ads841_ext.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
-#include "app/can/trace_recorder.h"
 #include "app/core/log_file.h"
+#include "app/trace/trace_recorder.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
 #include "tools/stop_signals.h"
@@ -105,7 +105,7 @@ static int NoTraceFile(const char* output) {
 static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
   DumpState* st = (DumpState*)user;
   if (st->limit && st->received.load() >= st->limit) return;
-  const TraceFrame f = TraceFrameOfMsg(*msg, uint16_t(st->cardPort));
+  const CanFrame f = CanFrameOfMsg(*msg, uint16_t(st->cardPort));
   char text[kTraceLineRoom];
   fwrite(text, 1, TraceLineFormat(st->style, f, text, sizeof text), stdout);
   st->received.fetch_add(1);

@@ -2,9 +2,10 @@
 // sends a trace file (.log or .asc) on card port N (default 2, the sender window's port) with
 // the gaps between its frames, divided by X (default 1), and prints "sent S failed F". The file
 // runs N times (default 1; 0 repeats it until SIGINT or SIGTERM). Lines the reader cannot take
-// are named on standard error with their numbers (and in the program log), and frames the card
-// cannot carry (extended, error, FD, symbolic identifiers) are skipped and counted there in one
-// line; neither is ever sent.
+// are named on standard error with their numbers (and in the program log), and frames the port
+// cannot carry (error frames, FD frames on a classic port, every kind but classic 11-bit frames
+// with a card library without the frame call; symbolic identifiers) are skipped and counted
+// there in one line; neither is ever sent.
 //
 // One channel of the trace is sent (its interface in .log, its channel number in .asc): a trace
 // of several channels needs --channel, else the command names them and exits 1 before the port
@@ -25,8 +26,8 @@
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/core/log_file.h"
-#include "app/send/trace_reader.h"
-#include "app/send/trace_replay.h"
+#include "app/trace/trace_reader.h"
+#include "app/trace/trace_replay.h"
 #include "tools/card_report.h"
 #include "tools/commands.h"
 #include "tools/stop_signals.h"

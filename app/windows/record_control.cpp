@@ -7,8 +7,8 @@
 
 #include "Common/clib/common_lib.h"
 #include "app/can/port.h"
-#include "app/can/trace_recorder.h"
 #include "app/core/monitor_app.h"
+#include "app/trace/trace_recorder.h"
 #include "app/windows/chooser_paths.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/monitor_windows.h"

@@ -14,29 +14,22 @@
 #include <tuple>
 #include <utility>
 
-#include "app/send/trace_format.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_reader.h"
+#include "tests/app/trace/trace_test_support.h"
 #include "tests/tools/ctl_capture.h"
 
 namespace {
 
 std::string Fixture(const char* name) { return std::string(TORVIK_FIXTURES) + "/" + name; }
 
-std::string Describe(const TraceFrame& f) {
-  char text[96];
-  snprintf(text, sizeof text, "%llu %03X %c%u %02X%02X%02X%02X%02X%02X%02X%02X %s", (unsigned long long)f.timeUs,
-           unsigned(f.id), f.rtr ? 'r' : 'd', unsigned(f.dlen), f.data[0], f.data[1], f.data[2], f.data[3], f.data[4],
-           f.data[5], f.data[6], f.data[7], f.dir == TRACE_TX ? "Tx" : "Rx");
-  return text;
-}
-
 // The frames of a trace as this program's reader sees them, in the form trace_read.py prints.
 std::vector<std::string> OwnReading(const std::string& path) {
   std::vector<std::string> out;
   std::unique_ptr<TraceReader> r(new TraceReader);
   if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return out;
-  TraceFrame f;
-  while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) out.push_back(Describe(f));
+  CanFrame f;
+  while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) out.push_back(TraceFrameText(f));
   TraceReaderClose(r.get());
   return out;
 }
@@ -53,10 +46,13 @@ std::string Shell(const std::string& command, int* status = nullptr) {
   return out;
 }
 
-std::vector<std::string> PythonReading(const std::string& path) {
+// What python-can reads from path; with copy, python-can's writer also writes the frames there.
+std::vector<std::string> PythonReading(const std::string& path, const std::string& copy = "") {
   int status = -1;
-  std::vector<std::string> lines =
-      CtlLines(Shell("/usr/bin/python3 " + std::string(TORVIK_TESTS) + "/tools/trace_read.py '" + path + "'", &status));
+  std::vector<std::string> lines = CtlLines(Shell("/usr/bin/python3 " + std::string(TORVIK_TESTS) +
+                                                      "/tools/trace_read.py '" + path + "'" +
+                                                      (copy.empty() ? "" : " '" + copy + "'"),
+                                                  &status));
   EXPECT_EQ(status, 0) << path;
   return lines;
 }
@@ -85,35 +81,44 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // ---- Files for other tools -------------------------------------------------------------------
 
-// The same frames written as .log and .asc: python-can reads both with every field and the
-// time stamps to the microsecond, and so does this program's own reader.
+// The same frames of every kind written as .log and .asc: python-can reads both with every
+// field and the time stamps to the microsecond, and so does this program's own reader; what
+// python-can's writers make of them, in both formats, this program reads as python-can does.
 TEST(TraceTools, PythonReadsBothFormats) {
   CtlRun scratch;
   scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
-  TraceFrame frames[] = {
-      {1797369184123456ull, 0x123, 1, TRACE_RX, 0, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
-      {1797369184123457ull, 0x7FF, 1, TRACE_RX, 1, 0, {}},
-      {1797369184999999ull, 0x000, 1, TRACE_RX, 0, 0, {}},
-      {1797369190000001ull, 0x100, 2, TRACE_TX, 1, 3, {}},
-      {1797372784000000ull, 0x2AB, 2, TRACE_TX, 0, 5, {0, 0xFF, 1, 2, 3}},  // an hour later
+  const CanFrame frames[] = {
+      ClassicFrame(1797369184123456ull, 0x123, false, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
+      ClassicFrame(1797369184123457ull, 0x7FF, true, 0),
+      ClassicFrame(1797369184999999ull, 0x000, false, 0),
+      ClassicFrame(1797369190000001ull, 0x100, true, 3, {}, CAN_DIR_TX, 2),
+      ClassicFrame(1797372784000000ull, 0x2AB, false, 5, {0, 0xFF, 1, 2, 3}, CAN_DIR_TX, 2),  // an hour later
   };
+  std::vector<CanFrame> every(std::begin(frames), std::end(frames));
+  for (const CanFrame& f : TraceKindFrames(1797372785000000ull)) every.push_back(f);
   std::vector<std::string> expected;
-  for (const TraceFrame& f : frames) expected.push_back(Describe(f));
+  for (const CanFrame& f : every) expected.push_back(TraceFrameText(f));
   for (const char* name : {"/t.log", "/t.asc"}) {
     SCOPED_TRACE(name);
     const std::string path = scratch.dir + name;
     std::unique_ptr<TraceWriter> w(new TraceWriter);
     ASSERT_EQ(TraceWriterOpen(w.get(), path.c_str(), TraceFormatOfPath(name)), 1);
-    for (const TraceFrame& f : frames) TraceWriterAdd(w.get(), f);
+    for (const CanFrame& f : every) TraceWriterAdd(w.get(), f);
     ASSERT_EQ(TraceWriterClose(w.get()), 1);
-    EXPECT_EQ(PythonReading(path), expected);
     EXPECT_EQ(OwnReading(path), expected);
+    for (const char* copy : {"/p.log", "/p.asc"}) {
+      SCOPED_TRACE(copy);
+      EXPECT_EQ(PythonReading(path, scratch.dir + copy), expected);
+      const std::vector<std::string> python = PythonReading(scratch.dir + copy);
+      EXPECT_EQ(python.size(), expected.size());
+      EXPECT_EQ(OwnReading(scratch.dir + copy), python);
+    }
   }
 }
 
-// An .asc file of two trigger blocks, each with its own date, with lines of frames the card
-// cannot carry between the frames and a length code above 8: frame for frame and time for
-// time what python-can reads.
+// An .asc file of two trigger blocks, each with its own date, with 29-bit, error and FD frames
+// between the classic ones and a length code above 8: frame for frame and time for time what
+// python-can reads.
 TEST(TraceTools, PythonReadsTheSameAscTimes) {
   CtlRun scratch;
   scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
@@ -130,11 +135,30 @@ TEST(TraceTools, PythonReadsTheSameAscTimes) {
             "Begin TriggerBlock Tue Dec 15 09:13:14.000 pm 2026\n"
             "   9.900000 1  102             Rx   r 2\n"
             "End TriggerBlock\n");
-  std::vector<std::string> python;
-  for (const std::string& line : PythonReading(path))
-    if (line != "SKIP") python.push_back(line);
-  EXPECT_EQ(python.size(), 3u);
+  const std::vector<std::string> python = PythonReading(path);
+  EXPECT_EQ(python.size(), 6u);
   EXPECT_EQ(OwnReading(path), python);
+}
+
+// Traces of other loggers with every kind of line they write (events, statistics, chip states,
+// transport-protocol lines, symbolic names, the fields after the data, FD lines of 64 bytes, FD
+// error frames): this program's reader takes every line and finds what python-can finds.
+TEST(TraceTools, ReadsOtherLoggersAsPythonDoes) {
+  for (const char* name : {"other_logger_kinds.asc", "other_logger_kinds.log"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Fixture(name);
+    std::unique_ptr<TraceReader> r(new TraceReader);
+    ASSERT_EQ(TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr), 1);
+    CanFrame f;
+    std::vector<std::string> own;
+    while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) own.push_back(TraceFrameText(f));
+    TraceReaderClose(r.get());
+    EXPECT_EQ(r->badLines, 0u);
+    EXPECT_EQ(r->symbolic, 0u);
+    const std::vector<std::string> python = PythonReading(path);
+    EXPECT_GE(python.size(), 11u);
+    EXPECT_EQ(own, python);
+  }
 }
 
 // A dump into a file of each format, of data frames, remote frames and remote frames asking
@@ -213,9 +237,10 @@ TEST(TraceReplay, SendsTheFramesWithTheirGaps) {
             "(1000.300000) can0 001# T\n");
   struct Case {
     std::vector<std::string> extra;
-    const char* count;
-    uint64_t spanUs;  // first to last frame heard
-  } cases[] = {{{}, "3", 300000}, {{"--speed", "2"}, "3", 150000}, {{"--loop", "2"}, "6", 300000}};
+    const char* count;  // frames heard: the 11-bit ones
+    uint64_t spanUs;    // first to last frame heard
+    const char* sent;   // the 29-bit frame too
+  } cases[] = {{{}, "3", 300000, "4"}, {{"--speed", "2"}, "3", 150000, "4"}, {{"--loop", "2"}, "6", 300000, "8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     CtlRun dump;
@@ -225,10 +250,14 @@ TEST(TraceReplay, SendsTheFramesWithTheirGaps) {
     CtlRun run;
     run.Run(Fixture("send_bus.reg"), args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, std::string("sent ") + c.count + " failed 0\n");
-    EXPECT_NE(run.err.find("skipped 1 extended, 0 error and 0 FD frames"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, std::string("sent ") + c.sent + " failed 0\n");
+    EXPECT_EQ(run.err.find("skipped"), std::string::npos) << run.err;
     dump.Wait();
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    // The listener takes classic frames and counts the 29-bit ones it passed over.
+    EXPECT_NE(dump.err.find(std::string("skipped 29-bit ") + (c.extra.empty() || c.extra[0] != "--loop" ? "1" : "2")),
+              std::string::npos)
+        << dump.err;
     std::vector<std::string> heard = OwnReading(dump.dir + "/heard.log");
     ASSERT_EQ(heard.size(), size_t(atoi(c.count)));
     const char* const kSent[] = {"123 d2 1122000000000000", "7FF r2 0000000000000000", "001 d0 0000000000000000"};
@@ -246,6 +275,8 @@ TEST(TraceReplay, FailuresAndBadInput) {
   scratch.Run(Fixture("send_bus.reg"), {"calc", "1"});
   const std::string bad = scratch.dir + "/bad.log";
   WriteFile(bad, "(1.0) can0 123#11\nhello\n(1.001) can0 12#\n(1.002) can0 124#22\n");
+  const std::string errors = scratch.dir + "/errors.log";
+  WriteFile(errors, "(1.0) can0 20000080#0000000000000000\n");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -262,6 +293,8 @@ TEST(TraceReplay, FailuresAndBadInput) {
       {{"replay"}, 2, "", "usage"},
       {{"replay", bad, "--speed", "0"}, 2, "", "usage"},
       {{"replay", bad, "--loop", "-1"}, 2, "", "usage"},
+      // Nothing the port takes: an endless run ends after its first pass.
+      {{"replay", errors, "--loop", "0"}, 0, "sent 0 failed 0\n", "skipped 0 extended, 1 error and 0 FD frames"},
       {{"replay", bad, bad}, 2, "", "usage"},
   };
   for (const Case& c : cases) {
@@ -288,6 +321,7 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
     int exitCode;
     std::vector<const char*> heard;  // identifier, length and first byte of each frame sent
     std::vector<const char*> err;    // parts of standard error
+    size_t unheard = 0;              // frames sent that an 11-bit listener does not take (29-bit, FD)
   } cases[] = {
       {"mixed.log",
        "(1.000) can0 101#01\nhello world\n(1.001) can0 102#" + std::string(600, '2') +
@@ -296,7 +330,8 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
        0,
        {"101 d1 01", "103 d1 03", "105 r3 00"},
        {"line 2 (not a frame line)", "line 3 (line too long)", "line 4: time runs backwards",
-        "line 9 (bad identifier)", "skipped 1 extended, 1 error and 1 FD frames"}},
+        "line 9 (bad identifier)", "skipped 0 extended, 1 error and 0 FD frames"},
+       2},
       {"mixed.asc",
        "base hex  timestamps absolute\n1.0 1 106 Rx d 1 06\n"
        "1.1 1 1234567x Rx d 1 11\n1.2 1 ErrorFrame\n1.3 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n"
@@ -304,7 +339,8 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
        0,
        {"106 d1 06", "108 r2 00"},
        {"line 6 (not a frame line)", "line 7 (data shorter than its length)",
-        "skipped 1 extended, 1 error and 1 FD frames"}},
+        "skipped 0 extended, 1 error and 0 FD frames"},
+       2},
       {"nul.log", "(1.0) can0 109#09\n(1.1) can0 10A#0" + std::string(2, '\0') + "\n(1.2) can0 10B#0B\n", 1,
        {"109 d1 09"}, {"line 2 holds a byte no text file has"}},
       {"fifo.log", "", 1, {}, {"not a regular file"}},
@@ -321,7 +357,7 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
     CtlRun run;
     run.Run(Fixture("send_bus.reg"), {"replay", path});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, "sent " + std::to_string(c.heard.size()) + " failed 0\n");
+    EXPECT_EQ(run.out, "sent " + std::to_string(c.heard.size() + c.unheard) + " failed 0\n");
     for (const char* part : c.err) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
   }
   WriteFile(dir + "/last.log", "(1.0) can0 7AB#AB\n");
@@ -330,6 +366,8 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
   EXPECT_EQ(last.out, "sent 1 failed 0\n");
   dump.Wait();
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  // The 29-bit and FD frames went out too: the 11-bit listener counts what it passed over.
+  EXPECT_NE(dump.err.find("skipped 29-bit 2 error 0 fd 2"), std::string::npos) << dump.err;
   std::vector<std::string> expected;
   for (const Case& c : cases)
     for (const char* h : c.heard) expected.push_back(h);

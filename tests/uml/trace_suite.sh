@@ -8,6 +8,11 @@
 #      its interface vcan0; canplayer replays that file onto vcan1 (vcan1=vcan0), and candump -L
 #      there shows the same frames in the same order
 #   2. torvikctl replay sends the same file on vcan0, and candump -L shows the same frames again
+#   3. torvikctl replay of a trace of every kind (tests/fixtures/other_logger_kinds.log), and of
+#      its copy that python-can writes as .asc, puts on vcan0 what python-can reads from it
+#      (error frames are counted as skipped), as candump -L shows it
+#   4. on a classic interface (vcan1 with the MTU of classic frames) the FD frames are counted
+#      as skipped and the others are sent
 #
 # Devices: data/registry_socketcan.reg with can0 turned into vcan0 (card ports 1 and 2).
 # Exits 0 when every part passed.
@@ -61,5 +66,64 @@ if ! cmp -s expected <(frames_of replayed.log); then
   fail "candump -L on vcan0 saw other frames than the trace holds:"
   diff expected <(frames_of replayed.log)
 fi
+
+# ---- 3. Every kind of frame, from .log and from python-can's .asc ------------------------
+
+# candump -L's frame column, the FD flag digit without the FD bit (4) that newer kernels set.
+fd_flags_masked() {
+  awk -F'##' 'NF == 2 { printf "%s##%X%s\n", $1, (index("0123456789ABCDEF", substr($2, 1, 1)) - 1) % 4, substr($2, 2)
+                         next } { print }'
+}
+
+kinds=$source_dir/tests/fixtures/other_logger_kinds.log
+/usr/bin/python3 "$source_dir/tests/tools/trace_read.py" "$kinds" kinds.asc >/dev/null ||
+  fail "python-can could not copy $kinds"
+# What python-can reads, as candump -L writes it: every frame but the error frames.
+/usr/bin/python3 - "$kinds" >kinds_expected <<'PY' || fail "python-can could not read $kinds"
+import sys, can
+for m in can.CanutilsLogReader(sys.argv[1]):
+    if m.is_error_frame:
+        continue
+    ident = ("%08X" if m.is_extended_id else "%03X") % m.arbitration_id
+    if m.is_fd:
+        flags = (1 if m.bitrate_switch else 0) | (2 if m.error_state_indicator else 0)
+        print("%s##%X%s" % (ident, flags, bytes(m.data).hex().upper()))
+    elif m.is_remote_frame:
+        print("%s#R%s" % (ident, m.dlc if m.dlc else ""))
+    else:
+        print("%s#%s" % (ident, bytes(m.data).hex().upper()))
+PY
+sent=$(wc -l <kinds_expected)
+for trace in "$kinds" kinds.asc; do
+  echo "== torvikctl replay of every kind: $(basename "$trace")"
+  candump_on vcan0 kinds_heard.log
+  "$torvikctl" replay "$trace" --port 2 >kinds.out 2>&1 || fail "torvikctl replay: $(cat kinds.out)"
+  grep -q "^sent $sent failed 0" kinds.out || fail "torvikctl replay $trace: $(cat kinds.out)"
+  grep -q "skipped 0 extended, 1 error and 0 FD frames" kinds.out || fail "no skipped error frame: $(cat kinds.out)"
+  wait_for "$sent frames on vcan0" lines_at_least kinds_heard.log "$sent"
+  kill -INT "$cd_pid"
+  wait "$cd_pid"
+  if ! cmp -s kinds_expected <(frames_of kinds_heard.log | fd_flags_masked); then
+    fail "candump -L on vcan0 saw other frames than python-can reads from $trace:"
+    diff kinds_expected <(frames_of kinds_heard.log | fd_flags_masked)
+  fi
+done
+
+# ---- 4. FD frames on a classic interface ----------------------------------------------------
+
+echo "== torvikctl replay of every kind onto a classic interface"
+ip link set vcan1 down && ip link set vcan1 mtu 16 && ip link set vcan1 up || fail "vcan1 stays an FD interface"
+fd=$(grep -c '##' kinds_expected)
+sed 's/"vcan0"/"vcan1"/' "$TORVIK_REGISTRY" >classic.reg
+candump_on vcan1 classic_heard.log
+TORVIK_REGISTRY=$PWD/classic.reg "$torvikctl" replay "$kinds" --port 2 >classic.out 2>&1
+grep -q "^sent $((sent - fd)) failed 0" classic.out || fail "torvikctl replay on vcan1: $(cat classic.out)"
+grep -q "skipped 0 extended, 1 error and $fd FD frames" classic.out || fail "FD frames not skipped: $(cat classic.out)"
+wait_for "$((sent - fd)) frames on vcan1" lines_at_least classic_heard.log $((sent - fd))
+kill -INT "$cd_pid"
+wait "$cd_pid"
+grep -v '##' kinds_expected >classic_expected
+cmp -s classic_expected <(frames_of classic_heard.log) ||
+  fail "candump -L on vcan1 saw other frames: $(diff classic_expected <(frames_of classic_heard.log))"
 
 finish

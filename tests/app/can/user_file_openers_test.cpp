@@ -20,8 +20,8 @@
 #include "app/can/port.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_format.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_reader.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // trace_replay.cpp - TraceReplay: a trace file sent with its timing.
-#include "app/send/trace_replay.h"
+#include "app/trace/trace_replay.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -11,8 +11,10 @@
 
 #include <memory>
 
+#include "ads841/card_errors.h"
+#include "ads841/msg_image.h"
 #include "app/send/send_engine.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 
 namespace {
 
@@ -58,8 +60,31 @@ bool WaitUntil(TraceReplayRun* run, uint64_t dueNs) {
   return true;
 }
 
+// Sends one frame: a classic 11-bit one as a message image, any other kind through the card
+// library's frame call. A frame the port cannot carry (an error frame, FD on a classic port, a
+// library without the frame call) is counted as skipped.
+void Send(TraceReplayRun* run, Ads841SendFrameFn sendFrame, const CanFrame& frame, TraceSkips* skipped) {
+  int rc;
+  if (MsgImageHolds(frame.frame)) {
+    uint8_t image[ADS841_MSG_SIZE];
+    MsgImageFromFrame(frame.frame, image);
+    rc = sendEngineSys.sendMsg(run->cardPort, image, 0);
+  } else {
+    rc = sendFrame && Ads841FrameSendable(frame.frame) ? sendFrame(run->cardPort, &frame.frame, 0) : ADS841_ERR_ARGUMENT;
+    // The frame call refuses what the port cannot carry (FD on a classic port) as an argument.
+    if (rc == ADS841_ERR_ARGUMENT) {
+      TraceSkipsCount(skipped, frame);
+      return;
+    }
+  }
+  if (rc == 0)
+    ++run->sent;
+  else
+    ++run->failed;
+}
+
 // One pass over the file; false when the run is to end.
-bool Pass(TraceReplayRun* run, TraceReader* reader) {
+bool Pass(TraceReplayRun* run, TraceReader* reader, Ads841SendFrameFn sendFrame) {
   if (!TraceReaderOpen(reader, run->path, -1, run->message, run->user)) {
     run->readFailed = true;
     return false;
@@ -67,16 +92,18 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
   reader->only = run->channel;
   uint64_t firstUs = 0, lastUs = 0, cutUs = 0, startNs = 0;
   bool first = true;
-  TraceFrame frame;
+  CanFrame frame;
+  TraceSkips skipped{};
   int next;
   while ((next = TraceReaderNext(reader, &frame)) == TRACE_NEXT_FRAME) {
+    const uint64_t timeUs = frame.frame.timeUs;
     if (first) {
-      firstUs = lastUs = frame.timeUs;
+      firstUs = lastUs = timeUs;
       startNs = NowNs();
       first = false;
     }
-    uint64_t gapUs = frame.timeUs - lastUs;
-    lastUs = frame.timeUs;
+    uint64_t gapUs = timeUs - lastUs;
+    lastUs = timeUs;
     if (run->maxGapUs && gapUs > run->maxGapUs) {
       cutUs += gapUs - run->maxGapUs;
       gapUs = run->maxGapUs;
@@ -88,25 +115,21 @@ bool Pass(TraceReplayRun* run, TraceReader* reader) {
                (unsigned long long)reader->lineNumber, waitUs / 1e6);
       run->message(run->user, text);
     }
-    const uint64_t dueNs = startNs + uint64_t(double(frame.timeUs - firstUs - cutUs) * 1000.0 / run->speed);
+    const uint64_t dueNs = startNs + uint64_t(double(timeUs - firstUs - cutUs) * 1000.0 / run->speed);
     if (!WaitUntil(run, dueNs)) {
       run->stopped = true;
       break;
     }
-    uint8_t image[10];
-    TraceFrameToImage(frame, image);
-    if (sendEngineSys.sendMsg(run->cardPort, image, 0) == 0)
-      ++run->sent;
-    else
-      ++run->failed;
+    Send(run, sendFrame, frame, &skipped);
   }
   if (next == TRACE_NEXT_FAILED) run->readFailed = true;
   char summary[512];
-  TraceReaderSummary(reader, summary, sizeof summary);
-  if (TraceReaderSkipped(reader) || reader->badLines) run->message(run->user, summary);
+  TraceReaderSummary(reader, skipped, summary, sizeof summary);
+  if (TraceSkipsTotal(skipped) || reader->symbolic || reader->badLines) run->message(run->user, summary);
   TraceReaderClose(reader);
-  // A file without frames would make an endless run spin.
-  return !run->stopped && !run->readFailed && reader->frames > 0;
+  // A file without a frame the port takes (none at all, or error frames only) would make an
+  // endless run spin.
+  return !run->stopped && !run->readFailed && reader->frames > TraceSkipsTotal(skipped);
 }
 
 // On a busy machine the thread woken at a deadline waits for the running task's slice to end
@@ -134,7 +157,8 @@ void TraceReplay(TraceReplayRun* run) {
   run->sent = run->failed = 0;
   run->stopped = run->readFailed = false;
   std::unique_ptr<TraceReader> reader(new TraceReader);
+  const Ads841SendFrameFn sendFrame = Ads841ExtSendFrame();
   for (uint32_t pass = 0; run->passes == 0 || pass < run->passes; ++pass)
-    if (!Pass(run, reader.get())) break;
+    if (!Pass(run, reader.get(), sendFrame)) break;
   if (sliced) syscall(SYS_sched_setattr, 0, &before, 0u);
 }

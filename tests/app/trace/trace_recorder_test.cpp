@@ -13,13 +13,14 @@
 #include <thread>
 
 #include "app/can/receive.h"
-#include "app/can/trace_recorder.h"
-#include "app/send/send_engine.h"
 #include "app/send/script_file.h"
+#include "app/send/send_engine.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_list.h"
+#include "app/trace/trace_reader.h"
+#include "app/trace/trace_recorder.h"
 #include "tests/app/can/can_test_support.h"
+#include "tests/app/trace/trace_test_support.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ uint32_t Numbered(CanPort* port) {
   return port->receive.counter;
 }
 
-std::vector<TraceFrame> ReadBack(const std::string& path, uint64_t* badLines = nullptr) {
-  std::vector<TraceFrame> frames;
+std::vector<CanFrame> ReadBack(const std::string& path, uint64_t* badLines = nullptr) {
+  std::vector<CanFrame> frames;
   std::unique_ptr<TraceReader> r(new TraceReader);
   if (!TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) return frames;
-  TraceFrame f;
+  CanFrame f;
   while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) frames.push_back(f);
   if (badLines) *badLines = r->badLines;
   TraceReaderClose(r.get());
@@ -99,12 +100,12 @@ TEST_F(TraceRecorderTest, EveryReceivedFrameIsWritten) {
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.dropped, 0u);
     EXPECT_EQ(result.written, Numbered(port));
-    std::vector<TraceFrame> frames = ReadBack(Path(name));
+    std::vector<CanFrame> frames = ReadBack(Path(name));
     ASSERT_EQ(frames.size(), Numbered(port));
-    for (const TraceFrame& f : frames) {
-      EXPECT_EQ(f.id, 0x123);
-      EXPECT_EQ(f.dlen, 8);
-      EXPECT_EQ(f.data[7], 0x88);
+    for (const CanFrame& f : frames) {
+      EXPECT_EQ(f.frame.id, 0x123u);
+      EXPECT_EQ(f.frame.len, 8);
+      EXPECT_EQ(f.frame.data[7], 0x88);
     }
   }
 }
@@ -138,17 +139,17 @@ TEST_F(TraceRecorderTest, SentFramesAreRecordedAsTx) {
   TraceRecordResult result;
   TraceRecorderStop(rec.get(), &result);
   EXPECT_TRUE(result.ok) << result.error;
-  std::vector<TraceFrame> frames = ReadBack(Path("rt.log"));
+  std::vector<CanFrame> frames = ReadBack(Path("rt.log"));
   ASSERT_EQ(frames.size(), 2u * kLines);
   int sent = 0, received = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
-    const TraceFrame& f = frames[i];
+    const CanFrame& f = frames[i];
     if (i) {
-      EXPECT_GE(f.timeUs, frames[i - 1].timeUs);
+      EXPECT_GE(f.frame.timeUs, frames[i - 1].frame.timeUs);
     }
-    int& n = f.dir == TRACE_TX ? sent : received;
-    EXPECT_EQ(f.id, n * 8) << i;
-    EXPECT_EQ(f.data[0], 0xA0 + n) << i;
+    int& n = f.dir == CAN_DIR_TX ? sent : received;
+    EXPECT_EQ(f.frame.id, uint32_t(n * 8)) << i;
+    EXPECT_EQ(f.frame.data[0], 0xA0 + n) << i;
     ++n;
   }
   EXPECT_EQ(sent, kLines);
@@ -173,16 +174,40 @@ long SlowWrite(int fd, const void* data, size_t size) {
   return long(write(fd, data, size));
 }
 
+// Frames of every kind handed to the recorder, received and sent, reach both formats whole and
+// merged by time.
+TEST_F(TraceRecorderTest, EveryKindIsWritten) {
+  UseRegistry("send_bus.reg");
+  CanPort* port = Open(0);
+  const std::vector<CanFrame> kinds = TraceKindFrames(1700000000000000ull);
+  for (const char* name : {"k.log", "k.asc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path(name).c_str(), TraceFormatOfPath(name), nullptr, nullptr, 0}), 1);
+    // The sent ones (Tx) come through their own queue, after the received ones.
+    for (const CanFrame& f : kinds)
+      if (f.dir == CAN_DIR_RX) TraceRecorderTake(rec.get(), f, false);
+    for (const CanFrame& f : kinds)
+      if (f.dir == CAN_DIR_TX) TraceRecorderTake(rec.get(), f, true);
+    TraceRecordResult result;
+    TraceRecorderStop(rec.get(), &result);
+    EXPECT_TRUE(result.ok) << result.error;
+    std::vector<std::string> expected, written;
+    for (const CanFrame& f : kinds) expected.push_back(TraceFrameText(f));
+    for (const CanFrame& f : ReadBack(Path(name))) written.push_back(TraceFrameText(f));
+    EXPECT_EQ(written, expected);
+  }
+}
+
 TEST_F(TraceRecorderTest, DropsAreCounted) {
   UseRegistry("send_bus.reg");
   CanPort* port = Open(0);
   traceFileSys.write = SlowWrite;
   ASSERT_EQ(TraceRecorderStart(rec.get(), port, {Path("d.log").c_str(), TRACE_FORMAT_LOG, nullptr, nullptr, 0}), 1);
   const uint64_t kPushed = 3 * kRecorderQueueFrames;
-  TraceFrame f{};
+  CanFrame f{};
   for (uint64_t i = 0; i < kPushed; ++i) {
-    f.timeUs = 1000000 + i;
-    f.id = uint16_t(i & 0x7FF);
+    f.frame.timeUs = 1000000 + i;
+    f.frame.id = uint32_t(i & 0x7FF);
     TraceRecorderTake(rec.get(), f, false);
   }
   TraceRecordResult result;
@@ -190,9 +215,9 @@ TEST_F(TraceRecorderTest, DropsAreCounted) {
   EXPECT_FALSE(result.ok);
   EXPECT_GT(result.dropped, 0u);
   EXPECT_EQ(result.written + result.dropped, kPushed);
-  std::vector<TraceFrame> frames = ReadBack(Path("d.log"));
+  std::vector<CanFrame> frames = ReadBack(Path("d.log"));
   ASSERT_EQ(frames.size(), result.written);
-  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].timeUs, frames[i - 1].timeUs);
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].frame.timeUs, frames[i - 1].frame.timeUs);
 }
 
 // A disk that is full from the third write on, and a file removed under the recorder: the recording ends by itself with the
@@ -234,7 +259,7 @@ TEST_F(TraceRecorderTest, WriteFailuresEndTheRecording) {
       continue;
     }
     uint64_t bad = 1;
-    std::vector<TraceFrame> frames = ReadBack(Path(c.name), &bad);
+    std::vector<CanFrame> frames = ReadBack(Path(c.name), &bad);
     EXPECT_EQ(bad, 0u);
     EXPECT_EQ(frames.size(), result.written);
     EXPECT_GT(frames.size(), 0u);
@@ -255,11 +280,10 @@ std::vector<std::string> ListLines(const SendList& list) {
   return out;
 }
 
-std::string FrameText(const TraceFrame& f) {
-  char text[64];
-  snprintf(text, sizeof text, "%03X %u %u %02X%02X%02X%02X%02X%02X%02X%02X", unsigned(f.id), f.rtr, f.dlen, f.data[0],
-           f.data[1], f.data[2], f.data[3], f.data[4], f.data[5], f.data[6], f.data[7]);
-  return text;
+// The frame without its time.
+std::string FrameText(const CanFrame& f) {
+  const std::string text = TraceFrameText(f);
+  return text.substr(text.find(' ') + 1);
 }
 
 // The trace the sender window opens (Open...), the list saved as a script and opened again
@@ -282,7 +306,7 @@ TEST_F(TraceRecorderTest, TraceOpenedSavedSentAndRecordedAgainIsTheSame) {
     fputc('\n', f);
   }
   fclose(f);
-  const std::vector<TraceFrame> original = ReadBack(Path("in.log"));
+  const std::vector<CanFrame> original = ReadBack(Path("in.log"));
   ASSERT_EQ(original.size(), size_t(kFrames));
 
   ASSERT_EQ(TraceReadList(Path("in.log").c_str(), &tx->send, nullptr, 0), SCRIPT_READ_INSTALLED);
@@ -300,7 +324,7 @@ TEST_F(TraceRecorderTest, TraceOpenedSavedSentAndRecordedAgainIsTheSame) {
   TraceRecordResult result;
   TraceRecorderStop(rec.get(), &result);
   EXPECT_TRUE(result.ok) << result.error;
-  const std::vector<TraceFrame> recorded = ReadBack(Path("out.asc"));
+  const std::vector<CanFrame> recorded = ReadBack(Path("out.asc"));
   ASSERT_EQ(recorded.size(), original.size());
   for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(FrameText(recorded[i]), FrameText(original[i])) << i;
 }

@@ -1,7 +1,8 @@
 // trace_list.h - a trace file (trace_format.h) read into a port's send list, so that the
 // sender window replays it with its timing and Save As writes it as a script file.
 //
-// Every frame becomes an active line with its identifier, RTR bit, length and data; a line's
+// Every classic 11-bit frame becomes an active line with its identifier, RTR bit, length and
+// data (a send list holds no other kind: those are skipped and counted); a line's
 // delay (the wait after it is sent, in the list's milliseconds) is the gap from its frame to
 // the next one. The gaps are rounded on the trace's own time line, so rounding never adds up
 // over a long trace; the last line waits 0. The run settings stay as they are.

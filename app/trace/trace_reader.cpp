@@ -5,7 +5,7 @@
 //   .log       "(sec.frac) IFACE III#DATA [R|T]"
 //   .asc       header words, trigger blocks, frame lines
 //   Reader     open, next, close, summary
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -24,7 +24,7 @@ namespace {
 constexpr uint64_t kUsPerSecond = 1000000;
 constexpr uint64_t kSecondsMax = 1000000000000ull;  // stays far inside 64-bit microseconds
 
-enum LineKind { LINE_FRAME, LINE_PASS, LINE_EXTENDED, LINE_ERROR_FRAME, LINE_FD, LINE_SYMBOLIC, LINE_BAD };
+enum LineKind { LINE_FRAME, LINE_PASS, LINE_SYMBOLIC, LINE_BAD };
 
 // What a line parser found; `why` names a bad line's fault.
 struct Parsed {
@@ -202,7 +202,7 @@ bool AscDate(char** tok, int count, uint64_t* us) {
 }
 
 // Places a frame time: never earlier than the frame before (reported when it was).
-void Stamp(TraceReader* r, uint64_t timeUs, TraceFrame* f) {
+void Stamp(TraceReader* r, uint64_t timeUs, CanFrame* f) {
   if (r->anyFrame && timeUs < r->lastUs) {
     if (r->reported < kTraceMessagesMax) {
       ++r->reported;
@@ -211,7 +211,7 @@ void Stamp(TraceReader* r, uint64_t timeUs, TraceFrame* f) {
     }
     timeUs = r->lastUs;
   }
-  f->timeUs = timeUs;
+  f->frame.timeUs = timeUs;
   r->lastUs = timeUs;
   r->anyFrame = true;
 }
@@ -231,8 +231,22 @@ int Split(char* line, char** tok, int max) {
 }
 
 constexpr uint32_t kCanErrorFlag = 0x20000000;
+constexpr int kLogFdBrs = 1, kLogFdEsi = 2;  // the flag digit after "##" (4, FD itself, is passed over)
 
-Parsed LogLine(TraceReader* r, TraceFrame* f) {
+// Hex digit pairs into data; false for anything else or more than max bytes.
+bool HexBytes(const char* text, size_t digits, int max, uint8_t* data) {
+  if (digits % 2 || digits > size_t(max) * 2) return false;
+  for (size_t i = 0; i < digits; i += 2) {
+    const int hi = DigitValue(text[i], 16), lo = DigitValue(text[i + 1], 16);
+    if (hi < 0 || lo < 0) return false;
+    data[i / 2] = uint8_t(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool IsFdLength(uint64_t len) { return len <= ADS841_FRAME_DATA_MAX && Ads841FdLength(Ads841FdDlc(uint8_t(len))) == len; }
+
+Parsed LogLine(TraceReader* r, CanFrame* c) {
   char* tok[5];
   const int n = Split(r->line, tok, 5);
   if (n == 0) return Kind(LINE_PASS);
@@ -250,39 +264,52 @@ Parsed LogLine(TraceReader* r, TraceFrame* f) {
   const char* data = hash + 1;
   uint64_t id;
   const size_t idDigits = strlen(tok[2]);
-  if (idDigits == 8 && Number(tok[2], 16, 0xFFFFFFFF, &id)) return Kind(id & kCanErrorFlag ? LINE_ERROR_FRAME : LINE_EXTENDED);
-  if (idDigits != 3 || !Number(tok[2], 16, 0x7FF, &id)) return Bad("bad identifier");
-  if (*data == '#') return Kind(LINE_FD);
-  *f = TraceFrame{};
-  f->id = uint16_t(id);
-  f->dir = n == 4 && tok[3][0] == 'T' ? TRACE_TX : TRACE_RX;
-  if (*data == 'R' || *data == 'r') {
-    f->rtr = 1;
+  *c = CanFrame{};
+  Ads841Frame* f = &c->frame;
+  if (idDigits == 8 && Number(tok[2], 16, 0xFFFFFFFF, &id)) {
+    if (id & kCanErrorFlag)
+      f->flags = ADS841_FRAME_ERROR;
+    else if (id <= ADS841_ID_EXTENDED_MAX)
+      f->flags = ADS841_FRAME_EXTENDED;
+    else
+      return Bad("bad identifier");
+    id &= ADS841_ID_EXTENDED_MAX;
+  } else if (idDigits != 3 || !Number(tok[2], 16, ADS841_ID_STANDARD_MAX, &id)) {
+    return Bad("bad identifier");
+  }
+  f->id = uint32_t(id);
+  c->dir = n == 4 && tok[3][0] == 'T' ? CAN_DIR_TX : CAN_DIR_RX;
+  const bool error = f->flags & ADS841_FRAME_ERROR;
+  if (*data == '#') {
+    const int fdFlags = DigitValue(data[1], 16);
+    if (error || fdFlags < 0) return Bad("bad FD flags");
+    f->flags |= ADS841_FRAME_FD | (fdFlags & kLogFdBrs ? ADS841_FRAME_BRS : 0) | (fdFlags & kLogFdEsi ? ADS841_FRAME_ESI : 0);
+    const size_t digits = strlen(data + 2);
+    if (!HexBytes(data + 2, digits, ADS841_FRAME_DATA_MAX, f->data) || !IsFdLength(digits / 2)) return Bad("bad data");
+    f->len = uint8_t(digits / 2);
+  } else if ((*data == 'R' || *data == 'r') && !error) {
+    f->flags |= ADS841_FRAME_REMOTE;
     if (data[1]) {
       uint64_t asked;
       if (!Number(data + 1, 10, 8, &asked)) return Bad("bad remote length");
-      f->dlen = uint8_t(asked);
+      f->len = uint8_t(asked);
     }
   } else {
     // Eight bytes may be followed by "_C", a length code C from 9 to F.
     const char* code = strchr(data, '_');
     size_t digits = code ? size_t(code - data) : strlen(data);
-    if (code && (digits != 16 || DigitValue(code[1], 16) < 9 || code[2])) return Bad("bad length code");
-    if (digits % 2 || digits > 16) return Bad("bad data");
-    for (size_t i = 0; i < digits; i += 2) {
-      const int hi = DigitValue(data[i], 16), lo = DigitValue(data[i + 1], 16);
-      if (hi < 0 || lo < 0) return Bad("bad data");
-      f->data[i / 2] = uint8_t(hi * 16 + lo);
-    }
-    f->dlen = uint8_t(code ? DigitValue(code[1], 16) : int(digits / 2));
+    if (code && (error || digits != 16 || DigitValue(code[1], 16) < 9 || code[2])) return Bad("bad length code");
+    if (!HexBytes(data, digits, 8, f->data)) return Bad("bad data");
+    f->len = uint8_t(digits / 2);
+    if (code) f->len8Dlc = uint8_t(DigitValue(code[1], 16));
   }
-  Stamp(r, timeUs, f);
+  Stamp(r, timeUs, c);
   return Kind(LINE_FRAME);
 }
 
 // ==== .asc ==================================================================================
 
-constexpr int kAscTokensMax = 24;
+constexpr int kAscTokensMax = 96;  // an FD line: 64 data bytes, the fields before and after them
 
 bool Word(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
@@ -292,47 +319,96 @@ bool AscFrameLine(char** tok, int n) {
   return Word(tok[2], "ErrorFrame") || (n >= 4 && (strncasecmp(tok[3], "Rx", 2) == 0 || strncasecmp(tok[3], "Tx", 2) == 0));
 }
 
-Parsed AscFrame(TraceReader* r, char** tok, int n, bool frameLine, uint64_t timeUs, TraceFrame* f) {
-  if (Word(tok[2], "ErrorFrame")) return Kind(LINE_ERROR_FRAME);
+// An identifier token: hex or decimal digits, "x" after a 29-bit one. False for anything else.
+bool AscId(TraceReader* r, char* text, Ads841Frame* f) {
+  const size_t length = strlen(text);
+  const bool extended = length > 1 && (text[length - 1] == 'x' || text[length - 1] == 'X');
+  if (extended) text[length - 1] = 0;
+  uint64_t id;
+  if (!Number(text, r->base, extended ? ADS841_ID_EXTENDED_MAX : ADS841_ID_STANDARD_MAX, &id)) return false;
+  f->id = uint32_t(id);
+  if (extended) f->flags |= ADS841_FRAME_EXTENDED;
+  return true;
+}
+
+// count data bytes from tok[at] on; false when a byte is missing or bad.
+bool AscBytes(TraceReader* r, char** tok, int n, int at, int count, uint8_t* data) {
+  if (n < at + count) return false;
+  for (int i = 0; i < count; ++i) {
+    uint64_t b;
+    if (!Number(tok[at + i], r->base, 255, &b)) return false;
+    data[i] = uint8_t(b);
+  }
+  return true;
+}
+
+// A name where the identifier belongs: a trace logged with symbols; other tokens are events.
+Parsed NotAnId(const char* idText, bool frameLine) {
+  return Kind(frameLine && DigitValue(idText[0], 10) < 0 ? LINE_SYMBOLIC : LINE_PASS);
+}
+
+Parsed AscFrame(TraceReader* r, char** tok, int n, bool frameLine, uint64_t timeUs, CanFrame* c) {
+  *c = CanFrame{};
+  Ads841Frame* f = &c->frame;
+  if (Word(tok[2], "ErrorFrame")) {
+    f->flags = ADS841_FRAME_ERROR;
+    Stamp(r, timeUs, c);
+    return Kind(LINE_FRAME);
+  }
   // A transmit request: the frame itself follows as Tx once it went out.
   if (n >= 4 && Word(tok[3], "TxRq")) return Kind(LINE_PASS);
-  char* idText = tok[2];
-  const size_t idLength = strlen(idText);
-  const bool extended = idLength > 1 && (idText[idLength - 1] == 'x' || idText[idLength - 1] == 'X');
-  if (extended) idText[idLength - 1] = 0;
-  uint64_t id;
-  if (!Number(idText, r->base, 0x1FFFFFFF, &id)) {
-    // A name where the identifier belongs: a trace logged with symbols.
-    return Kind(frameLine && DigitValue(idText[0], 10) < 0 ? LINE_SYMBOLIC : LINE_PASS);
+  if (!AscId(r, tok[2], f)) {
+    // Digits beyond the identifier's range are a bad frame; anything else is no identifier.
+    bool digits = *tok[2] != 0;
+    for (const char* p = tok[2]; *p; ++p) digits = digits && DigitValue(*p, r->base) >= 0;
+    return digits ? Bad("bad identifier") : NotAnId(tok[2], frameLine);
   }
-  if (extended) return Kind(LINE_EXTENDED);
-  if (id > 0x7FF) return Bad("bad identifier");
   if (n < 5 || !(Word(tok[3], "Rx") || Word(tok[3], "Tx"))) return Bad("no direction");
-  *f = TraceFrame{};
-  f->id = uint16_t(id);
-  f->dir = Word(tok[3], "Tx") ? TRACE_TX : TRACE_RX;
+  c->dir = Word(tok[3], "Tx") ? CAN_DIR_TX : CAN_DIR_RX;
   uint64_t dlc = 0;
   if (Word(tok[4], "r")) {
-    f->rtr = 1;
+    f->flags |= ADS841_FRAME_REMOTE;
     if (n > 5 && !Number(tok[5], r->base, 15, &dlc)) dlc = 0;  // a later field, not a length
   } else if (Word(tok[4], "d")) {
     if (n < 6 || !Number(tok[5], r->base, 15, &dlc)) return Bad("bad length");
-    const int bytes = dlc < 8 ? int(dlc) : 8;
-    if (n < 6 + bytes) return Bad("data shorter than its length");
-    for (int i = 0; i < bytes; ++i) {
-      uint64_t b;
-      if (!Number(tok[6 + i], r->base, 255, &b)) return Bad("bad data");
-      f->data[i] = uint8_t(b);
-    }
+    if (!AscBytes(r, tok, n, 6, dlc < 8 ? int(dlc) : 8, f->data)) return Bad("data shorter than its length");
   } else {
     return Bad("not a data or remote frame");
   }
-  f->dlen = uint8_t(dlc);
-  Stamp(r, timeUs, f);
+  f->len = uint8_t(dlc < 8 ? dlc : 8);
+  if (dlc > 8) f->len8Dlc = uint8_t(dlc);
+  Stamp(r, timeUs, c);
   return Kind(LINE_FRAME);
 }
 
-Parsed AscLine(TraceReader* r, TraceFrame* f) {
+// "CANFD channel dir id [symbol] brs esi dlc length data... [duration bits flags crc timings]".
+Parsed AscFdFrame(TraceReader* r, char** tok, int n, uint64_t timeUs, CanFrame* c) {
+  *c = CanFrame{};
+  Ads841Frame* f = &c->frame;
+  if (n < 5 || !(Word(tok[3], "Rx") || Word(tok[3], "Tx"))) return Bad("no direction");
+  c->dir = Word(tok[3], "Tx") ? CAN_DIR_TX : CAN_DIR_RX;
+  if (Word(tok[4], "ErrorFrame")) {
+    f->flags = ADS841_FRAME_ERROR;
+    Stamp(r, timeUs, c);
+    return Kind(LINE_FRAME);
+  }
+  if (!AscId(r, tok[4], f)) return NotAnId(tok[4], true);
+  // A symbolic name may stand between the identifier and BRS.
+  int at = 5;
+  if (at < n && DigitValue(tok[at][0], 10) < 0) ++at;
+  uint64_t brs, esi, dlc, length;
+  if (n < at + 4 || !Number(tok[at], 10, 1, &brs) || !Number(tok[at + 1], 10, 1, &esi) ||
+      !Number(tok[at + 2], r->base, 15, &dlc) || !Number(tok[at + 3], 10, ADS841_FRAME_DATA_MAX, &length))
+    return Bad("bad FD fields");
+  if (!IsFdLength(length)) return Bad("bad length");
+  if (!AscBytes(r, tok, n, at + 4, int(length), f->data)) return Bad("data shorter than its length");
+  f->flags |= ADS841_FRAME_FD | (brs ? ADS841_FRAME_BRS : 0) | (esi ? ADS841_FRAME_ESI : 0);
+  f->len = uint8_t(length);
+  Stamp(r, timeUs, c);
+  return Kind(LINE_FRAME);
+}
+
+Parsed AscLine(TraceReader* r, CanFrame* f) {
   char* tok[kAscTokensMax];
   const int n = Split(r->line, tok, kAscTokensMax);
   if (n == 0 || strncmp(tok[0], "//", 2) == 0) return Kind(LINE_PASS);
@@ -367,8 +443,9 @@ Parsed AscLine(TraceReader* r, TraceFrame* f) {
   // A relative stamp is the delta to the frame line before in the block, whatever its kind.
   const bool frameLine = fd || AscFrameLine(tok, n);
   if (r->relative && frameLine) r->blockUs += offsetUs;
-  if (fd) return Kind(LINE_FD);
-  return AscFrame(r, tok, n, frameLine, r->startUs + (r->relative ? r->blockUs : offsetUs), f);
+  const uint64_t timeUs = r->startUs + (r->relative ? r->blockUs : offsetUs);
+  if (fd) return AscFdFrame(r, tok, n, timeUs, f);
+  return AscFrame(r, tok, n, frameLine, timeUs, f);
 }
 
 }  // namespace
@@ -378,7 +455,7 @@ Parsed AscLine(TraceReader* r, TraceFrame* f) {
 namespace {
 
 // Counts the frame's channel among the trace's channels.
-void NoteChannel(TraceReader* r, const TraceFrame& f) {
+void NoteChannel(TraceReader* r, const CanFrame& f) {
   TraceChannels* c = &r->channels;
   unsigned i = 0;
   while (i < c->count && strcmp(c->list[i].name, r->channel) != 0) ++i;
@@ -390,7 +467,7 @@ void NoteChannel(TraceReader* r, const TraceFrame& f) {
     c->list[c->count++] = TraceChannel{};
     snprintf(c->list[i].name, sizeof c->list[i].name, "%s", r->channel);
   }
-  ++(f.dir == TRACE_TX ? c->list[i].tx : c->list[i].rx);
+  ++(f.dir == CAN_DIR_TX ? c->list[i].tx : c->list[i].rx);
 }
 
 }  // namespace
@@ -401,7 +478,7 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
   r->message = message;
   r->user = user;
   r->lineNumber = 0;
-  r->frames = r->extended = r->errorFrames = r->fdFrames = r->symbolic = r->otherChannel = r->badLines = 0;
+  r->frames = r->symbolic = r->otherChannel = r->badLines = 0;
   r->reported = 0;
   r->failed = false;
   r->failure[0] = 0;
@@ -431,7 +508,7 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
   return 0;
 }
 
-int TraceReaderNext(TraceReader* r, TraceFrame* frame) {
+int TraceReaderNext(TraceReader* r, CanFrame* frame) {
   if (r->failed) return TRACE_NEXT_FAILED;
   for (;;) {
     const ReadResult read = ReadLine(r);
@@ -449,9 +526,6 @@ int TraceReaderNext(TraceReader* r, TraceFrame* frame) {
     switch (p.kind) {
       case LINE_FRAME: ++r->frames; return TRACE_NEXT_FRAME;
       case LINE_PASS: break;
-      case LINE_EXTENDED: ++r->extended; break;
-      case LINE_ERROR_FRAME: ++r->errorFrames; break;
-      case LINE_FD: ++r->fdFrames; break;
       case LINE_SYMBOLIC: ++r->symbolic; break;
       case LINE_BAD: ReportLine(r, p.why); break;
     }
@@ -463,11 +537,18 @@ void TraceReaderClose(TraceReader* r) {
   r->fd = -1;
 }
 
-void TraceReaderSummary(const TraceReader* r, char* out, size_t size) {
+void TraceSkipsCount(TraceSkips* s, const CanFrame& f) {
+  const uint8_t flags = f.frame.flags;
+  ++(flags & ADS841_FRAME_ERROR ? s->error : flags & ADS841_FRAME_FD ? s->fd : s->extended);
+}
+
+uint64_t TraceSkipsTotal(const TraceSkips& s) { return s.extended + s.error + s.fd; }
+
+void TraceReaderSummary(const TraceReader* r, const TraceSkips& skipped, char* out, size_t size) {
   int n = snprintf(out, size,
                    "$trace \"%s\": %llu frames read; skipped %llu extended, %llu error and %llu FD frames; %llu bad lines",
-                   r->path, (unsigned long long)r->frames, (unsigned long long)r->extended,
-                   (unsigned long long)r->errorFrames, (unsigned long long)r->fdFrames, (unsigned long long)r->badLines);
+                   r->path, (unsigned long long)(r->frames - TraceSkipsTotal(skipped)), (unsigned long long)skipped.extended,
+                   (unsigned long long)skipped.error, (unsigned long long)skipped.fd, (unsigned long long)r->badLines);
   if (n > 0 && size_t(n) < size && r->symbolic)
     n += snprintf(out + n, size - size_t(n), "; skipped %llu frames with symbolic identifiers",
                   (unsigned long long)r->symbolic);
@@ -476,13 +557,11 @@ void TraceReaderSummary(const TraceReader* r, char* out, size_t size) {
              (unsigned long long)r->otherChannel);
 }
 
-uint64_t TraceReaderSkipped(const TraceReader* r) { return r->extended + r->errorFrames + r->fdFrames + r->symbolic; }
-
 int TraceReaderScanChannels(TraceReader* r, const char* path, TraceChannels* out) {
   out->count = 0;
   out->more = false;
   if (!TraceReaderOpen(r, path, TRACE_FORMAT_NONE, nullptr, nullptr)) return 0;
-  TraceFrame frame;
+  CanFrame frame;
   int next;
   while ((next = TraceReaderNext(r, &frame)) == TRACE_NEXT_FRAME) {
   }

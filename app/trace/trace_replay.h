@@ -6,7 +6,10 @@
 // reading add up to drift; a late frame goes out at once. While it runs, the calling thread asks
 // the scheduler for a short slice, so that it wakes on time on a busy machine. A new pass starts right after the
 // last frame of the one before. Only frames the file holds are sent: a line is sent once it has
-// been read whole and found valid.
+// been read whole and found valid. Every kind goes out: a classic 11-bit frame as a message
+// image (sendEngineSys), any other through the card library's ads841SendFrame; what the port
+// cannot carry (an error frame, FD on a classic port, any other kind without that call) is
+// skipped and counted in the reader's summary line.
 //
 // A trace's channels (trace_reader.h) are not mapped to ports: one channel is sent, the one
 // named in `channel`, or every frame when it is null (the caller checks that the trace has one

@@ -1,9 +1,9 @@
 // trace_format.cpp - the trace formats and the trace writer.
 //
-//   Formats    extensions and names, frame images
+//   Formats    extensions and names
 //   Lines      the .log line; the .asc date, header, frame line and footer; the format table
 //   Writer     open, take, flush (whole lines, a cut back on failure), close
-#include "app/send/trace_format.h"
+#include "app/trace/trace_format.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "Common/clib/file_helpers.h"
-#include "ads841/msg_image.h"
 
 // ==== Formats ===============================================================================
 
@@ -45,24 +44,6 @@ int TraceFormatOfName(const char* word) {
   return TRACE_FORMAT_NONE;
 }
 
-void TraceFrameToImage(const TraceFrame& frame, uint8_t image[10]) {
-  MsgFields m{};
-  m.id = frame.id;
-  m.rtr = frame.rtr & 1;
-  m.dlc = frame.dlen & 0x0F;
-  if (!m.rtr) memcpy(m.data, frame.data, size_t(MsgDataLength(m.dlc)));
-  MsgImagePack(m, image);
-}
-
-void TraceFrameFromImage(const uint8_t image[10], TraceFrame* frame) {
-  const MsgFields m = MsgImageUnpack(image);
-  frame->id = m.id;
-  frame->rtr = m.rtr;
-  frame->dlen = m.dlc;
-  memset(frame->data, 0, sizeof frame->data);
-  if (!frame->rtr) memcpy(frame->data, m.data, size_t(MsgDataLength(m.dlc)));
-}
-
 // ==== Lines =================================================================================
 
 namespace {
@@ -80,20 +61,48 @@ size_t Put(char* out, size_t size, size_t at, const char* format, ...) {
   return n < 0 ? at : (at + size_t(n) < size ? at + size_t(n) : size - 1);
 }
 
-size_t LogLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
-  const uint64_t timeUs = f.timeUs;
+constexpr uint32_t kCanErrorFlag = 0x20000000;  // marks an error frame's identifier in .log lines
+// The flag digit after "##": BRS, ESI and the FD bit that the kernel sets on every FD frame it
+// delivers, so that the line is the one candump -L prints.
+constexpr uint8_t kLogFdBrs = 1, kLogFdEsi = 2, kLogFdFdf = 4;
+
+bool Has(const CanFrame& f, uint8_t flag) { return (f.frame.flags & flag) != 0; }
+
+// Data bytes a frame's line carries: up to 8 unless it is an FD frame.
+int LineBytes(const CanFrame& f) {
+  if (Has(f, ADS841_FRAME_REMOTE)) return 0;
+  const int max = Has(f, ADS841_FRAME_FD) ? ADS841_FRAME_DATA_MAX : 8;
+  return f.frame.len < max ? f.frame.len : max;
+}
+
+size_t LogFrame(const CanFrame& c, char* out, size_t size, size_t n) {
+  const Ads841Frame& f = c.frame;
+  if (Has(c, ADS841_FRAME_ERROR))
+    n = Put(out, size, n, "%08X#", unsigned((f.id & ADS841_ID_EXTENDED_MAX) | kCanErrorFlag));
+  else if (Has(c, ADS841_FRAME_EXTENDED))
+    n = Put(out, size, n, "%08X#", unsigned(f.id & ADS841_ID_EXTENDED_MAX));
+  else
+    n = Put(out, size, n, "%03X#", unsigned(f.id & ADS841_ID_STANDARD_MAX));
+  if (Has(c, ADS841_FRAME_FD))
+    n = Put(out, size, n, "#%X",
+            unsigned(kLogFdFdf | (Has(c, ADS841_FRAME_BRS) ? kLogFdBrs : 0) | (Has(c, ADS841_FRAME_ESI) ? kLogFdEsi : 0)));
+  else if (Has(c, ADS841_FRAME_REMOTE) && !Has(c, ADS841_FRAME_ERROR))
+    return f.len ? Put(out, size, n, "R%u", unsigned(f.len)) : Put(out, size, n, "R");
+  // A length code above 8 is left out (the reader takes "_C"): python-can reads no code there.
+  for (int i = 0; i < LineBytes(c); ++i) n = Put(out, size, n, "%02X", f.data[i]);
+  return n;
+}
+
+size_t LogLine(const TraceLineStyle& w, const CanFrame& f, char* out, size_t size) {
+  const uint64_t timeUs = f.frame.timeUs;
   size_t n = Put(out, size, 0, "(%010llu.%06llu) ", (unsigned long long)(timeUs / kUsPerSecond),
                  (unsigned long long)(timeUs % kUsPerSecond));
   if (w.name[0] && f.port == w.namedPort)
     n = Put(out, size, n, "%s ", w.name);
   else
     n = Put(out, size, n, "port%u ", unsigned(f.port));
-  n = Put(out, size, n, "%03X#", unsigned(f.id & 0x7FF));
-  if (f.rtr)
-    n = f.dlen ? Put(out, size, n, "R%u", unsigned(f.dlen)) : Put(out, size, n, "R");
-  else
-    for (int i = 0; i < f.dlen && i < 8; ++i) n = Put(out, size, n, "%02X", f.data[i]);
-  return Put(out, size, n, f.dir == TRACE_TX ? " T\n" : "\n");
+  n = LogFrame(f, out, size, n);
+  return Put(out, size, n, f.dir == CAN_DIR_TX ? " T\n" : "\n");
 }
 
 // English names whatever the locale: the readers of the format expect them.
@@ -120,13 +129,34 @@ size_t AscHeader(const TraceLineStyle& w, char* out, size_t size) {
   return Put(out, size, n, "\n");
 }
 
-size_t AscLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
+// The .asc flags field of an FD frame line: FD, BRS, ESI as other tools set them.
+constexpr unsigned kAscFlagFd = 1u << 12, kAscFlagBrs = 1u << 13, kAscFlagEsi = 1u << 14;
+
+size_t AscLine(const TraceLineStyle& w, const CanFrame& c, char* out, size_t size) {
+  const Ads841Frame& f = c.frame;
   const uint64_t offset = f.timeUs > w.startUs ? f.timeUs - w.startUs : 0;
-  size_t n = Put(out, size, 0, "%4llu.%06llu %u  %-15X %s   %c %X", (unsigned long long)(offset / kUsPerSecond),
-                 (unsigned long long)(offset % kUsPerSecond), unsigned(f.port), unsigned(f.id & 0x7FF),
-                 f.dir == TRACE_TX ? "Tx" : "Rx", f.rtr ? 'r' : 'd', unsigned(f.dlen));
-  if (!f.rtr)
-    for (int i = 0; i < f.dlen && i < 8; ++i) n = Put(out, size, n, " %02X", f.data[i]);
+  size_t n = Put(out, size, 0, "%4llu.%06llu ", (unsigned long long)(offset / kUsPerSecond),
+                 (unsigned long long)(offset % kUsPerSecond));
+  if (Has(c, ADS841_FRAME_ERROR)) return Put(out, size, n, "%u  ErrorFrame\n", unsigned(c.port));
+  char id[16];
+  if (Has(c, ADS841_FRAME_EXTENDED))
+    snprintf(id, sizeof id, "%Xx", unsigned(f.id & ADS841_ID_EXTENDED_MAX));
+  else
+    snprintf(id, sizeof id, "%X", unsigned(f.id & ADS841_ID_STANDARD_MAX));
+  const char* dir = c.dir == CAN_DIR_TX ? "Tx" : "Rx";
+  if (Has(c, ADS841_FRAME_FD)) {
+    const bool brs = Has(c, ADS841_FRAME_BRS), esi = Has(c, ADS841_FRAME_ESI);
+    n = Put(out, size, n, "CANFD %3u %-4s %8s  %32s %u %u %x %2u", unsigned(c.port), dir, id, "", brs ? 1u : 0u,
+            esi ? 1u : 0u, unsigned(Ads841FdDlc(f.len)), unsigned(LineBytes(c)));
+    for (int i = 0; i < LineBytes(c); ++i) n = Put(out, size, n, " %02X", f.data[i]);
+    const unsigned flags = kAscFlagFd | (brs ? kAscFlagBrs : 0) | (esi ? kAscFlagEsi : 0);
+    // Duration, bit count, flags, CRC and the bit timings: unknown here but the flags.
+    return Put(out, size, n, " %8u %4u %8X %8u %8u %8u %8u %8u\n", 0u, 0u, flags, 0u, 0u, 0u, 0u, 0u);
+  }
+  const unsigned code = f.len == 8 && f.len8Dlc > 8 ? f.len8Dlc : f.len;
+  n = Put(out, size, n, "%u  %-15s %s   %c %X", unsigned(c.port), id, dir, Has(c, ADS841_FRAME_REMOTE) ? 'r' : 'd',
+          code & 0x0F);
+  for (int i = 0; i < LineBytes(c); ++i) n = Put(out, size, n, " %02X", f.data[i]);
   return Put(out, size, n, "\n");
 }
 
@@ -135,7 +165,7 @@ size_t NoText(const TraceLineStyle&, char*, size_t) { return 0; }
 
 struct FormatOps {
   size_t (*header)(const TraceLineStyle& style, char* out, size_t size);  // at the first frame (or the close)
-  size_t (*line)(const TraceLineStyle& style, const TraceFrame& f, char* out, size_t size);
+  size_t (*line)(const TraceLineStyle& style, const CanFrame& f, char* out, size_t size);
   size_t (*footer)(const TraceLineStyle& style, char* out, size_t size);
 };
 const FormatOps kFormats[] = {
@@ -207,15 +237,15 @@ void TraceStyleNamePort(TraceLineStyle* style, uint16_t port, const char* name) 
   snprintf(style->name, sizeof style->name, "%s", name ? name : "");
 }
 
-size_t TraceLineFormat(const TraceLineStyle& style, const TraceFrame& frame, char* out, size_t size) {
+size_t TraceLineFormat(const TraceLineStyle& style, const CanFrame& frame, char* out, size_t size) {
   return kFormats[style.format].line(style, frame, out, size);
 }
 
-int TraceWriterAdd(TraceWriter* w, const TraceFrame& frame) {
-  if (w->error || !Start(w, frame.timeUs) || !Room(w)) return 0;
-  TraceFrame f = frame;
-  if (f.timeUs < w->lastUs) f.timeUs = w->lastUs;  // never backwards
-  w->lastUs = f.timeUs;
+int TraceWriterAdd(TraceWriter* w, const CanFrame& frame) {
+  if (w->error || !Start(w, frame.frame.timeUs) || !Room(w)) return 0;
+  CanFrame f = frame;
+  if (f.frame.timeUs < w->lastUs) f.frame.timeUs = w->lastUs;  // never backwards
+  w->lastUs = f.frame.timeUs;
   w->used += TraceLineFormat(w->style, f, w->buffer + w->used, sizeof w->buffer - w->used);
   ++w->framesTaken;
   return 1;

@@ -1,5 +1,5 @@
 // trace_list.cpp - TraceReadList: a trace file as a send list.
-#include "app/send/trace_list.h"
+#include "app/trace/trace_list.h"
 
 #include <errno.h>
 #include <stdarg.h>
@@ -11,7 +11,7 @@
 #include "Common/clib/common_lib.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_reader.h"
 
 namespace {
 
@@ -26,37 +26,43 @@ struct ListRead {
   uint64_t cutAtLine;  // the file's line where the list ended, 0 when it holds every frame
   int next;            // the reader's last result
   bool allocFailed;
+  TraceSkips skipped;  // frames a send list cannot hold (not classic 11-bit ones)
 };
 
 // Reads the file (one channel when only is set) into a chain of lines; past kTraceListLinesMax
 // the file is read on without keeping lines, so that the counts and channels cover all of it.
 ListRead ReadChain(TraceReader* reader, const char* path, const char* only, bool messages) {
-  ListRead out{{nullptr, nullptr}, 0, 0, TRACE_NEXT_FAILED, false};
+  ListRead out{{nullptr, nullptr}, 0, 0, TRACE_NEXT_FAILED, false, {}};
   if (!TraceReaderOpen(reader, path, TRACE_FORMAT_NONE, messages ? LogLine : nullptr, nullptr)) return out;
   reader->only = only;
   uint64_t firstUs = 0, lineMs = 0;
-  TraceFrame frame;
+  CanFrame frame;
   while ((out.next = TraceReaderNext(reader, &frame)) == TRACE_NEXT_FRAME) {
+    if (!CanFrameIsClassic11(frame)) {
+      TraceSkipsCount(&out.skipped, frame);
+      continue;
+    }
     if (out.cutAtLine || out.allocFailed) continue;
     if (out.lines == kTraceListLinesMax) {
       out.cutAtLine = reader->lineNumber;
       continue;
     }
-    if (!out.chain.tail) firstUs = frame.timeUs;
-    const uint64_t frameMs = MsFrom(firstUs, frame.timeUs);
+    const Ads841Frame& f = frame.frame;
+    if (!out.chain.tail) firstUs = f.timeUs;
+    const uint64_t frameMs = MsFrom(firstUs, f.timeUs);
     if (out.chain.tail) {
       const uint64_t gap = frameMs - lineMs;
       out.chain.tail->delayMs.store(gap > UINT32_MAX ? UINT32_MAX : uint32_t(gap));
     }
     lineMs = frameMs;
     SendItem templ{};
-    templ.id8 = uint8_t(frame.id >> 3);
-    templ.id3 = uint8_t(frame.id & 7);
-    templ.rtr = frame.rtr;
+    templ.id8 = uint8_t(f.id >> 3);
+    templ.id3 = uint8_t(f.id & 7);
+    templ.rtr = (f.flags & ADS841_FRAME_REMOTE) ? 1 : 0;
     // A send list line and its script line carry lengths up to 8: a length code above 8 (8 bytes)
     // becomes 8, as a sent frame's does.
-    templ.dlen = frame.dlen < kSendDataMax ? frame.dlen : uint8_t(kSendDataMax);
-    for (int i = 0; i < kSendDataMax; ++i) templ.data[i] = frame.data[i];
+    templ.dlen = f.len < kSendDataMax ? f.len : uint8_t(kSendDataMax);
+    for (int i = 0; i < kSendDataMax; ++i) templ.data[i] = f.data[i];
     SendItem* item = SendItemCreate(&templ);
     if (!item) {
       ReportError("TraceReadList", CLIB_ERR_ALLOC);
@@ -85,12 +91,13 @@ void Add(char* text, size_t size, const char* format, ...) {
   va_end(args);
 }
 
-// "10 extended, 2 FD" for the kinds of skipped frames the reader counted.
-void SkippedKinds(const TraceReader* r, char* out, size_t size) {
+// "10 extended, 2 FD" for the kinds of skipped frames: those the list cannot hold and those the
+// reader passed over (symbolic identifiers).
+void SkippedKinds(const TraceReader* r, const TraceSkips& s, char* out, size_t size) {
   const struct {
     uint64_t count;
     const char* kind;
-  } kinds[] = {{r->extended, "extended"}, {r->errorFrames, "error"}, {r->fdFrames, "FD"}, {r->symbolic, "symbolic"}};
+  } kinds[] = {{s.extended, "extended"}, {s.error, "error"}, {s.fd, "FD"}, {r->symbolic, "symbolic"}};
   size_t n = 0;
   out[0] = 0;
   for (const auto& k : kinds)
@@ -133,7 +140,7 @@ int TraceReadList(const char* path, SendList* list, char* note, size_t noteSize)
     got = ReadChain(reader.get(), path, channelName, false);
   }
   char summary[512];
-  TraceReaderSummary(reader.get(), summary, sizeof summary);
+  TraceReaderSummary(reader.get(), got.skipped, summary, sizeof summary);
   LogMessage("%s", summary);
   if (got.cutAtLine)
     LogMessage("$trace \"%s\": the list ends at %u lines, line %llu", path, unsigned(kTraceListLinesMax),
@@ -142,7 +149,7 @@ int TraceReadList(const char* path, SendList* list, char* note, size_t noteSize)
   if (got.next == TRACE_NEXT_FAILED || got.allocFailed || !got.chain.head) {
     SendListFreeItems(&got.chain);
     char kinds[128];
-    SkippedKinds(reader.get(), kinds, sizeof kinds);
+    SkippedKinds(reader.get(), got.skipped, kinds, sizeof kinds);
     if (got.allocFailed)
       ScriptFailureSet("%s", strerror(ENOMEM));
     else if (got.next == TRACE_NEXT_FAILED)
@@ -155,16 +162,16 @@ int TraceReadList(const char* path, SendList* list, char* note, size_t noteSize)
   }
   if (note && noteSize) {
     if (channelName[0]) Add(note, noteSize, "channel %s (the frames sent)", channelName);
-    const uint64_t skipped = TraceReaderSkipped(reader.get());
+    const uint64_t skipped = TraceSkipsTotal(got.skipped) + reader->symbolic;
     char kinds[128];
-    SkippedKinds(reader.get(), kinds, sizeof kinds);
+    SkippedKinds(reader.get(), got.skipped, kinds, sizeof kinds);
     if (skipped)
       Add(note, noteSize, "%llu of %llu frames skipped (%s)", (unsigned long long)skipped,
-          (unsigned long long)(skipped + reader->frames), kinds);
+          (unsigned long long)(reader->frames + reader->symbolic), kinds);
     if (reader->badLines) Add(note, noteSize, "%llu bad lines (see the log)", (unsigned long long)reader->badLines);
     if (got.cutAtLine)
       Add(note, noteSize, "cut at %u of %llu frames (line %llu)", unsigned(kTraceListLinesMax),
-          (unsigned long long)reader->frames, (unsigned long long)got.cutAtLine);
+          (unsigned long long)(reader->frames - TraceSkipsTotal(got.skipped)), (unsigned long long)got.cutAtLine);
   }
   const int result = ScriptInstallList(list, &got.chain);
   SendListFreeItems(&got.chain);

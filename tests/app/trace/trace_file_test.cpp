@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "ads841/msg_image.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
-#include "app/send/trace_format.h"
-#include "app/send/trace_list.h"
-#include "app/send/trace_reader.h"
+#include "app/trace/trace_format.h"
+#include "app/trace/trace_list.h"
+#include "app/trace/trace_reader.h"
+#include "tests/app/trace/trace_test_support.h"
 
 namespace {
 
@@ -54,25 +56,9 @@ void WriteAll(const std::string& path, const std::string& text) {
 // 2026-12-15 21:13:04.123456 UTC.
 constexpr uint64_t kT0 = 1797369184123456ull;
 
-TraceFrame Frame(uint64_t timeUs, uint16_t id, uint8_t rtr, uint8_t dlen, std::vector<uint8_t> data = {},
-                 uint8_t dir = TRACE_RX, uint16_t port = 1) {
-  TraceFrame f{};
-  f.timeUs = timeUs;
-  f.id = id;
-  f.port = port;
-  f.dir = dir;
-  f.rtr = rtr;
-  f.dlen = dlen;
-  for (size_t i = 0; i < data.size() && i < 8; ++i) f.data[i] = data[i];
-  return f;
-}
-
-std::string Describe(const TraceFrame& f) {
-  char text[96];
-  snprintf(text, sizeof text, "%llu %03X %c%u %02X%02X%02X%02X%02X%02X%02X%02X %s", (unsigned long long)f.timeUs,
-           unsigned(f.id), f.rtr ? 'r' : 'd', unsigned(f.dlen), f.data[0], f.data[1], f.data[2], f.data[3], f.data[4],
-           f.data[5], f.data[6], f.data[7], f.dir == TRACE_TX ? "Tx" : "Rx");
-  return text;
+CanFrame Frame(uint64_t timeUs, uint16_t id, uint8_t rtr, uint8_t dlen, std::vector<uint8_t> data = {},
+               uint8_t dir = CAN_DIR_RX, uint16_t port = 1) {
+  return ClassicFrame(timeUs, id, rtr != 0, dlen, data, dir, port);
 }
 
 struct ReadResult {
@@ -80,7 +66,8 @@ struct ReadResult {
   std::vector<std::string> frames;
   std::vector<std::string> messages;
   int end;
-  uint64_t extended, errorFrames, fdFrames, badLines;
+  TraceSkips kinds;  // frames of each kind but classic 11-bit ones
+  uint64_t badLines;
 };
 
 void Collect(void* user, const char* text) { static_cast<ReadResult*>(user)->messages.push_back(text); }
@@ -90,45 +77,46 @@ ReadResult ReadTrace(const std::string& path, int format = TRACE_FORMAT_NONE) {
   std::unique_ptr<TraceReader> r(new TraceReader);
   result.opened = TraceReaderOpen(r.get(), path.c_str(), format, Collect, &result);
   if (!result.opened) return result;
-  TraceFrame f;
-  while ((result.end = TraceReaderNext(r.get(), &f)) == TRACE_NEXT_FRAME) result.frames.push_back(Describe(f));
-  result.extended = r->extended;
-  result.errorFrames = r->errorFrames;
-  result.fdFrames = r->fdFrames;
+  CanFrame f;
+  while ((result.end = TraceReaderNext(r.get(), &f)) == TRACE_NEXT_FRAME) {
+    result.frames.push_back(TraceFrameText(f));
+    if (!CanFrameIsClassic11(f)) TraceSkipsCount(&result.kinds, f);
+  }
   result.badLines = r->badLines;
   TraceReaderClose(r.get());
   return result;
 }
 
-const std::vector<TraceFrame> kFrames = {
+const std::vector<CanFrame> kFrames = {
     Frame(kT0, 0x123, 0, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
     Frame(kT0 + 1, 0x7FF, 1, 0),
     Frame(kT0 + 1500, 0x000, 0, 0),
-    Frame(kT0 + 2000001, 0x100, 1, 3, {}, TRACE_TX, 2),
-    Frame(kT0 + 3999999, 0x0AB, 0, 2, {0x00, 0xFF}, TRACE_TX, 2),
+    Frame(kT0 + 2000001, 0x100, 1, 3, {}, CAN_DIR_TX, 2),
+    Frame(kT0 + 3999999, 0x0AB, 0, 2, {0x00, 0xFF}, CAN_DIR_TX, 2),
 };
 
 // A length code above 8, which .asc lines keep and .log lines cannot.
-const TraceFrame kCodeFrame = Frame(kT0 + 4000000, 0x555, 0, 12, {1, 2, 3, 4, 5, 6, 7, 8});
+const CanFrame kCodeFrame = Frame(kT0 + 4000000, 0x555, 0, 12, {1, 2, 3, 4, 5, 6, 7, 8});
 
-std::vector<std::string> Described(const std::vector<TraceFrame>& frames) {
+std::vector<std::string> Described(const std::vector<CanFrame>& frames) {
   std::vector<std::string> out;
-  for (const TraceFrame& f : frames) out.push_back(Describe(f));
+  for (const CanFrame& f : frames) out.push_back(TraceFrameText(f));
   return out;
 }
 
-int WriteFrames(const std::string& path, int format, const std::vector<TraceFrame>& frames) {
+int WriteFrames(const std::string& path, int format, const std::vector<CanFrame>& frames) {
   std::unique_ptr<TraceWriter> w(new TraceWriter);
   if (!TraceWriterOpen(w.get(), path.c_str(), format)) return 0;
-  for (const TraceFrame& f : frames) TraceWriterAdd(w.get(), f);
+  for (const CanFrame& f : frames) TraceWriterAdd(w.get(), f);
   return TraceWriterClose(w.get());
 }
 
 // ---- Line forms ------------------------------------------------------------------------------
 
 TEST(TraceFormat, LinesOfBothFormats) {
+  const std::vector<CanFrame> kinds = TraceKindFrames(kT0);
   struct Case {
-    TraceFrame frame;
+    CanFrame frame;
     const char* log;
     const char* asc;
   } cases[] = {
@@ -138,6 +126,18 @@ TEST(TraceFormat, LinesOfBothFormats) {
       {kFrames[2], "(1797369184.124956) port1 000#\n", "   0.001956 1  0               Rx   d 0\n"},
       {kFrames[3], "(1797369186.123457) port2 100#R3 T\n", "   2.000457 2  100             Tx   r 3\n"},
       {kFrames[4], "(1797369188.123455) port2 0AB#00FF T\n", "   4.000455 2  AB              Tx   d 2 00 FF\n"},
+      {kinds[0], "(1797369184.123466) port1 12345678#DEAD\n",
+       "   0.000466 1  12345678x       Rx   d 2 DE AD\n"},
+      {kinds[1], "(1797369184.123476) port1 01ABCDEF#R4\n",
+       "   0.000476 1  1ABCDEFx        Rx   r 4\n"},
+      {kinds[2], "(1797369184.123486) port1 123##5F0EFEEEDECEBEAE9E8E7E6E5\n",
+       "   0.000486 CANFD   1 Rx        123                                   1 0 9 12 F0 EF EE ED EC EB EA E9 E8 E7 E6 E5        0    0     3000        0        0        0        0        0\n"},
+      {kinds[3], "(1797369184.123496) port2 1FFFFFFF##601080F161D242B323940474E555C636A71787F868D949BA2A9B0B7BEC5CCD3DAE1E8EFF6FD040B121920272E353C434A51585F666D747B828990979EA5ACB3BA T\n",
+       "   0.000496 CANFD   2 Tx   1FFFFFFFx                                   0 1 f 64 01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 6A 71 78 7F 86 8D 94 9B A2 A9 B0 B7 BE C5 CC D3 DA E1 E8 EF F6 FD 04 0B 12 19 20 27 2E 35 3C 43 4A 51 58 5F 66 6D 74 7B 82 89 90 97 9E A5 AC B3 BA        0    0     5000        0        0        0        0        0\n"},
+      {kinds[4], "(1797369184.123506) port1 7FF##4\n",
+       "   0.000506 CANFD   1 Rx        7FF                                   0 0 0  0        0    0     1000        0        0        0        0        0\n"},
+      {kinds[5], "(1797369184.123516) port1 20000080#0000080000006002\n",
+       "   0.000516 1  ErrorFrame\n"},
   };
   TraceLineStyle log{TRACE_FORMAT_LOG, 0, 0, ""};
   TraceLineStyle asc{TRACE_FORMAT_ASC, kT0 / 1000 * 1000, 0, ""};
@@ -169,7 +169,7 @@ TEST(TraceFormat, AscFileLayout) {
   TempDir dir;
   setenv("TZ", "UTC", 1);
   tzset();
-  std::vector<TraceFrame> frames = {kFrames[0], Frame(kT0 - 5, 0x001, 0, 0), kFrames[3]};
+  std::vector<CanFrame> frames = {kFrames[0], Frame(kT0 - 5, 0x001, 0, 0), kFrames[3]};
   ASSERT_EQ(WriteFrames(dir / "t.asc", TRACE_FORMAT_ASC, frames), 1);
   EXPECT_EQ(ReadAll(dir / "t.asc"),
             "date Tue Dec 15 09:13:04.123 pm 2026\n"
@@ -212,7 +212,7 @@ TEST(TraceWriter, FullDiskLeavesWholeLines) {
     std::unique_ptr<TraceWriter> w(new TraceWriter);
     ASSERT_EQ(TraceWriterOpen(w.get(), path.c_str(), format), 1);
     gWriteBudget = 100;  // the disk fills up part way through a line
-    for (const TraceFrame& f : kFrames) EXPECT_EQ(TraceWriterAdd(w.get(), f), 1);
+    for (const CanFrame& f : kFrames) EXPECT_EQ(TraceWriterAdd(w.get(), f), 1);
     EXPECT_EQ(TraceWriterFlush(w.get()), 0);
     EXPECT_EQ(w->error, ENOSPC);
     EXPECT_EQ(TraceWriterAdd(w.get(), kFrames[0]), 0);
@@ -247,27 +247,43 @@ TEST(TraceWriter, RemovedFileAndUnwritablePlaces) {
 
 // ---- Reader ----------------------------------------------------------------------------------
 
+// Every kind of frame comes back as it was written; an .asc error frame keeps only its time,
+// a .log one its classes and bytes too.
 TEST(TraceReader, ReadsWhatTheWriterWrote) {
   TempDir dir;
+  std::vector<CanFrame> every = kFrames;
+  for (const CanFrame& f : TraceKindFrames(kT0 + 4000000)) every.push_back(f);
   for (const char* name : {"w.log", "w.asc"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(WriteFrames(dir / name, TraceFormatOfPath(name), kFrames), 1);
+    ASSERT_EQ(WriteFrames(dir / name, TraceFormatOfPath(name), every), 1);
     ReadResult back = ReadTrace(dir / name);
-    EXPECT_EQ(back.frames, Described(kFrames));
+    EXPECT_EQ(back.frames, Described(every));
     EXPECT_TRUE(back.messages.empty()) << back.messages[0];
   }
-  std::vector<TraceFrame> withCode = kFrames;
+  std::unique_ptr<TraceReader> r(new TraceReader);
+  const std::string log = dir / "w.log";
+  ASSERT_EQ(TraceReaderOpen(r.get(), log.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr), 1);
+  CanFrame f{};
+  while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME && !(f.frame.flags & ADS841_FRAME_ERROR)) {
+  }
+  TraceReaderClose(r.get());
+  const CanFrame& error = every.back();
+  EXPECT_EQ(f.frame.flags, ADS841_FRAME_ERROR);
+  EXPECT_EQ(f.frame.id, error.frame.id);
+  ASSERT_EQ(f.frame.len, error.frame.len);
+  EXPECT_EQ(memcmp(f.frame.data, error.frame.data, f.frame.len), 0);
+  std::vector<CanFrame> withCode = kFrames;
   withCode.push_back(kCodeFrame);
   ASSERT_EQ(WriteFrames(dir / "code.asc", TRACE_FORMAT_ASC, withCode), 1);
-  EXPECT_EQ(ReadTrace(dir / "code.asc").frames.back(), Describe(kCodeFrame));
+  EXPECT_EQ(ReadTrace(dir / "code.asc").frames.back(), TraceFrameText(kCodeFrame));
   // The card image keeps the code too.
   uint8_t image[10];
-  TraceFrameToImage(kCodeFrame, image);
-  TraceFrame back{};
-  TraceFrameFromImage(image, &back);
-  back.timeUs = kCodeFrame.timeUs;
+  MsgImageFromFrame(kCodeFrame.frame, image);
+  CanFrame back{};
+  MsgImageToFrame(image, &back.frame);
+  back.frame.timeUs = kCodeFrame.frame.timeUs;
   back.port = kCodeFrame.port;
-  EXPECT_EQ(Describe(back), Describe(kCodeFrame));
+  EXPECT_EQ(TraceFrameText(back), TraceFrameText(kCodeFrame));
 }
 
 TEST(TraceReader, OtherToolsForms) {
@@ -339,8 +355,9 @@ TEST(TraceReader, TimesAndLinesOfOtherLoggers) {
        "Begin TriggerBlock Tue Dec 15 09:13:04 pm 2026\n"
        "   9.900000 1  104             Rx   d 1 05\n"
        "End TriggerBlock\n",
-       {"1797369185000000 100 d1 0100000000000000 Rx", "1797369187000000 101 d1 0200000000000000 Rx",
-        "1797369190000100 102 d1 0300000000000000 Tx", "1797369192000100 103 d1 0400000000000000 Rx",
+       {"1797369185000000 100 d1 0100000000000000 Rx", "1797369186000000 01234567x d1 1100000000000000 Rx",
+        "1797369187000000 101 d1 0200000000000000 Rx", "1797369188000000 ERROR",
+        "1797369189000000 123 f8B 1122334455667788 Rx", "1797369190000100 102 d1 0300000000000000 Tx", "1797369192000100 103 d1 0400000000000000 Rx",
         "1797369193900000 104 d1 0500000000000000 Rx"},
        "skipped 1 extended, 1 error and 1 FD frames; 0 bad lines; skipped 1 frames with symbolic identifiers"},
       {"bom.log", "\xEF\xBB\xBF(1.0) can0 001#01\n(2.0) can0 002#02\n",
@@ -360,10 +377,14 @@ TEST(TraceReader, TimesAndLinesOfOtherLoggers) {
                               [](void* user, const char* text) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
                               &messages), 1);
     std::vector<std::string> frames;
-    TraceFrame f;
-    while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) frames.push_back(Describe(f));
+    TraceSkips classicOnly{};  // as a send list counts them
+    CanFrame f;
+    while (TraceReaderNext(r.get(), &f) == TRACE_NEXT_FRAME) {
+      frames.push_back(TraceFrameText(f));
+      if (!CanFrameIsClassic11(f)) TraceSkipsCount(&classicOnly, f);
+    }
     char summary[512];
-    TraceReaderSummary(r.get(), summary, sizeof summary);
+    TraceReaderSummary(r.get(), classicOnly, summary, sizeof summary);
     TraceReaderClose(r.get());
     EXPECT_EQ(frames, c.frames);
     EXPECT_TRUE(messages.empty()) << messages[0];
@@ -398,12 +419,12 @@ TEST(TraceReader, BadInputIsNamedAndSkipped) {
       {"kinds.log",
        "(1.0) port1 12345678#11\n(1.1) port1 20000080#0000000000000000\n(1.2) port1 123##1112233\n"
        "(1.3) port1 123#11\n",
-       1, {}, 1, 1, 1, TRACE_NEXT_END},
+       4, {}, 1, 1, 1, TRACE_NEXT_END},
       {"kinds.asc",
        "base hex  timestamps absolute\n1.0 1 1234567x Rx d 1 11\n1.1 1 ErrorFrame\n"
        "1.2 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n1.3 1 123 Rx d 1 11\nnonsense\n"
        "1.4 1 123 Rx d 3 11\n1.5 1 123 Rx x 1\n1.6 1 123 Qx d 0\n",
-       1,
+       4,
        {"line 6 (not a frame line)", "line 7 (data shorter than its length)", "line 8 (not a data or remote frame)",
         "line 9 (no direction)"},
        1, 1, 1, TRACE_NEXT_END},
@@ -422,9 +443,9 @@ TEST(TraceReader, BadInputIsNamedAndSkipped) {
       EXPECT_NE(r.messages[i].find(c.messages[i]), std::string::npos) << r.messages[i];
       EXPECT_NE(r.messages[i].find(dir / c.name), std::string::npos) << r.messages[i];
     }
-    EXPECT_EQ(r.extended, c.extended);
-    EXPECT_EQ(r.errorFrames, c.errorFrames);
-    EXPECT_EQ(r.fdFrames, c.fdFrames);
+    EXPECT_EQ(r.kinds.extended, c.extended);
+    EXPECT_EQ(r.kinds.error, c.errorFrames);
+    EXPECT_EQ(r.kinds.fd, c.fdFrames);
   }
   // Times going backwards keep the file's order at the earlier time.
   ReadResult back = ReadTrace(dir / "back.log");
@@ -468,7 +489,7 @@ TEST(TraceReader, LargeFileIsStreamed) {
   getrusage(RUSAGE_SELF, &before);
   std::unique_ptr<TraceReader> r(new TraceReader);
   ASSERT_EQ(TraceReaderOpen(r.get(), path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr), 1);
-  TraceFrame frame;
+  CanFrame frame;
   uint64_t n = 0;
   while (TraceReaderNext(r.get(), &frame) == TRACE_NEXT_FRAME) ++n;
   TraceReaderClose(r.get());

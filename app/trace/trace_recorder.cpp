@@ -5,7 +5,7 @@
 //   Producers  the receive observer and the send engine's sent-frame hook
 //   Writer     merge by time, periodic flush, end on failure
 //   Control    TraceRecorderStart, TraceRecorderStop
-#include "app/can/trace_recorder.h"
+#include "app/trace/trace_recorder.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint64_t kQueueMask = kRecorderQueueFrames - 1;
 
-void Push(TraceRecorder* rec, RecorderQueue* q, const TraceFrame& frame) {
+void Push(TraceRecorder* rec, RecorderQueue* q, const CanFrame& frame) {
   const uint64_t head = q->head.load(std::memory_order_relaxed);
   if (head - q->tail.load(std::memory_order_acquire) >= kRecorderQueueFrames) {
     rec->dropped.fetch_add(1, std::memory_order_relaxed);
@@ -34,7 +34,7 @@ void Push(TraceRecorder* rec, RecorderQueue* q, const TraceFrame& frame) {
   q->head.store(head + 1, std::memory_order_release);
 }
 
-const TraceFrame* Peek(RecorderQueue* q) {
+const CanFrame* Peek(RecorderQueue* q) {
   const uint64_t tail = q->tail.load(std::memory_order_relaxed);
   return tail == q->head.load(std::memory_order_acquire) ? nullptr : &q->frames[tail & kQueueMask];
 }
@@ -48,7 +48,7 @@ void RecordReceived(CanPort* port, const CanMsgRecord* msg, void* user) {
   TraceRecorder* rec = static_cast<TraceRecorder*>(user);
   // Only this thread pushes to rx: its head counts the frames taken.
   if (rec->maxFrames && rec->rx.head.load(std::memory_order_relaxed) >= rec->maxFrames) return;
-  TraceRecorderTake(rec, TraceFrameOfMsg(*msg, uint16_t(port->cardPort)), false);
+  TraceRecorderTake(rec, CanFrameOfMsg(*msg, uint16_t(port->cardPort)), false);
 }
 
 // The recorder that takes sent frames, and the send threads inside the hook: a stop clears the
@@ -68,11 +68,11 @@ void RecordSent(SendList* list, uint16_t cardPort, const uint8_t* image) {
   gSentHookUsers.fetch_add(1);
   TraceRecorder* rec = gSentRecorder.load();
   if (rec && rec->txList == list) {
-    TraceFrame f{};
-    TraceFrameFromImage(image, &f);
-    f.timeUs = WallMicroseconds();
+    CanFrame f{};
+    MsgImageToFrame(image, &f.frame);
+    f.frame.timeUs = WallMicroseconds();
     f.port = cardPort;
-    f.dir = TRACE_TX;
+    f.dir = CAN_DIR_TX;
     TraceRecorderTake(rec, f, true);
   }
   gSentHookUsers.fetch_sub(1);
@@ -82,11 +82,11 @@ void RecordSent(SendList* list, uint16_t cardPort, const uint8_t* image) {
 
 // Takes the earlier of the two queues' first frames; false when both are empty.
 bool WriteNext(TraceRecorder* rec) {
-  const TraceFrame* a = Peek(&rec->rx);
-  const TraceFrame* b = Peek(&rec->tx);
+  const CanFrame* a = Peek(&rec->rx);
+  const CanFrame* b = Peek(&rec->tx);
   if (!a && !b) return false;
-  RecorderQueue* from = !b || (a && a->timeUs <= b->timeUs) ? &rec->rx : &rec->tx;
-  const TraceFrame frame = from == &rec->rx ? *a : *b;
+  RecorderQueue* from = !b || (a && a->frame.timeUs <= b->frame.timeUs) ? &rec->rx : &rec->tx;
+  const CanFrame frame = from == &rec->rx ? *a : *b;
   Pop(from);
   TraceWriterAdd(&rec->file, frame);
   return true;
@@ -131,19 +131,21 @@ void ClearQueue(RecorderQueue* q) {
 
 }  // namespace
 
-TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort) {
-  TraceFrame f{};
-  f.timeUs = msg.timeUs;
-  f.id = MsgIdJoin(msg.id8, msg.id3);
+CanFrame CanFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort) {
+  CanFrame f{};
+  f.frame.timeUs = msg.timeUs;
+  f.frame.id = MsgIdJoin(msg.id8, msg.id3);
+  f.frame.flags = msg.rtr ? ADS841_FRAME_REMOTE : 0;
+  f.frame.len = uint8_t(MsgDataLength(msg.dlen));
+  if (msg.dlen > 8) f.frame.len8Dlc = msg.dlen;
+  if (!msg.rtr) memcpy(f.frame.data, msg.data, f.frame.len);
+  f.number = msg.number;
   f.port = cardPort;
-  f.dir = TRACE_RX;
-  f.rtr = msg.rtr;
-  f.dlen = msg.dlen;
-  if (!msg.rtr) memcpy(f.data, msg.data, sizeof f.data);
+  f.dir = CAN_DIR_RX;
   return f;
 }
 
-void TraceRecorderTake(TraceRecorder* rec, const TraceFrame& frame, bool sent) {
+void TraceRecorderTake(TraceRecorder* rec, const CanFrame& frame, bool sent) {
   Push(rec, sent ? &rec->tx : &rec->rx, frame);
 }
 

@@ -1,13 +1,14 @@
 // trace_reader.h - reads a trace file (trace_format.h) frame by frame, as a stream: memory stays
 // the same whatever the file's size.
 //
-// Both formats: .log lines "(sec.frac) IFACE III#DATA [R|T]" (also "III#R", "III#Rn"); .asc
-// files with their header words, trigger blocks, absolute or relative time stamps and hex or
-// decimal numbers. Blank lines and .asc comments and events other than CAN frames (statistics,
-// "Start of measurement") are passed over, and so are transmit requests (.asc "TxRq": the frame
-// itself follows as Tx); extended (29-bit), error and FD frames and frames with a symbolic
+// Both formats, every kind of frame (trace_format.h): .log lines "(sec.frac) IFACE FRAME [R|T]";
+// .asc files with their header words, trigger blocks, absolute or relative time stamps and hex
+// or decimal numbers, "x" identifiers, ErrorFrame and CANFD lines. Blank lines and .asc comments
+// and events other than CAN frames (statistics, "Start of measurement") are passed over, and so
+// are transmit requests (.asc "TxRq": the frame itself follows as Tx); frames with a symbolic
 // identifier are skipped and counted; any other line is reported with its number and skipped.
-// A UTF-8 byte-order mark before the first line is passed over.
+// A UTF-8 byte-order mark before the first line is passed over. What a consumer cannot take
+// (a send list holds classic frames only) it counts itself (TraceSkips).
 //
 // Times: .asc time stamps count from the trigger block's date (else the date line's); relative
 // ones add up every frame line's delta within a block, the skipped kinds and transmit requests
@@ -19,8 +20,8 @@
 // keeps the channels of the frames it returned or passed over (see `channels`); with `only`
 // set, frames of other channels are passed over and counted.
 //
-// A classic frame's length code above 8 is kept (it carries 8 bytes): .asc "d F" and the
-// .log form "III#DDDDDDDDDDDDDDDD_F".
+// A classic frame's length code above 8 is kept in len8Dlc (it carries 8 bytes): .asc "d F" and
+// the .log form "III#DDDDDDDDDDDDDDDD_F". An .asc error frame carries no details: id and len 0.
 //
 // Only regular files are read (a FIFO or a device such as /dev/zero is refused before any
 // read), lines longer than kTraceLineMax are reported and skipped, and a byte that belongs in
@@ -30,7 +31,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "app/send/trace_format.h"
+#include "app/trace/trace_format.h"
 
 constexpr size_t kTraceLineMax = 512;   // characters of a line before its end
 constexpr unsigned kTraceMessagesMax = 20;  // lines reported one by one; the summary counts the rest
@@ -38,7 +39,7 @@ constexpr size_t kTraceChunk = 64 * 1024;
 constexpr unsigned kTraceChannelsMax = 16;  // channels told apart; more are only counted
 constexpr size_t kTraceFailureMax = 160;
 
-// The channels of a trace's classic frames, in the order they first appear.
+// The channels of a trace's frames, in the order they first appear.
 struct TraceChannel {
   char name[kTraceNameMax];
   uint64_t rx, tx;  // frames received and sent on it
@@ -56,7 +57,7 @@ struct TraceReader {
   void (*message)(void* user, const char* text);
   void* user;
   uint64_t lineNumber;
-  uint64_t frames, extended, errorFrames, fdFrames, symbolic, otherChannel, badLines;
+  uint64_t frames, symbolic, otherChannel, badLines;  // frames: returned, of every kind
   unsigned reported;
   bool failed;       // reading ended on an error (read failure or a binary byte)
   char failure[kTraceFailureMax];  // why opening or reading ended, without the file's name; "" if not
@@ -84,12 +85,20 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
                     void* user);
 // The next frame: TRACE_NEXT_FRAME, TRACE_NEXT_END at the end of the file, TRACE_NEXT_FAILED
 // after a message that ends the reading.
-int TraceReaderNext(TraceReader* r, TraceFrame* frame);
+int TraceReaderNext(TraceReader* r, CanFrame* frame);
 void TraceReaderClose(TraceReader* r);
-// The one-line account of a reading: frames read, frames skipped by kind, lines reported.
-void TraceReaderSummary(const TraceReader* r, char* out, size_t size);
-// Frames skipped because they are not classic frames with a numeric identifier.
-uint64_t TraceReaderSkipped(const TraceReader* r);
+
+// Frames a consumer of the reader could not take, by kind (an FD frame counts as FD, whatever
+// its identifier).
+struct TraceSkips {
+  uint64_t extended, error, fd;
+};
+void TraceSkipsCount(TraceSkips* s, const CanFrame& f);
+uint64_t TraceSkipsTotal(const TraceSkips& s);
+
+// The one-line account of a reading: frames read and taken, those the consumer skipped by kind,
+// lines reported.
+void TraceReaderSummary(const TraceReader* r, const TraceSkips& skipped, char* out, size_t size);
 
 // Reads the whole file for the channels of its frames, without messages. 1, or 0 when the
 // file cannot be read (r->failure says why). The reader is left closed.

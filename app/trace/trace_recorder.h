@@ -1,4 +1,4 @@
-// trace_recorder.h - records a port's traffic into a trace file (app/send/trace_format.h):
+// trace_recorder.h - records a port's traffic into a trace file (app/trace/trace_format.h):
 // every frame the port's receive thread takes while the recorder runs (not only those a view
 // shows) and, when a send list is named, every frame its send runs put on the bus (direction
 // Tx).
@@ -20,7 +20,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/send/trace_format.h"
+#include "app/trace/trace_format.h"
 
 struct CanMsgRecord;
 struct CanPort;
@@ -35,7 +35,7 @@ constexpr size_t kRecorderErrorMax = 160;
 struct RecorderQueue {
   std::atomic<uint64_t> head;  // frames pushed
   std::atomic<uint64_t> tail;  // frames taken
-  TraceFrame frames[kRecorderQueueFrames];
+  CanFrame frames[kRecorderQueueFrames];
 };
 
 struct TraceRecorder {
@@ -77,8 +77,8 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
 // closed. Does nothing but fill result when the recorder is not running.
 void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result);
 
-// A received message as a trace frame (direction Rx) of that card port.
-TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort);
+// A received message as a frame record (direction Rx) of that card port.
+CanFrame CanFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort);
 
 // Test and benchmark entry: pushes a frame as the receive side does.
-void TraceRecorderTake(TraceRecorder* rec, const TraceFrame& frame, bool sent);
+void TraceRecorderTake(TraceRecorder* rec, const CanFrame& frame, bool sent);
