@@ -44,8 +44,9 @@ void Pop(RecorderQueue* q) { q->tail.store(q->tail.load(std::memory_order_relaxe
 // ==== Producers =============================================================================
 
 // Runs on the receive thread under the port's query lock, once per frame.
-void RecordReceived(CanPort* port, const CanMsgRecord* msg, void* user) {
+void RecordReceived(CanPort* port, const CanFrame* msg, void* user) {
   TraceRecorder* rec = static_cast<TraceRecorder*>(user);
+  if (!CanFrameIsClassic11(*msg)) return;  // the trace frame holds classic 11-bit frames
   // Only this thread pushes to rx: its head counts the frames taken.
   if (rec->maxFrames && rec->rx.head.load(std::memory_order_relaxed) >= rec->maxFrames) return;
   TraceRecorderTake(rec, TraceFrameOfMsg(*msg, uint16_t(port->cardPort)), false);
@@ -131,15 +132,15 @@ void ClearQueue(RecorderQueue* q) {
 
 }  // namespace
 
-TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort) {
+TraceFrame TraceFrameOfMsg(const CanFrame& msg, uint16_t cardPort) {
   TraceFrame f{};
-  f.timeUs = msg.timeUs;
-  f.id = MsgIdJoin(msg.id8, msg.id3);
+  f.timeUs = msg.frame.timeUs;
+  f.id = uint16_t(msg.frame.id);
   f.port = cardPort;
   f.dir = TRACE_RX;
-  f.rtr = msg.rtr;
-  f.dlen = msg.dlen;
-  if (!msg.rtr) memcpy(f.data, msg.data, sizeof f.data);
+  f.rtr = (msg.frame.flags & ADS841_FRAME_REMOTE) ? 1 : 0;
+  f.dlen = CanFrameClassicDlc(msg);
+  if (!f.rtr) memcpy(f.data, msg.frame.data, sizeof f.data);
   return f;
 }
 
@@ -187,14 +188,23 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
     return 0;
   }
   rec->running.store(1);
-  CanReceiveSetObserver(port, RecordReceived, rec);
+  if (!CanReceiveAddConsumer(port, RecordReceived, rec)) {
+    // Undo the start: the writer ends at once on its empty queues.
+    rec->running.store(0);
+    if (o.txList) gSentRecorder.store(nullptr);
+    rec->stop.store(1);
+    rec->writer.join();
+    TraceWriterClose(&rec->file);
+    snprintf(rec->error, sizeof rec->error, "the port has no room for another consumer");
+    return 0;
+  }
   return 1;
 }
 
 void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result) {
   if (rec->running.exchange(0)) {
     // Once these return no producer is inside the recorder or can enter it.
-    CanReceiveSetObserver(rec->port, nullptr, nullptr);
+    CanReceiveRemoveConsumer(rec->port, RecordReceived, rec);
     if (rec->txList) {
       gSentRecorder.store(nullptr);
       while (gSentHookUsers.load()) std::this_thread::yield();

@@ -10,7 +10,7 @@
 // that cannot be written or was removed) ends the recording: the file keeps every complete line
 // written before, and the stop reports why.
 //
-// The recorder takes the port's per-message observer (CanReceiveSetObserver) and the send
+// The recorder is one of the port's frame consumers (CanReceiveAddConsumer) and takes the send
 // engine's sent-frame hook while it runs; one recorder may take the send hook at a time.
 #pragma once
 
@@ -22,7 +22,7 @@
 
 #include "app/send/trace_format.h"
 
-struct CanMsgRecord;
+struct CanFrame;
 struct CanPort;
 struct SendList;
 
@@ -77,8 +77,8 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
 // closed. Does nothing but fill result when the recorder is not running.
 void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result);
 
-// A received message as a trace frame (direction Rx) of that card port.
-TraceFrame TraceFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort);
+// A received classic 11-bit frame as a trace frame (direction Rx) of that card port.
+TraceFrame TraceFrameOfMsg(const CanFrame& msg, uint16_t cardPort);
 
 // Test and benchmark entry: pushes a frame as the receive side does.
 void TraceRecorderTake(TraceRecorder* rec, const TraceFrame& frame, bool sent);

@@ -210,7 +210,7 @@ fi
 
 # ---- 6. Frames the card cannot carry --------------------------------------------------------
 
-echo "== 29-bit and FD frames counted by torvikctl dump"
+echo "== 29-bit and FD frames taken by torvikctl dump"
 start_receivers skipped
 for frame in 12345678#11 1ABCDEF0#R 100#01 123##1112233 0001234A##3 7FF##0; do
   cansend vcan0 "$frame" || fail "cansend vcan0 $frame"
@@ -218,8 +218,9 @@ done
 cansend vcan0 "$kSentinel"
 stop_receivers skipped
 cat skipped.td.err
-grep -qx 'skipped 29-bit 2 error 0 fd 3 (frames the card cannot carry)' skipped.td.err ||
-  fail "torvikctl dump's skipped counts: $(cat skipped.td.err)"
+# The frame query takes every kind: nothing is passed over, all seven are numbered.
+grep -q 'skipped' skipped.td.err && fail "torvikctl dump skipped frames: $(cat skipped.td.err)"
+grep -q ' numbered 7$' skipped.td.err || fail "torvikctl dump's numbering: $(cat skipped.td.err)"
 [ "$(standard_frames skipped.td | tr '\n' ' ')" = "100#01 $kSentinel " ] ||
   fail "torvikctl dump received: $(cat skipped.td)"
 

@@ -289,11 +289,11 @@ struct Delivered {
   size_t n;
 };
 
-void NoteDelivered(CanPort*, const CanMsgRecord* m, void* user) {
+void NoteDelivered(CanPort*, const CanFrame* m, void* user) {
   Delivered* d = static_cast<Delivered*>(user);
   if (d->n == kDeliveredMax) return;
-  d->timeUs[d->n] = m->timeUs;
-  d->id[d->n++] = (uint16_t)(m->id8 << 3 | m->id3);
+  d->timeUs[d->n] = m->frame.timeUs;
+  d->id[d->n++] = (uint16_t)m->frame.id;
 }
 
 // 16 identifiers in turn at 1,600 frames/s: each comes 100 times a second. The counts are
@@ -306,11 +306,11 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
   static Delivered delivered;
   delivered = Delivered{};
   CanReceiveJoin(port);
-  CanReceiveSetObserver(port, NoteDelivered, &delivered);
+  CanReceiveAddConsumer(port, NoteDelivered, &delivered);
   ASSERT_EQ(CanReceiveStart(port), 1);
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=1600;ids=0x100-0x10F;data=A55A0FF0;dlc=4;count=4800"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == total; }, 10000)) << Frames();
-  CanReceiveJoin(port);  // the observer's records are complete and ours to read
+  CanReceiveJoin(port);  // the consumer's records are complete and ours to read
   IdStatsTable* s = Snapshot();
   const uint8_t data[4] = {0xA5, 0x5A, 0x0F, 0xF0};
   for (int id = 0; id < kIdCount; ++id) {
@@ -393,7 +393,7 @@ TEST_F(IdStatsBusTest, StatisticsStartWithTheFirstFrameAfterTheSwitch) {
   const IdStat& st = Snapshot()->ids[0x120];
   EXPECT_EQ(st.count, 5u);
   EXPECT_NEAR(IdStatsFigures(st, st.lastUs).periodMs, 20.0, 10.0);
-  CanMsgRecord ring[kCanRingSize];
+  CanFrame ring[kCanRingSize];
   CanRingCopy(port, ring);
   EXPECT_EQ(ring[kCanRingSize - 1].number, kQueueDepth + 5);  // the ring had the queue as well
 
