@@ -105,10 +105,8 @@ static int NoTraceFile(const char* output) {
 static void PrintFrame(CanPort*, const CanFrame* msg, void* user) {
   DumpState* st = (DumpState*)user;
   if (st->limit && st->received.load() >= st->limit) return;
-  if (!CanFrameIsClassic11(*msg)) return;
-  const TraceFrame f = TraceFrameOfMsg(*msg, uint16_t(st->cardPort));
   char text[kTraceLineRoom];
-  fwrite(text, 1, TraceLineFormat(st->style, f, text, sizeof text), stdout);
+  fwrite(text, 1, TraceLogLineOfFrame(st->style, msg->frame, msg->port, msg->dir == CAN_DIR_TX, text, sizeof text), stdout);
   st->received.fetch_add(1);
 }
 
@@ -188,6 +186,7 @@ int CtlRun_dump(int argc, char** argv) {
       fprintf(stderr, "received %llu lost %s numbered %u\n", (unsigned long long)received, lost,
               (unsigned)port->receive.counter);
       ReportSkipped((uint16_t)port->cardPort);
+      CtlReportBusState((uint16_t)port->cardPort);
     }
   }
   CtlCloseCardPort(port);

@@ -86,13 +86,12 @@ void CanReceiveDeliver(CanPort* port) {
 static void RingConsumer(CanPort* port, const CanFrame*, void*) { CanRingPush(port); }
 
 // The statistics of the frame just taken, at its bus time, unless the card received it before
-// the run started. They hold classic 11-bit frames.
+// the run started.
 static void StatsConsumer(CanPort* port, const CanFrame* f, void*) {
   CanReceiveState& rx = port->receive;
-  if (!rx.stats || f->frame.timeUs < rx.statsFromUs || !CanFrameIsClassic11(*f)) return;
+  if (!rx.stats || f->frame.timeUs < rx.statsFromUs) return;
   std::lock_guard<std::mutex> guard(rx.stats->lock);
-  IdStatsFrame(&rx.stats->table, (uint16_t)f->frame.id, (f->frame.flags & ADS841_FRAME_REMOTE) != 0,
-               CanFrameClassicDlc(*f), f->frame.data, f->frame.timeUs, rx.clockUs);
+  IdStatsFrameOf(&rx.stats->table, f->frame, rx.clockUs);
 }
 
 // =============================================================================================

@@ -139,7 +139,7 @@ TraceFrame TraceFrameOfMsg(const CanFrame& msg, uint16_t cardPort) {
   f.port = cardPort;
   f.dir = TRACE_RX;
   f.rtr = (msg.frame.flags & ADS841_FRAME_REMOTE) ? 1 : 0;
-  f.dlen = CanFrameClassicDlc(msg);
+  f.dlen = f.rtr ? msg.frame.len : CanFrameClassicDlc(msg);
   if (!f.rtr) memcpy(f.data, msg.frame.data, sizeof f.data);
   return f;
 }

@@ -80,20 +80,51 @@ size_t Put(char* out, size_t size, size_t at, const char* format, ...) {
   return n < 0 ? at : (at + size_t(n) < size ? at + size_t(n) : size - 1);
 }
 
-size_t LogLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
-  const uint64_t timeUs = f.timeUs;
-  size_t n = Put(out, size, 0, "(%010llu.%06llu) ", (unsigned long long)(timeUs / kUsPerSecond),
-                 (unsigned long long)(timeUs % kUsPerSecond));
-  if (w.name[0] && f.port == w.namedPort)
+// The identifier as can-utils writes it: 3 hex digits, 8 for a 29-bit one and for an error
+// frame (its class bits with the error flag 0x20000000).
+constexpr uint32_t kLogErrorFlag = 0x20000000;
+// The FD flags digit after "##": the FD frame bit is always set, as the kernel sets it.
+constexpr uint8_t kLogFdBrs = 0x1, kLogFdEsi = 0x2, kLogFdFrame = 0x4;
+
+size_t LogFrameLine(const TraceLineStyle& w, const Ads841Frame& f, uint16_t port, bool sent, char* out, size_t size) {
+  size_t n = Put(out, size, 0, "(%010llu.%06llu) ", (unsigned long long)(f.timeUs / kUsPerSecond),
+                 (unsigned long long)(f.timeUs % kUsPerSecond));
+  if (w.name[0] && port == w.namedPort)
     n = Put(out, size, n, "%s ", w.name);
   else
-    n = Put(out, size, n, "port%u ", unsigned(f.port));
-  n = Put(out, size, n, "%03X#", unsigned(f.id & 0x7FF));
-  if (f.rtr)
-    n = f.dlen ? Put(out, size, n, "R%u", unsigned(f.dlen)) : Put(out, size, n, "R");
+    n = Put(out, size, n, "port%u ", unsigned(port));
+  if (f.flags & ADS841_FRAME_ERROR)
+    n = Put(out, size, n, "%08X#", unsigned((f.id & ADS841_ID_EXTENDED_MAX) | kLogErrorFlag));
+  else if (f.flags & ADS841_FRAME_EXTENDED)
+    n = Put(out, size, n, "%08X#", unsigned(f.id & ADS841_ID_EXTENDED_MAX));
   else
-    for (int i = 0; i < f.dlen && i < 8; ++i) n = Put(out, size, n, "%02X", f.data[i]);
-  return Put(out, size, n, f.dir == TRACE_TX ? " T\n" : "\n");
+    n = Put(out, size, n, "%03X#", unsigned(f.id & ADS841_ID_STANDARD_MAX));
+  const bool fd = (f.flags & ADS841_FRAME_FD) != 0;
+  int bytes = f.len;
+  if (fd) {
+    const unsigned digit = kLogFdFrame | ((f.flags & ADS841_FRAME_BRS) ? kLogFdBrs : 0) |
+                           ((f.flags & ADS841_FRAME_ESI) ? kLogFdEsi : 0);
+    n = Put(out, size, n, "#%X", digit);
+    if (bytes > ADS841_FRAME_DATA_MAX) bytes = ADS841_FRAME_DATA_MAX;
+  } else if (bytes > 8) {
+    bytes = 8;
+  }
+  if (!fd && (f.flags & ADS841_FRAME_REMOTE))
+    n = f.len ? Put(out, size, n, "R%u", unsigned(f.len)) : Put(out, size, n, "R");
+  else
+    for (int i = 0; i < bytes; ++i) n = Put(out, size, n, "%02X", f.data[i]);
+  return Put(out, size, n, sent ? " T\n" : "\n");
+}
+
+// A trace frame's line is that of the same classic frame.
+size_t LogLine(const TraceLineStyle& w, const TraceFrame& f, char* out, size_t size) {
+  Ads841Frame c{};
+  c.timeUs = f.timeUs;
+  c.id = f.id & ADS841_ID_STANDARD_MAX;
+  c.flags = f.rtr ? ADS841_FRAME_REMOTE : 0;
+  c.len = f.rtr ? f.dlen : (f.dlen > 8 ? 8 : f.dlen);
+  memcpy(c.data, f.data, sizeof f.data);
+  return LogFrameLine(w, c, f.port, f.dir == TRACE_TX, out, size);
 }
 
 // English names whatever the locale: the readers of the format expect them.
@@ -209,6 +240,11 @@ void TraceStyleNamePort(TraceLineStyle* style, uint16_t port, const char* name) 
 
 size_t TraceLineFormat(const TraceLineStyle& style, const TraceFrame& frame, char* out, size_t size) {
   return kFormats[style.format].line(style, frame, out, size);
+}
+
+size_t TraceLogLineOfFrame(const TraceLineStyle& style, const Ads841Frame& frame, uint16_t port, bool sent,
+                           char* out, size_t size) {
+  return LogFrameLine(style, frame, port, sent, out, size);
 }
 
 int TraceWriterAdd(TraceWriter* w, const TraceFrame& frame) {

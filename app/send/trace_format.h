@@ -18,11 +18,14 @@
 // disk always reads as a valid trace. Times in a file never run backwards: a frame stamped
 // earlier than the one before it is written with the earlier frame's time.
 //
-// Leaves out: extended (29-bit), error and FD frames, which the card cannot carry.
+// Leaves out: extended (29-bit), error and FD frames in trace files (TraceFrame holds classic
+// 11-bit ones); TraceLogLineOfFrame writes the .log line of every kind for torvikctl dump.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "ads841/ads841_ext.h"
 
 // ---- Frames and formats --------------------------------------------------------------------
 
@@ -52,7 +55,7 @@ void TraceFrameFromImage(const uint8_t image[10], TraceFrame* frame);
 // ---- Writer --------------------------------------------------------------------------------
 
 constexpr size_t kTraceBufferSize = 64 * 1024;
-constexpr size_t kTraceLineRoom = 160;  // more than any line the writer makes
+constexpr size_t kTraceLineRoom = 256;  // more than any line the writers make (64 FD bytes: 128 digits)
 constexpr size_t kTraceNameMax = 32;    // interface name, terminator included
 
 // How frames become lines: the format, the .asc start time, the .log name of one port.
@@ -65,6 +68,13 @@ struct TraceLineStyle {
 
 // One frame as its line (with '\n'); returns the length (size must be kTraceLineRoom or more).
 size_t TraceLineFormat(const TraceLineStyle& style, const TraceFrame& frame, char* out, size_t size);
+// The .log line of a frame of any kind: a 29-bit identifier as 8 hex digits ("12345678#..."),
+// an error frame as its class bits with 0x20000000 ("20000004#..." and its 8 bytes), an FD
+// frame as "III##F..." with F the flags digit (4 FD frame, + 1 bit-rate switch, + 2 error-passive
+// sender) and up to 64 bytes, a remote frame "III#R" or "III#Rn"; classic frames as TraceLineFormat writes them.
+// port is the card port that received (sent: sent) it.
+size_t TraceLogLineOfFrame(const TraceLineStyle& style, const Ads841Frame& frame, uint16_t port, bool sent,
+                           char* out, size_t size);
 // .log lines name `port` `name` instead of "portN" (cut to kTraceNameMax - 1 characters).
 void TraceStyleNamePort(TraceLineStyle* style, uint16_t port, const char* name);
 
