@@ -178,6 +178,9 @@ int CtlRun_dump(int argc, char** argv) {
       if (result.dropped)
         fprintf(stderr, "torvikctl: %s: %llu frames dropped%s\n", o.output, (unsigned long long)result.dropped,
                 result.error[0] ? "" : " (the disk did not keep up)");
+      if (result.otherKinds)
+        fprintf(stderr, "torvikctl: %s: %llu frames of other kinds (29-bit, FD, error frames) not recorded\n",
+                o.output, (unsigned long long)result.otherKinds);
       if (!result.ok) rc = 1;
     }
     if (receiving) {

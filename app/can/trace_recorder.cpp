@@ -46,7 +46,10 @@ void Pop(RecorderQueue* q) { q->tail.store(q->tail.load(std::memory_order_relaxe
 // Runs on the receive thread under the port's query lock, once per frame.
 void RecordReceived(CanPort* port, const CanFrame* msg, void* user) {
   TraceRecorder* rec = static_cast<TraceRecorder*>(user);
-  if (!CanFrameIsClassic11(*msg)) return;  // the trace frame holds classic 11-bit frames
+  if (!CanFrameIsClassic11(*msg)) {  // the trace frame holds classic 11-bit frames
+    rec->otherKinds.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   // Only this thread pushes to rx: its head counts the frames taken.
   if (rec->maxFrames && rec->rx.head.load(std::memory_order_relaxed) >= rec->maxFrames) return;
   TraceRecorderTake(rec, TraceFrameOfMsg(*msg, uint16_t(port->cardPort)), false);
@@ -162,6 +165,7 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
   rec->failed.store(0);
   rec->dropped.store(0);
   rec->written.store(0);
+  rec->otherKinds.store(0);
   rec->port = port;
   rec->txList = o.txList;
   rec->maxFrames = o.maxFrames;
@@ -217,6 +221,7 @@ void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result) {
   }
   result->written = rec->written.load();
   result->dropped = rec->dropped.load();
+  result->otherKinds = rec->otherKinds.load();
   result->ok = !rec->failed.load() && result->dropped == 0;
   snprintf(result->error, sizeof result->error, "%s", rec->failed.load() ? rec->error : "");
 }

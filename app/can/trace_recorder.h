@@ -46,6 +46,8 @@ struct TraceRecorder {
   std::atomic<int> failed;    // the writer ended on a write failure
   std::atomic<uint64_t> dropped;  // frames that found their queue full
   std::atomic<uint64_t> written;  // frames in the file
+  // Received frames a trace frame cannot hold (29-bit, FD, error frames): passed over, counted.
+  std::atomic<uint64_t> otherKinds;
   CanPort* port;
   SendList* txList;
   uint64_t maxFrames;
@@ -57,6 +59,7 @@ struct TraceRecorder {
 struct TraceRecordResult {
   uint64_t written;  // frames in the file
   uint64_t dropped;
+  uint64_t otherKinds;  // received frames of kinds a trace does not hold, not in the file
   bool ok;           // every frame taken is in the file and the file is synced and closed
   char error[kRecorderErrorMax];  // why not, when !ok
 };

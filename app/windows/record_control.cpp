@@ -67,6 +67,9 @@ void Finish() {
   gMonitorWindows.record.control = nullptr;
   char dropped[48] = "";
   if (result.dropped) snprintf(dropped, sizeof dropped, ", %llu dropped", (unsigned long long)result.dropped);
+  if (result.otherKinds)
+    LogMessage("trace %s: %llu frames of other kinds (29-bit, FD, error frames) not recorded", gMonitorWindows.record.path,
+               (unsigned long long)result.otherKinds);
   if (result.error[0]) {
     Compose("Recording ended (%s): %llu frames in %s%s", result.error,
              (unsigned long long)result.written, gMonitorWindows.record.path, dropped);

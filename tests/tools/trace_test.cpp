@@ -162,6 +162,21 @@ TEST(TraceTools, DumpOutputReadByPython) {
   }
 }
 
+// A trace holds classic 11-bit frames: the 29-bit ones a recording passes over are counted and
+// named, never lost silently.
+TEST(TraceTools, DumpOutputCountsTheFramesATraceCannotHold) {
+  CtlRun run;
+  run.Start(Fixture("enum_dump_kinds.reg"), {"dump", "--port", "1", "--seconds", "0.3", "--output", "out.log"});
+  run.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  unsigned long count = 0;
+  const size_t at = run.err.find("torvikctl: out.log: ");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  ASSERT_EQ(sscanf(run.err.c_str() + at, "torvikctl: out.log: %lu frames of other kinds", &count), 1) << run.err;
+  EXPECT_GT(count, 10u);
+  EXPECT_EQ(run.File("out.log"), "");
+}
+
 // can-utils: log2asc turns the .log into ASC and asc2log back, with the same frames and gaps;
 // asc2log also takes this program's own .asc. (asc2log cannot parse a date line without an
 // installed English locale and then starts its clock anew: the gaps are compared.)
