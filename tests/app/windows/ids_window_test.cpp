@@ -161,6 +161,7 @@ TEST(ReceiveViewE2E, FramesOfOtherKindsAreCountedNotShown) {
   const DumpWidget* receive = ByCaption(main, "Receive");
   ASSERT_NE(receive, nullptr);
   MonitorSession::Click(main, *receive);
+  const int switchY = receive->y;  // the rows lie below the switch
   std::string count;
   EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
     const DumpWindow* w = DumpFind(d, kMainTitle);
@@ -178,7 +179,7 @@ TEST(ReceiveViewE2E, FramesOfOtherKindsAreCountedNotShown) {
   })) << "no count of the other kinds";
   main = monitor.Window(kMainTitle);
   for (const DumpWidget& g : main.widgets) {
-    if (g.kind != kWidgetKindField || g.y <= receive->y) continue;
+    if (g.kind != kWidgetKindField || g.y <= switchY) continue;
     EXPECT_TRUE(g.caption == "0" || g.caption == "00" || g.caption == "00:00:00:000") << g.caption << " after " << count;
   }
 }
