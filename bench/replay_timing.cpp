@@ -24,10 +24,10 @@ struct Heard {
   std::vector<uint64_t> times;
 };
 
-static void Take(CanPort*, const CanMsgRecord* msg, void* user) {
+static void Take(CanPort*, const CanFrame* msg, void* user) {
   Heard* h = static_cast<Heard*>(user);
   std::lock_guard<std::mutex> guard(h->lock);
-  h->times.push_back(msg->timeUs);
+  h->times.push_back(msg->frame.timeUs);
 }
 
 static bool NoStop(void*, long waitMs) {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
   Heard heard;
   heard.times.reserve(size_t(frames));
-  CanReceiveSetObserver(rx, Take, &heard);
+  CanReceiveAddConsumer(rx, Take, &heard);
   CanReceiveStart(rx);
   TraceReplayRun run{};
   run.path = path;

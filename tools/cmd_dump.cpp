@@ -102,12 +102,11 @@ static int NoTraceFile(const char* output) {
 }
 
 // Runs on the receive thread, once per frame.
-static void PrintFrame(CanPort*, const CanMsgRecord* msg, void* user) {
+static void PrintFrame(CanPort*, const CanFrame* msg, void* user) {
   DumpState* st = (DumpState*)user;
   if (st->limit && st->received.load() >= st->limit) return;
-  const CanFrame f = CanFrameOfMsg(*msg, uint16_t(st->cardPort));
   char text[kTraceLineRoom];
-  fwrite(text, 1, TraceLineFormat(st->style, f, text, sizeof text), stdout);
+  fwrite(text, 1, TraceLineFormat(st->style, *msg, text, sizeof text), stdout);
   st->received.fetch_add(1);
 }
 
@@ -162,7 +161,7 @@ int CtlRun_dump(int argc, char** argv) {
   if (rec && !TraceRecorderStart(rec, port, {o.output, o.format, o.interfaceName, nullptr, o.count})) {
     fprintf(stderr, "torvikctl: %s: %s\n", o.output, rec->error);
   } else {
-    if (!rec) CanReceiveSetObserver(port, PrintFrame, &st);
+    if (!rec) CanReceiveAddConsumer(port, PrintFrame, &st);  // before: the card's queue is printed too
     const bool receiving = CtlReceiveStart(port);
     if (receiving) {
       WaitForEnd(o, st, rec, stopSignals);
@@ -187,6 +186,7 @@ int CtlRun_dump(int argc, char** argv) {
       fprintf(stderr, "received %llu lost %s numbered %u\n", (unsigned long long)received, lost,
               (unsigned)port->receive.counter);
       ReportSkipped((uint16_t)port->cardPort);
+      CtlReportBusState((uint16_t)port->cardPort);
     }
   }
   CtlCloseCardPort(port);

@@ -14,8 +14,11 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
+
 
 #include "Common/clib/common_lib.h"
 #include "app/can/id_expect_file.h"
@@ -72,21 +75,60 @@ static void FormatData(const IdStat& s, char* out) {
     for (int i = 0; i < bytes; ++i) snprintf(out + 2 * i, 3, "%02X", s.data[i]);
 }
 
+// One row: the identifier as 3 or 8 hex digits, the length column ("fdN" for an FD frame of N
+// bytes), the figures and the data (all of an FD frame's bytes).
+static void PrintRow(const char* id, const IdStat& s, const IdOther* other, uint64_t now) {
+  IdFigures f = IdStatsFigures(s, now);
+  char length[8];
+  char data[2 * kIdFdDataMax + 1];
+  if (other && (other->kind & kIdKindFd)) {
+    snprintf(length, sizeof length, "fd%u", (unsigned)other->len);
+    data[0] = other->len ? 0 : '-', data[1] = 0;
+    for (int i = 0; i < other->len; ++i) snprintf(data + 2 * i, 3, "%02X", other->fdData[i]);
+  } else {
+    snprintf(length, sizeof length, "%u", (unsigned)s.dlc);
+    FormatData(s, data);
+  }
+  printf("%s %s %llu %.2f %.3f %.3f %s %s\n", id, length, (unsigned long long)s.count, f.rateHz, f.periodMs,
+         f.jitterMs, kIdStateNames[f.state], data);
+}
+
+// The 11-bit identifiers first (classic, then FD of the same number), then the 29-bit ones.
+static bool OtherBefore(const IdOther* a, const IdOther* b) {
+  const bool extA = a->kind & kIdKindExtended, extB = b->kind & kIdKindExtended;
+  if (extA != extB) return !extA;
+  return a->id != b->id ? a->id < b->id : a->kind < b->kind;
+}
+
 // One block: the identifiers seen, then the load line.
 static void PrintStatistics(CanPort* port, IdStatsTable* copy) {
   CanIdStatsCopy(port->receive.stats.get(), copy);
   uint64_t now = IdStatsNow(*copy, platMicroseconds());
-  for (int id = 0; id < kIdCount; ++id) {
-    const IdStat& s = copy->ids[id];
+  std::vector<const IdOther*> others;
+  for (uint32_t i = 0; i < copy->otherCount; ++i) others.push_back(&copy->others[i]);
+  std::sort(others.begin(), others.end(), OtherBefore);
+  size_t next = 0;
+  char id[12];
+  for (int n = 0; n < kIdCount; ++n) {
+    for (; next < others.size() && !(others[next]->kind & kIdKindExtended) && others[next]->id < (uint32_t)n; ++next) {
+      snprintf(id, sizeof id, "%03X", (unsigned)others[next]->id);
+      PrintRow(id, others[next]->stat, others[next], now);
+    }
+    const IdStat& s = copy->ids[n];
     if (!s.count) continue;
-    IdFigures f = IdStatsFigures(s, now);
-    char data[2 * kCanDataMax + 1];
-    FormatData(s, data);
-    printf("%03X %u %llu %.2f %.3f %.3f %s %s\n", id, (unsigned)s.dlc, (unsigned long long)s.count, f.rateHz,
-           f.periodMs, f.jitterMs, kIdStateNames[f.state], data);
+    snprintf(id, sizeof id, "%03X", (unsigned)n);
+    PrintRow(id, s, nullptr, now);
   }
+  for (; next < others.size(); ++next) {
+    const bool ext = others[next]->kind & kIdKindExtended;
+    snprintf(id, sizeof id, ext ? "%08X" : "%03X", (unsigned)others[next]->id);
+    PrintRow(id, others[next]->stat, others[next], now);
+  }
+  if (copy->othersLost)
+    fprintf(stderr, "torvikctl: %llu frames of identifiers beyond the %d the table holds\n",
+            (unsigned long long)copy->othersLost, kIdOthersMax);
   uint32_t bitRate = CanPortBitRate(port);
-  BusLoadFigures load = IdStatsLoad(*copy, now, bitRate);
+  BusLoadFigures load = IdStatsLoad(*copy, now, bitRate, CanPortDataBitRate(port));
   printf("load %.1f%% peak %.1f%% frames/s %.0f at %u bit/s\n", load.loadPercent, load.peakPercent,
          load.framesPerSecond, (unsigned)bitRate);
   fflush(stdout);
@@ -143,6 +185,7 @@ int CtlRun_ids(int argc, char** argv) {
       char lost[24];
       CtlCardOverruns(port, lost, sizeof(lost));
       fprintf(stderr, "received %llu lost %s\n", (unsigned long long)copy->frames, lost);
+      CtlReportBusState((uint16_t)port->cardPort);
       rc = 0;
     }
   }

@@ -30,6 +30,7 @@
 #include "app/trace/trace_replay.h"
 #include "tools/card_report.h"
 #include "tools/commands.h"
+#include "tools/ctl_port.h"
 #include "tools/stop_signals.h"
 
 constexpr uint32_t kReplayDefaultPort = 2;
@@ -162,6 +163,8 @@ int CtlRun_replay(int argc, char** argv) {
       fprintf(stderr, "torvikctl: replay interrupted by %s: %llu frames sent\n", strsignal(signals.caught),
               (unsigned long long)run.sent);
     printf("sent %llu failed %llu\n", (unsigned long long)run.sent, (unsigned long long)run.failed);
+    fflush(stdout);
+    CtlReportBusState(uint16_t(cardPort));
     rc = run.failed || run.readFailed || (run.stopped && run.passes != 0) ? 1 : 0;
   }
   CanPortDestroy(port);

@@ -117,6 +117,8 @@ int CtlRun_send(int argc, char** argv) {
         fprintf(stderr, "torvikctl: send interrupted by %s: %llu frames sent%s\n", strsignal(stoppedBy),
                 (unsigned long long)sent, allPasses ? " in all passes" : " in the last pass");
       printf("sent %llu failed %llu\n", (unsigned long long)sent, (unsigned long long)failed);
+      fflush(stdout);
+      CtlReportBusState((uint16_t)sender->cardPort);
       rc = failed || (stoppedBy && !looping) ? 1 : 0;
     }
   }

@@ -61,6 +61,16 @@ bool CtlReceiveStart(CanPort* port) {
   return false;
 }
 
+void CtlReportBusState(uint16_t cardPort) {
+  static const char* const kStates[] = {"error-active", "error-warning", "error-passive", "bus-off"};
+  Ads841ControllerState c{};
+  if (!Ads841ExtControllerState(cardPort, &c)) return;
+  if (c.errorFrames == 0 && c.state == ADS841_STATE_ERROR_ACTIVE) return;
+  const char* state = c.state < sizeof kStates / sizeof kStates[0] ? kStates[c.state] : "unknown";
+  fprintf(stderr, "bus %s tec %u rec %u error-frames %llu\n", state, (unsigned)c.tec, (unsigned)c.rec,
+          (unsigned long long)c.errorFrames);
+}
+
 void CtlCloseCardPort(CanPort* port) {
   if (!port) return;
   CanPortDestroy(port);

@@ -19,5 +19,9 @@ void CtlCardOverruns(CanPort* port, char* text, size_t size);
 // Starts the port's receive thread, its statistics counting every frame the card holds; when
 // it does not start, says so on standard error.
 bool CtlReceiveStart(CanPort* port);
+// When the port's controller reported an error frame or is not error-active, one line on
+// standard error: "bus STATE tec T rec R error-frames N" (STATE error-active, error-warning,
+// error-passive or bus-off). Nothing when the card library cannot tell.
+void CtlReportBusState(uint16_t cardPort);
 // Closes and frees a port from CtlOpenCardPort (null is allowed).
 void CtlCloseCardPort(CanPort* port);

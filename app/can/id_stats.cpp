@@ -6,6 +6,7 @@
 #include "app/can/id_stats.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 const char* const kIdStateNames[kIdStates] = {"ok", "late", "early", "missing"};
@@ -28,6 +29,9 @@ void IdStatsReset(IdStatsTable* table, bool keepSet) {
     s.expectedSet = expected != 0;
   }
   BusLoadReset(&table->load);
+  table->othersLost = 0;
+  table->otherCount = 0;
+  memset(table->slots, 0, sizeof(table->slots));
   table->frames = 0;
   table->lastFrameUs = 0;
   table->lastLocalUs = 0;
@@ -75,10 +79,8 @@ static void MarkChanges(IdStat* s, const uint8_t* data, int bytes, uint64_t tUs)
   }
 }
 
-void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const uint8_t* data, uint64_t tUs,
-                  uint64_t localUs) {
-  IdStat* s = &table->ids[id & (kIdCount - 1)];
-  int bytes = rtr ? 0 : (dlc > 8 ? 8 : dlc);
+// One frame of an identifier's entry; bytes of data (up to 8) are compared.
+static void StatFrame(IdStat* s, bool rtr, uint8_t dlc, const uint8_t* data, int bytes, uint64_t tUs) {
   if (s->count) {
     uint64_t interval = tUs > s->lastUs ? tUs - s->lastUs : 0;
     uint32_t clipped = interval > UINT32_MAX ? UINT32_MAX : (uint32_t)interval;
@@ -96,18 +98,74 @@ void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const
   s->rtr = rtr ? 1 : 0;
   s->lastUs = tUs;
   ++s->count;
-  BusLoadAdd(&table->load, tUs, CanFrameWireBits(id, rtr, dlc, data));
+}
+
+static void TableFrame(IdStatsTable* table, uint64_t tUs, CanWireLength length, uint64_t localUs) {
+  BusLoadAdd(&table->load, tUs, length);
   ++table->frames;
   table->lastFrameUs = tUs;
   table->lastLocalUs = localUs;
 }
 
+void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const uint8_t* data, uint64_t tUs,
+                  uint64_t localUs) {
+  StatFrame(&table->ids[id & (kIdCount - 1)], rtr, dlc, data, rtr ? 0 : (dlc > 8 ? 8 : dlc), tUs);
+  TableFrame(table, tUs, CanWireLength{CanFrameWireBits(id, rtr, dlc, data), 0}, localUs);
+}
+
+// The entry of (id, kind), made when new; null when the table is full.
+static IdOther* OtherEntry(IdStatsTable* table, uint32_t id, uint8_t kind) {
+  const uint32_t key = id << 2 | kind;
+  // Fibonacci hashing spreads the neighbouring identifiers a bus has over the slots.
+  uint32_t at = (uint32_t)((key * 0x9E3779B97F4A7C15ull) >> 50) & (kIdOtherSlots - 1);
+  for (;; at = (at + 1) & (kIdOtherSlots - 1)) {
+    const uint16_t entry = table->slots[at];
+    if (!entry) break;
+    IdOther* o = &table->others[entry - 1];
+    if (o->id == id && o->kind == kind) return o;
+  }
+  if (table->otherCount == kIdOthersMax) return nullptr;
+  IdOther* o = &table->others[table->otherCount++];
+  memset(o, 0, sizeof(*o));
+  o->id = id;
+  o->kind = kind;
+  table->slots[at] = (uint16_t)table->otherCount;
+  return o;
+}
+
+void IdStatsFrameOf(IdStatsTable* table, const Ads841Frame& f, uint64_t localUs) {
+  if (f.flags & ADS841_FRAME_ERROR) return;
+  const bool rtr = (f.flags & ADS841_FRAME_REMOTE) != 0;
+  const uint8_t kind = (uint8_t)(((f.flags & ADS841_FRAME_EXTENDED) ? kIdKindExtended : 0) |
+                                 ((f.flags & ADS841_FRAME_FD) ? kIdKindFd : 0));
+  if (kind == 0) {
+    const uint8_t dlc = f.len8Dlc ? f.len8Dlc : f.len;
+    IdStatsFrame(table, (uint16_t)f.id, rtr, dlc, f.data, f.timeUs, localUs);
+    return;
+  }
+  IdOther* o = OtherEntry(table, f.id, kind);
+  if (!o) {
+    ++table->othersLost;
+  } else {
+    const uint8_t dlc = (kind & kIdKindFd) ? Ads841FdDlc(f.len) : f.len;
+    const int bytes = rtr ? 0 : (f.len > 8 ? 8 : f.len);
+    StatFrame(&o->stat, rtr, dlc, f.data, bytes, f.timeUs);
+    o->len = f.len;
+    memcpy(o->fdData, f.data, sizeof o->fdData);
+  }
+  TableFrame(table, f.timeUs, CanWireBits(f), localUs);
+}
+
+static void Notch(IdStat& s) {
+  for (int i = 0; i < 8; ++i) {
+    s.notch[i] |= s.changedBits[i];
+    s.changedUs[i] = 0;
+  }
+}
+
 void IdStatsNotch(IdStatsTable* table) {
-  for (IdStat& s : table->ids)
-    for (int i = 0; i < 8; ++i) {
-      s.notch[i] |= s.changedBits[i];
-      s.changedUs[i] = 0;
-    }
+  for (IdStat& s : table->ids) Notch(s);
+  for (uint32_t i = 0; i < table->otherCount; ++i) Notch(table->others[i].stat);
 }
 
 void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs) {
@@ -158,8 +216,8 @@ IdFigures IdStatsFigures(const IdStat& s, uint64_t nowUs) {
   return f;
 }
 
-BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate) {
-  return BusLoadRead(table.load, nowUs, bitRate);
+BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate, uint32_t dataBitRate) {
+  return BusLoadRead(table.load, nowUs, bitRate, dataBitRate);
 }
 
 // =============================================================================================
@@ -174,5 +232,6 @@ std::unique_ptr<CanIdStats> CanIdStatsCreate() {
 
 void CanIdStatsCopy(CanIdStats* stats, IdStatsTable* out) {
   std::lock_guard<std::mutex> guard(stats->lock);
-  memcpy(out, &stats->table, sizeof(*out));
+  const size_t used = offsetof(IdStatsTable, others) + stats->table.otherCount * sizeof(IdOther);
+  memcpy((void*)out, (const void*)&stats->table, used);
 }

@@ -1,8 +1,10 @@
-// id_stats.h - statistics of every 11-bit identifier on a port, bus load, and cycle-time
-// supervision.
+// id_stats.h - statistics of every identifier on a port, bus load, and cycle-time supervision.
 //
 // The receive thread feeds each frame into the port's IdStatsTable (IdStatsFrame: O(1), no
-// allocation; the table has a fixed entry per identifier). Readers (the identifiers window,
+// allocation). A classic frame's 11-bit identifier has a fixed entry of its own (ids); every
+// other identifier, keyed by identifier and kind (29-bit, FD: the same number in another kind
+// is another row), has an entry in a hash table of kIdOthersMax entries (IdStatsFrameOf,
+// others in the order they first came). Readers (the identifiers window,
 // torvikctl ids) copy the whole table under the lock (CanIdStatsCopy) and compute their figures
 // from the copy (IdStatsFigures, IdStatsLoad), so the lock is held only for the copy.
 //
@@ -17,7 +19,7 @@
 // Times are microseconds of the frames' clock (the bus time of each frame); IdStatsNow maps the
 // caller's monotonic clock onto it, so a silent bus still ages.
 //
-// Leaves out: extended identifiers (the card delivers base frames only).
+// Leaves out: expected periods of identifiers other than classic 11-bit ones (they are learned).
 #pragma once
 
 #include <stdint.h>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ads841/ads841_ext.h"
 #include "app/can/bus_load.h"
 
 constexpr int kIdCount = 2048;
@@ -61,6 +64,20 @@ struct IdStat {
   uint32_t late, early, missing;  // missing: silences that have ended
 };
 
+// Kinds of the identifiers in the hash table.
+enum IdKind : uint8_t { kIdKindExtended = 1, kIdKindFd = 2, kIdKindFdExtended = 3 };
+constexpr int kIdOthersMax = 12288;    // 29-bit and FD identifiers the table holds
+constexpr int kIdOtherSlots = 16384;   // hash slots: a power of two, filled to 3/4 at most
+constexpr int kIdFdDataMax = 64;
+
+struct IdOther {
+  uint32_t id;
+  uint8_t kind;   // IdKind
+  uint8_t len;    // data bytes of the latest frame (FD up to 64; a remote frame: asked for)
+  uint8_t fdData[kIdFdDataMax];  // the latest frame's bytes (stat.data holds the first 8)
+  IdStat stat;
+};
+
 struct IdStatsTable {
   IdStat ids[kIdCount];
   BusLoadMeter load;
@@ -68,6 +85,10 @@ struct IdStatsTable {
   uint64_t lastFrameUs;  // frames' clock of the latest frame
   uint64_t lastLocalUs;  // the caller's monotonic clock when it was taken
   uint64_t overrunsBase;  // the card's overrun count when the statistics started (the port's)
+  uint64_t othersLost;    // frames of identifiers that found the hash table full
+  uint32_t otherCount;    // entries of others in use
+  uint16_t slots[kIdOtherSlots];  // hash of (identifier, kind): entry number + 1, 0 free
+  IdOther others[kIdOthersMax];   // last: a copy takes only the entries in use
 };
 
 // What a reader shows for one identifier at a given time.
@@ -79,18 +100,22 @@ struct IdFigures {
   uint32_t missing;  // ended silences plus the current one
 };
 
-// Clears the table; expected periods that were set survive when keepSet is true.
+// Clears the table; expected periods that were set survive when keepSet is true (the 29-bit and
+// FD entries go).
 void IdStatsReset(IdStatsTable* table, bool keepSet);
 // One frame: dlc as sent (0..15), data holding min(dlc, 8) bytes (ignored for a remote frame),
 // tUs on the frames' clock, localUs the caller's monotonic clock at the same moment.
 void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const uint8_t* data, uint64_t tUs,
                   uint64_t localUs);
+// One frame of any kind but error frames (ignored): a classic 11-bit one as IdStatsFrame, the
+// others into the hash table.
+void IdStatsFrameOf(IdStatsTable* table, const Ads841Frame& frame, uint64_t localUs);
 // The frames' clock at the caller's monotonic time localNowUs.
 uint64_t IdStatsNow(const IdStatsTable& table, uint64_t localNowUs);
 // The state alone (what IdStatsFigures says), for readers that only count states.
 IdState IdStatsState(const IdStat& stat, uint64_t nowUs);
 IdFigures IdStatsFigures(const IdStat& stat, uint64_t nowUs);
-BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate);
+BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t bitRate, uint32_t dataBitRate = 0);
 // Masks every bit seen changing so far; later changes of those bits are not marked.
 void IdStatsNotch(IdStatsTable* table);
 // Sets an expected period (0 learns it again from the next frames).

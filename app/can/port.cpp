@@ -296,6 +296,11 @@ uint32_t CanPortBitRate(const CanPort* port) {
   return Sja1000BitRate(port->current.busTiming0, port->current.busTiming1);
 }
 
+uint32_t CanPortDataBitRate(const CanPort* port) {
+  Ads841ControllerState c{};
+  return Ads841ExtControllerState((uint16_t)port->cardPort, &c) ? c.dataBitRate : 0;
+}
+
 bool CanPortOverruns(const CanPort* port, uint64_t* overruns) {
   Ads841PortCounters c{};
   if (!Ads841ExtPortCounters((uint16_t)port->cardPort, &c)) return false;

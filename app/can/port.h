@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ads841/ads841_ext.h"
+#include "app/can/can_frame.h"
 #include "app/can/id_stats.h"
 #include "app/send/send_list.h"
 
@@ -46,29 +47,20 @@ extern const CanBaudRow kBaudTable[kBaudRows];
 // ---- Receive state -------------------------------------------------------------------------
 
 constexpr int kCanRingSize = 16;
-constexpr int kCanDataMax = 8;
-
-// One received message as the monitor keeps it.
-struct CanMsgRecord {
-  uint32_t number;   // 1, 2, 3 ... within the receive run; wraps to 1
-  uint32_t time;     // millisecond clock when the message was taken
-  uint32_t elapsed;  // milliseconds from the first message of the run
-  uint8_t id8;       // identifier bits 10..3
-  uint8_t id3;       // identifier bits 2..0
-  uint8_t rtr;
-  uint8_t dlen;  // 0..8
-  uint8_t data[kCanDataMax];  // bytes from dlen on are 0
-  // Bus time: wall-clock microseconds since the Unix epoch when the card received the message
-  // (its timed query), or when the thread took it (a card library without one). Never smaller
-  // than the time of the message before it on the port.
-  uint64_t timeUs;
-};
+constexpr int kCanDataMax = 8;  // data bytes of a receive view row
 
 struct CanPort;
-// Called by the receive thread for every message it takes, after the message is in the ring
-// and outside the ring lock, so that a consumer sees every frame even when the ring has
-// wrapped between two of its reads.
-using CanMsgObserver = void (*)(CanPort* port, const CanMsgRecord* msg, void* user);
+// A consumer of a port's received frames: called by the receive thread for every frame it
+// takes, in order, under the port's query lock. It must not wait for anything the receive
+// thread or the thread that stops it waits for, and must not add or remove consumers or
+// start or stop receiving.
+using CanFrameConsumer = void (*)(CanPort* port, const CanFrame* frame, void* user);
+struct CanConsumer {
+  CanFrameConsumer fn;
+  void* user;
+};
+// The ring, the statistics, a recorder, a printer and the decoders and windows that come.
+constexpr int kCanConsumersMax = 8;
 
 struct CanReceiveState {
   std::thread thread;            // the last receive thread; joined before the next one starts
@@ -84,23 +76,26 @@ struct CanReceiveState {
   uint32_t counter;   // number of the last message taken
   uint32_t lastTime;  // clock of the last message, 0 before the first
   uint32_t elapsed;   // sum of the intervals between the messages of this run
-  uint8_t id8, id3, rtr, dlen;    // decoded fields of the last message
-  uint8_t image[ADS841_MSG_SIZE];     // the last message as the card delivered it
+  CanFrame last;      // the last frame taken, numbered and stamped
   uint64_t timeUs;                // bus time of the last message (kept across runs)
   // The clocks as the thread last read them, every kCanClockReadEvery messages: the
   // millisecond clock of the messages it takes, the microseconds of the statistics.
   uint32_t clockMs;
   uint64_t clockUs;
   uint32_t clockLeft;  // messages the clocks serve before the next read; 0: read at the next
-  // The card library's timed query (ads841QueryMsgTimed), looked up when a run starts; null
-  // when the library has none.
+  // The card library's frame query (ads841QueryFrame, every kind) and timed query
+  // (ads841QueryMsgTimed), looked up when a run starts; null when the library lacks them. With
+  // neither the thread takes the ten calls' CANQueryMsg.
+  Ads841QueryFrameFn queryFrame;
   Ads841QueryMsgTimedFn queryTimed;
   int ringFull;   // 1 once 16 messages were stored
   int ringCount;  // next free index while the ring is not full
-  CanMsgRecord ring[kCanRingSize];  // oldest first
-  // Optional consumer of every message (set while receiving is stopped).
-  CanMsgObserver observer;
-  void* observerUser;
+  CanFrame ring[kCanRingSize];  // classic 11-bit frames, oldest first
+  uint64_t ringOthers;  // frames of the run the ring passed over: 29-bit, FD, error frames
+  // The consumers of every frame, in the order they are called; under queryLock (the thread
+  // holds it while it calls them, so a removal that has taken it knows the thread is out).
+  CanConsumer consumers[kCanConsumersMax];
+  int consumerCount;
   // Statistics of every identifier, fed by the thread; made by the first CanReceiveStart and
   // cleared by each later one (expected periods that were set are kept).
   std::unique_ptr<CanIdStats> stats;
@@ -172,6 +167,8 @@ int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort);
 int CanPortSendTarget(const CanPort* port);
 // The bit rate of the port's current bus timing values (0 when they give none).
 uint32_t CanPortBitRate(const CanPort* port);
+// The bit rate of an FD frame's data phase as the card reports it (0 when it reports none).
+uint32_t CanPortDataBitRate(const CanPort* port);
 // Frames the card dropped for this port because its receive queue was full; false when the
 // loaded card library cannot tell.
 bool CanPortOverruns(const CanPort* port, uint64_t* overruns);

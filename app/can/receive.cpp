@@ -4,11 +4,12 @@
 //   Thread control     CanReceiveStart(From), CanReceiveStop, CanReceiveJoin, CanReceiveReset
 //   Statistics         CanReceiveStatsRestart, CanReceiveStatsOverruns
 //   Thread body        CanReceiveThread
+//   Consumers          CanReceiveAddConsumer, CanReceiveRemoveConsumer, CanReceiveDeliver
 //   Poll and ring      CanReceivePoll, CanRingPush, CanRingCopy
 //
-// Locks: queryLock is held by the thread for each query of the card together with the ring
-// update and the observer call, and by start and stop; ringLock is taken inside it (and by
-// readers alone). Neither is held while the main window is notified, so a main thread that
+// Locks: queryLock is held by the thread for each query of the card together with the calls of
+// the consumers (the ring update among them), and by start, stop and the changes of the
+// consumers; ringLock is taken inside it (and by readers alone). Neither is held while the main window is notified, so a main thread that
 // stops receiving never waits for a thread that waits for the main thread.
 #include "app/can/receive.h"
 
@@ -37,17 +38,60 @@ static bool StartThreadDefault(CanPort* port) {
 }
 
 const CanReceiveSysCalls kCanReceiveSysDefault = {.startThread = StartThreadDefault,
-                                                   .lookupQueryTimed = Ads841ExtQueryMsgTimed};
+                                                   .lookupQueryTimed = Ads841ExtQueryMsgTimed,
+                                                   .lookupQueryFrame = Ads841ExtQueryFrame};
 CanReceiveSysCalls canReceiveSys = kCanReceiveSysDefault;
 
 void CanReceiveSysRestore() { canReceiveSys = kCanReceiveSysDefault; }
 
 CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook) { return gNotifyHook.exchange(hook); }
 
-void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user) {
+// =============================================================================================
+// Consumers
+// =============================================================================================
+
+static int FindConsumer(const CanReceiveState& rx, CanFrameConsumer fn, void* user) {
+  for (int i = 0; i < rx.consumerCount; ++i)
+    if (rx.consumers[i].fn == fn && rx.consumers[i].user == user) return i;
+  return -1;
+}
+
+// Caller holds queryLock.
+static bool AddConsumerLocked(CanReceiveState& rx, CanFrameConsumer fn, void* user) {
+  if (!fn || rx.consumerCount == kCanConsumersMax || FindConsumer(rx, fn, user) >= 0) return false;
+  rx.consumers[rx.consumerCount++] = CanConsumer{fn, user};
+  return true;
+}
+
+bool CanReceiveAddConsumer(CanPort* port, CanFrameConsumer fn, void* user) {
   std::lock_guard<std::mutex> query(port->receive.queryLock);
-  port->receive.observer = observer;
-  port->receive.observerUser = user;
+  return AddConsumerLocked(port->receive, fn, user);
+}
+
+// The thread calls consumers only under queryLock: once it is taken here the thread is in none.
+void CanReceiveRemoveConsumer(CanPort* port, CanFrameConsumer fn, void* user) {
+  CanReceiveState& rx = port->receive;
+  std::lock_guard<std::mutex> query(rx.queryLock);
+  const int at = FindConsumer(rx, fn, user);
+  if (at < 0) return;
+  for (int i = at; i + 1 < rx.consumerCount; ++i) rx.consumers[i] = rx.consumers[i + 1];
+  rx.consumers[--rx.consumerCount] = CanConsumer{};
+}
+
+void CanReceiveDeliver(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  for (int i = 0; i < rx.consumerCount; ++i) rx.consumers[i].fn(port, &rx.last, rx.consumers[i].user);
+}
+
+static void RingConsumer(CanPort* port, const CanFrame*, void*) { CanRingPush(port); }
+
+// The statistics of the frame just taken, at its bus time, unless the card received it before
+// the run started.
+static void StatsConsumer(CanPort* port, const CanFrame* f, void*) {
+  CanReceiveState& rx = port->receive;
+  if (!rx.stats || f->frame.timeUs < rx.statsFromUs) return;
+  std::lock_guard<std::mutex> guard(rx.stats->lock);
+  IdStatsFrameOf(&rx.stats->table, f->frame, rx.clockUs);
 }
 
 // =============================================================================================
@@ -56,12 +100,14 @@ void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user) {
 
 // The numbering and the times of a new run, and the card's timed query; caller holds queryLock.
 static void ResetRun(CanReceiveState& rx) {
-  rx.queryTimed = canReceiveSys.lookupQueryTimed();
+  rx.queryFrame = canReceiveSys.lookupQueryFrame();
+  rx.queryTimed = rx.queryFrame ? nullptr : canReceiveSys.lookupQueryTimed();
   {
     std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
     memset(rx.ring, 0, sizeof(rx.ring));
     rx.ringCount = 0;
     rx.ringFull = 0;
+    rx.ringOthers = 0;
   }
   rx.counter = 0;
   rx.lastTime = 0;
@@ -106,11 +152,10 @@ void CanReceiveReset(CanPort* port) {
   ResetRun(rx);
   rx.stop.store(0);
   rx.queryPort = 0;
-  rx.id8 = rx.id3 = rx.rtr = rx.dlen = 0;
-  memset(rx.image, 0, sizeof(rx.image));
+  rx.last = CanFrame{};
   rx.timeUs = 0;
-  rx.observer = nullptr;
-  rx.observerUser = nullptr;
+  for (CanConsumer& c : rx.consumers) c = CanConsumer{};
+  rx.consumerCount = 0;
 }
 
 int CanReceiveStart(CanPort* port) { return CanReceiveStartFrom(port, platWallMicroseconds()); }
@@ -121,6 +166,19 @@ int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs) {
   std::lock_guard<std::mutex> query(rx.queryLock);
   ResetRun(rx);
   ResetStats(port, statsFromUs);
+  // The ring and the statistics come first, so every later consumer sees a frame after them.
+  if (FindConsumer(rx, RingConsumer, nullptr) < 0) {
+    if (rx.consumerCount == kCanConsumersMax) return 0;  // only a misuse fills the list before
+    memmove(&rx.consumers[1], &rx.consumers[0], rx.consumerCount * sizeof(CanConsumer));
+    rx.consumers[0] = CanConsumer{RingConsumer, nullptr};
+    ++rx.consumerCount;
+  }
+  if (FindConsumer(rx, StatsConsumer, nullptr) < 0) {
+    if (rx.consumerCount == kCanConsumersMax) return 0;
+    memmove(&rx.consumers[2], &rx.consumers[1], (rx.consumerCount - 1) * sizeof(CanConsumer));
+    rx.consumers[1] = CanConsumer{StatsConsumer, nullptr};
+    ++rx.consumerCount;
+  }
   if (!port->active) return 0;
   rx.queryPort = (uint16_t)port->cardPort;
   // A thread that was asked to stop but has not yet seen the request under this lock simply
@@ -163,28 +221,6 @@ void CanReceiveJoin(CanPort* port) {
 // Thread body
 // =============================================================================================
 
-static void FillRecord(const CanReceiveState& rx, CanMsgRecord* e) {
-  e->number = rx.counter;
-  e->time = rx.lastTime;
-  e->elapsed = rx.elapsed;
-  e->id8 = rx.id8;
-  e->id3 = rx.id3;
-  e->rtr = rx.rtr;
-  e->dlen = (uint8_t)MsgDataLength(rx.dlen);
-  memset(e->data, 0, sizeof(e->data));
-  memcpy(e->data, MsgImageUnpack(rx.image).data, e->dlen);
-  e->timeUs = rx.timeUs;
-}
-
-// The statistics of the message just taken, at its bus time, unless the card received it
-// before the run started.
-static void CountFrame(CanReceiveState& rx) {
-  if (rx.timeUs < rx.statsFromUs) return;
-  std::lock_guard<std::mutex> guard(rx.stats->lock);
-  IdStatsFrame(&rx.stats->table, MsgIdJoin(rx.id8, rx.id3), rx.rtr != 0, rx.dlen, MsgImageUnpack(rx.image).data,
-               rx.timeUs, rx.clockUs);
-}
-
 // Each round takes every message the card has ready, in order, stamped with the clocks of their
 // group (kCanClockReadEvery); the main window hears of them
 // once per round at most every kCanNotifyIntervalMs, and a notice held back goes out as soon
@@ -203,13 +239,7 @@ int CanReceiveThread(CanPort* port) {
       }
       if (taken == 0) rx.clockLeft = 0;
       if (!CanReceivePoll(port)) break;
-      CanRingPush(port);
-      CountFrame(rx);
-      if (rx.observer) {
-        CanMsgRecord msg;
-        FillRecord(rx, &msg);
-        rx.observer(port, &msg, rx.observerUser);
-      }
+      CanReceiveDeliver(port);
     }
     held = held || taken > 0;
     if (held) {
@@ -228,21 +258,36 @@ int CanReceiveThread(CanPort* port) {
 // Poll and ring (the thread holds queryLock)
 // =============================================================================================
 
-// The bus time comes from the card's timed query, else from the wall clock now; a time before
-// the previous message's (a clock set back) becomes that message's time.
-int CanReceivePoll(CanPort* port) {
-  CanReceiveState& rx = port->receive;
+// The frame of the card's frame query, or of the image of its timed query or of CANQueryMsg.
+static bool Query(CanReceiveState& rx, Ads841Frame* frame) {
   uint8_t ready = 0;
+  if (rx.queryFrame) {
+    Ads841Frame f;
+    int rc = GuardedCall([&] { return rx.queryFrame(rx.queryPort, &ready, &f); });
+    if (rc != 0 || !ready) return false;
+    *frame = f;
+    return true;
+  }
   uint8_t image[ADS841_MSG_SIZE] = {};
   uint64_t timeUs = 0;
   int rc = GuardedCall([&] {
     return rx.queryTimed ? rx.queryTimed(rx.queryPort, &ready, image, &timeUs)
                          : CANQueryMsg(rx.queryPort, &ready, image);
   });
-  if (rc != 0 || !ready) return 0;
-  if (!rx.queryTimed) timeUs = platWallMicroseconds();
-  rx.timeUs = timeUs > rx.timeUs ? timeUs : rx.timeUs;
-  memcpy(rx.image, image, sizeof(image));
+  if (rc != 0 || !ready) return false;
+  MsgImageToFrame(image, frame);
+  frame->timeUs = rx.queryTimed ? timeUs : platWallMicroseconds();
+  return true;
+}
+
+// The bus time comes from the card (its frame or timed query), else from the wall clock now; a
+// time before the previous frame's (a clock set back) becomes that frame's time.
+int CanReceivePoll(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  CanFrame& f = rx.last;
+  if (!Query(rx, &f.frame)) return 0;
+  rx.timeUs = f.frame.timeUs > rx.timeUs ? f.frame.timeUs : rx.timeUs;
+  f.frame.timeUs = rx.timeUs;
   if (rx.clockLeft == 0) {
     rx.clockMs = platTimeGetTime();
     rx.clockUs = platMicroseconds();
@@ -250,25 +295,29 @@ int CanReceivePoll(CanPort* port) {
   }
   --rx.clockLeft;
   uint32_t t = rx.clockMs;
-  // The first message of a run (counter 0) starts the elapsed time, whatever the clock reads.
+  // The first frame of a run (counter 0) starts the elapsed time, whatever the clock reads.
   if (rx.counter != 0) rx.elapsed += t - rx.lastTime;
   rx.lastTime = t;
   if (rx.counter == 0xFFFFFFFFu) rx.counter = 0;
   ++rx.counter;
-  MsgFields m = MsgImageUnpack(image);
-  rx.id8 = (uint8_t)(m.id >> 3);
-  rx.id3 = (uint8_t)(m.id & 7);
-  rx.rtr = m.rtr;
-  rx.dlen = m.dlc;
+  f.number = rx.counter;
+  f.port = rx.queryPort;
+  f.dir = CAN_DIR_RX;
+  f.clockMs = t;
+  f.elapsedMs = rx.elapsed;
   return 1;
 }
 
 void CanRingPush(CanPort* port) {
   CanReceiveState& rx = port->receive;
   std::lock_guard<std::recursive_mutex> ring(rx.ringLock);
-  CanMsgRecord* entry;
+  if (!CanFrameIsClassic11(rx.last)) {
+    ++rx.ringOthers;
+    return;
+  }
+  CanFrame* entry;
   if (rx.ringFull) {
-    memmove(&rx.ring[0], &rx.ring[1], (kCanRingSize - 1) * sizeof(CanMsgRecord));
+    memmove(&rx.ring[0], &rx.ring[1], (kCanRingSize - 1) * sizeof(CanFrame));
     entry = &rx.ring[kCanRingSize - 1];
   } else {
     entry = &rx.ring[rx.ringCount];
@@ -277,10 +326,11 @@ void CanRingPush(CanPort* port) {
     else
       rx.ringFull = 1;
   }
-  FillRecord(rx, entry);
+  *entry = rx.last;
 }
 
-void CanRingCopy(CanPort* port, CanMsgRecord out[kCanRingSize]) {
+void CanRingCopy(CanPort* port, CanFrame out[kCanRingSize], uint64_t* others) {
   std::lock_guard<std::recursive_mutex> ring(port->receive.ringLock);
   memcpy(out, port->receive.ring, sizeof(port->receive.ring));
+  if (others) *others = port->receive.ringOthers;
 }

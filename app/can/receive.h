@@ -10,9 +10,14 @@
 // time has passed), so a busy bus loses nothing to the poll rate and a slow redraw does not
 // hold the thread up frame by frame.
 //
+// Every frame taken goes to the port's consumers (CanReceiveAddConsumer), the ring and the
+// statistics first: the ring keeps the classic 11-bit frames the receive view shows and counts
+// the others. A card library with the frame query delivers every kind; one with only the ten
+// calls delivers classic 11-bit frames.
+//
 // The statistics of a run count the frames the card received from the run's start on, by the
 // card's time of each frame: what it queued while receiving was off still reaches the ring and
-// the observer but not the figures. (A card library without the timed query stamps a frame
+// the other consumers but not the figures. (A card library without the timed query stamps a frame
 // when it is taken, so there its queue is counted too.)
 //
 // Leaves out: the window side of the notification (installed through CanReceiveSetNotifyHook).
@@ -39,7 +44,7 @@ int CanReceiveStart(CanPort* port);
 // CanReceiveStart whose statistics count the frames the card received from statsFromUs (bus
 // time) on: 0 counts all it holds, for a caller that opened the port for this run.
 int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs);
-// Asks the thread to stop. On return the thread no longer reaches the card or the observer;
+// Asks the thread to stop. On return the thread no longer reaches the card or the consumers;
 // it may still be finishing a notification of the main window.
 void CanReceiveStop(CanPort* port);
 // Stops the thread and waits until it has ended (before the port goes away). On the window
@@ -61,10 +66,15 @@ int CanReceiveThread(CanPort* port);  // the thread body; 0
 // 1 when a message was taken. It reads the clocks when receive.clockLeft is 0 (the thread sets
 // it so when a round starts) and then serves kCanClockReadEvery messages with them.
 int CanReceivePoll(CanPort* port);
-void CanRingPush(CanPort* port);      // stores the last message as a new ring entry
+// Stores the last frame as a new ring entry when it is a classic 11-bit frame; counts it in
+// ringOthers when not.
+void CanRingPush(CanPort* port);
+// The last frame to every consumer, in order (the thread, after each poll that took one).
+void CanReceiveDeliver(CanPort* port);
 
-// Copies the 16 ring entries, oldest first, under the ring lock.
-void CanRingCopy(CanPort* port, CanMsgRecord out[kCanRingSize]);
+// Copies the 16 ring entries, oldest first, under the ring lock; others (may be null) := the
+// frames of other kinds the ring passed over in this run.
+void CanRingCopy(CanPort* port, CanFrame out[kCanRingSize], uint64_t* others = nullptr);
 
 // Called by the receive thread, without locks, after rounds that took messages: the main
 // window's notification (message 0x501, sent synchronously). Installed with an atomic
@@ -72,15 +82,21 @@ void CanRingCopy(CanPort* port, CanMsgRecord out[kCanRingSize]);
 using CanNotifyHook = void (*)();
 CanNotifyHook CanReceiveSetNotifyHook(CanNotifyHook hook);
 
-// Sets the per-message observer of a port (see CanMsgObserver); only while its receive thread
-// is stopped. It runs on the receive thread and must not stop or start receiving.
-void CanReceiveSetObserver(CanPort* port, CanMsgObserver observer, void* user);
+// Adds a consumer of the port's frames (see CanFrameConsumer), from any thread, also while the
+// receive thread runs: it gets every frame taken from its next poll on. False when the port
+// has kCanConsumersMax consumers or this one (fn and user) already.
+bool CanReceiveAddConsumer(CanPort* port, CanFrameConsumer fn, void* user);
+// Removes it, from any thread but the receive thread. On return the receive thread is not in
+// it and never calls it again, so its state may be freed. Nothing happens when it is absent.
+void CanReceiveRemoveConsumer(CanPort* port, CanFrameConsumer fn, void* user);
 
 // The calls tests replace: startThread creates the thread running CanReceiveThread(port);
-// lookupQueryTimed finds the card library's timed query (null: the library has none).
+// lookupQueryFrame and lookupQueryTimed find the card library's frame and timed queries (null:
+// the library has none).
 struct CanReceiveSysCalls {
   bool (*startThread)(CanPort* port);
   Ads841QueryMsgTimedFn (*lookupQueryTimed)();
+  Ads841QueryFrameFn (*lookupQueryFrame)();
 };
 extern CanReceiveSysCalls canReceiveSys;
 extern const CanReceiveSysCalls kCanReceiveSysDefault;  // the real calls

@@ -44,11 +44,14 @@ void Pop(RecorderQueue* q) { q->tail.store(q->tail.load(std::memory_order_relaxe
 // ==== Producers =============================================================================
 
 // Runs on the receive thread under the port's query lock, once per frame.
-void RecordReceived(CanPort* port, const CanMsgRecord* msg, void* user) {
+void RecordReceived(CanPort* port, const CanFrame* msg, void* user) {
   TraceRecorder* rec = static_cast<TraceRecorder*>(user);
   // Only this thread pushes to rx: its head counts the frames taken.
   if (rec->maxFrames && rec->rx.head.load(std::memory_order_relaxed) >= rec->maxFrames) return;
-  TraceRecorderTake(rec, CanFrameOfMsg(*msg, uint16_t(port->cardPort)), false);
+  CanFrame f = *msg;
+  f.port = uint16_t(port->cardPort);
+  f.dir = CAN_DIR_RX;
+  TraceRecorderTake(rec, f, false);
 }
 
 // The recorder that takes sent frames, and the send threads inside the hook: a stop clears the
@@ -131,20 +134,6 @@ void ClearQueue(RecorderQueue* q) {
 
 }  // namespace
 
-CanFrame CanFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort) {
-  CanFrame f{};
-  f.frame.timeUs = msg.timeUs;
-  f.frame.id = MsgIdJoin(msg.id8, msg.id3);
-  f.frame.flags = msg.rtr ? ADS841_FRAME_REMOTE : 0;
-  f.frame.len = uint8_t(MsgDataLength(msg.dlen));
-  if (msg.dlen > 8) f.frame.len8Dlc = msg.dlen;
-  if (!msg.rtr) memcpy(f.frame.data, msg.data, f.frame.len);
-  f.number = msg.number;
-  f.port = cardPort;
-  f.dir = CAN_DIR_RX;
-  return f;
-}
-
 void TraceRecorderTake(TraceRecorder* rec, const CanFrame& frame, bool sent) {
   Push(rec, sent ? &rec->tx : &rec->rx, frame);
 }
@@ -189,14 +178,23 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
     return 0;
   }
   rec->running.store(1);
-  CanReceiveSetObserver(port, RecordReceived, rec);
+  if (!CanReceiveAddConsumer(port, RecordReceived, rec)) {
+    // Undo the start: the writer ends at once on its empty queues.
+    rec->running.store(0);
+    if (o.txList) gSentRecorder.store(nullptr);
+    rec->stop.store(1);
+    rec->writer.join();
+    TraceWriterClose(&rec->file);
+    snprintf(rec->error, sizeof rec->error, "the port has no room for another consumer");
+    return 0;
+  }
   return 1;
 }
 
 void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result) {
   if (rec->running.exchange(0)) {
     // Once these return no producer is inside the recorder or can enter it.
-    CanReceiveSetObserver(rec->port, nullptr, nullptr);
+    CanReceiveRemoveConsumer(rec->port, RecordReceived, rec);
     if (rec->txList) {
       gSentRecorder.store(nullptr);
       while (gSentHookUsers.load()) std::this_thread::yield();

@@ -10,7 +10,7 @@
 // that cannot be written or was removed) ends the recording: the file keeps every complete line
 // written before, and the stop reports why.
 //
-// The recorder takes the port's per-message observer (CanReceiveSetObserver) and the send
+// The recorder is one of the port's frame consumers (CanReceiveAddConsumer) and takes the send
 // engine's sent-frame hook while it runs; one recorder may take the send hook at a time.
 #pragma once
 
@@ -22,7 +22,7 @@
 
 #include "app/trace/trace_format.h"
 
-struct CanMsgRecord;
+struct CanFrame;
 struct CanPort;
 struct SendList;
 
@@ -46,6 +46,7 @@ struct TraceRecorder {
   std::atomic<int> failed;    // the writer ended on a write failure
   std::atomic<uint64_t> dropped;  // frames that found their queue full
   std::atomic<uint64_t> written;  // frames in the file
+  // Received frames a trace frame cannot hold (29-bit, FD, error frames): passed over, counted.
   CanPort* port;
   SendList* txList;
   uint64_t maxFrames;
@@ -76,9 +77,6 @@ int TraceRecorderStart(TraceRecorder* rec, CanPort* port, const TraceRecordOptio
 // Ends the recording: no frame is taken afterwards, the queues are written out and the file
 // closed. Does nothing but fill result when the recorder is not running.
 void TraceRecorderStop(TraceRecorder* rec, TraceRecordResult* result);
-
-// A received message as a frame record (direction Rx) of that card port.
-CanFrame CanFrameOfMsg(const CanMsgRecord& msg, uint16_t cardPort);
 
 // Test and benchmark entry: pushes a frame as the receive side does.
 void TraceRecorderTake(TraceRecorder* rec, const CanFrame& frame, bool sent);

@@ -278,7 +278,7 @@ void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now, bool receivi
     return;
   }
   const uint32_t bitRate = CanPortBitRate(port);
-  const BusLoadFigures load = IdStatsLoad(t, now, bitRate);
+  const BusLoadFigures load = IdStatsLoad(t, now, bitRate, CanPortDataBitRate(port));
   int late = 0, missing = 0;
   for (int i = 0; i < gMonitorWindows.ids.identifiers; ++i) {
     IdState state = IdStatsState(t.ids[gMonitorWindows.ids.ids[i]], now);

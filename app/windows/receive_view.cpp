@@ -103,6 +103,8 @@ void Build(gwWindow* window, gwPanel* p) {
   d.onAction = OnReceive;
   slot[RV_SLOT_RECEIVE] = gWgtAdd(window, nullptr, &d, 0);
   gwWgtAddHotKey(slot[RV_SLOT_RECEIVE], kReceiveHotKey, GW_HOTKEY_PRESS);
+  d = WidgetDesc(GW_KIND_TEXT, 44 * W, kWidgetHeight, kFieldColor, " ", kEntryStyle);
+  slot[RV_SLOT_OTHERS] = gWgtAdd(window, nullptr, &d, 0);
   EndRow(g);
 
   d = WidgetDesc(GW_KIND_HEADER, 10, kWidgetHeight, kHeaderColor, nullptr, 0);
@@ -138,8 +140,17 @@ void SetUnsigned(gwWgt* field, const char* format, unsigned value) {
   gwWgtSetText(field, gMonitorApp.formatBuffer);
 }
 
-void FillData(gwWgt** row, const CanMsgRecord& m, int bits) {
-  for (int b = 0; b < kCanDataMax; ++b) DataCellShow(row[kRvRowDataFirst + b], m.data[b], bits);
+void FillData(gwWgt** row, const CanFrame& m, int bits) {
+  for (int b = 0; b < kCanDataMax; ++b) DataCellShow(row[kRvRowDataFirst + b], m.frame.data[b], bits);
+}
+
+// The rows show classic 11-bit frames only; what else came is counted here.
+void FillOthers(gwWgt* text, uint64_t others) {
+  if (!text) return;
+  if (others)
+    snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%llu frames of other kinds: see IDENTIFIERS",
+             (unsigned long long)others);
+  gwWgtSetText(text, others ? gMonitorApp.formatBuffer : " ");
 }
 
 // ---- Actions -----------------------------------------------------------------------------------
@@ -173,7 +184,7 @@ void OnDataMode(gwWgt* widget, void*) {
   if (!p->widgets) return;
   const int bits = widget->pressed;
   MonitorView* v = View0();
-  CanMsgRecord ring[kCanRingSize] = {};
+  CanFrame ring[kCanRingSize] = {};
   for (int r = 0; r < kRvRows; ++r) {
     gwWgt** row = Rows(p) + r * kRvRowFields;
     for (int b = 0; b < kCanDataMax; ++b) DataCellSetMode(row[kRvRowDataFirst + b], bits, gMonitorWindows.receiveHexTextX);
@@ -206,17 +217,18 @@ void ReceiveViewFill(gwWgt** rows, CanPort* port) {
   std::lock_guard<std::recursive_mutex> hold(port->receive.ringLock);
   const int bits = BitsMode(Panel());
   for (int r = 0; r < kRvRows; ++r) {
-    const CanMsgRecord& m = port->receive.ring[r];
+    const CanFrame& m = port->receive.ring[r];
     gwWgt** row = rows + r * kRvRowFields;
     SetUnsigned(row[0], "%u", m.number);
-    TimeTextFormat(m.elapsed, gMonitorApp.formatBuffer, kTextBufferSize);
+    TimeTextFormat(m.elapsedMs, gMonitorApp.formatBuffer, kTextBufferSize);
     gwWgtSetText(row[1], gMonitorApp.formatBuffer);
-    SetUnsigned(row[2], "%.2X", m.id8);
-    SetUnsigned(row[3], "%.1X", m.id3);
-    SetUnsigned(row[4], "%u", m.rtr);
-    SetUnsigned(row[5], "%u", m.dlen);
+    SetUnsigned(row[2], "%.2X", m.frame.id >> 3);
+    SetUnsigned(row[3], "%.1X", m.frame.id & 7);
+    SetUnsigned(row[4], "%u", (m.frame.flags & ADS841_FRAME_REMOTE) ? 1u : 0u);
+    SetUnsigned(row[5], "%u", m.frame.len);
     FillData(row, m, bits);
   }
+  FillOthers(rows[RV_SLOT_OTHERS - RV_SLOT_ROWS], port->receive.ringOthers);
 }
 
 void ReceiveViewUpdate(gwWindow* window, gwPanel* p) {
@@ -242,7 +254,7 @@ void ReceiveViewRefresh() {
   ReceiveViewFill(rows, v->port);
   RecordStatusTick();
   if (!drawable || !rows[0]->visible || rows[0]->hidden) return;
-  gwWgtDrawNow(window, rows, kRvRows * kRvRowFields);
+  gwWgtDrawNow(window, rows, kRvRows * kRvRowFields + 1);  // and the count of other kinds
 }
 
 void ReceiveSwitchSync(const char* reason) {

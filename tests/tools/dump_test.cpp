@@ -32,15 +32,22 @@ void ExpectCounts(const std::string& err, unsigned long* received, unsigned long
 
 TEST(CtlDump, CountEndsTheDump) {
   struct FormatCase {
+    const char* registry;
     const char* port;
     const char* line;  // after the time stamp
   };
-  const FormatCase cases[] = {{"1", "port1 123#1122334455667788"}, {"2", "port2 7FF#R"},
-                              {"3", "port3 100#R3"}};
+  const std::string fd64 = "port4 00ABCDEF##40102030405060708" + std::string(2 * 56, '0');
+  const FormatCase cases[] = {{"enum_dump.reg", "1", "port1 123#1122334455667788"},
+                              {"enum_dump.reg", "2", "port2 7FF#R"},
+                              {"enum_dump.reg", "3", "port3 100#R3"},
+                              {"enum_dump_kinds.reg", "1", "port1 1ABCDEF0#1122"},
+                              {"enum_dump_kinds.reg", "2", "port2 00012345#R5"},
+                              {"enum_dump_kinds.reg", "3", "port3 123##500112233445566778899AABB"},
+                              {"enum_dump_kinds.reg", "4", fd64.c_str()}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.line);
     CtlRun run;
-    run.Run(Fixture("enum_dump.reg"), {"dump", "--port", c.port, "--count", "25"});
+    run.Run(Fixture(c.registry), {"dump", "--port", c.port, "--count", "25"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> lines = CtlLines(run.out);
     ASSERT_EQ(lines.size(), 25u);

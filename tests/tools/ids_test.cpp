@@ -147,4 +147,43 @@ TEST(CtlIds, Usage) {
   }
 }
 
+// Rows of the other kinds: a 29-bit identifier as 8 hex digits, an FD frame's length as "fdN"
+// and all of its bytes.
+TEST(CtlIds, RowsOfEveryKind) {
+  struct Case {
+    const char* port;
+    const char* id;
+    const char* length;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"1", "1ABCDEF0", "2", "1122"},
+      {"2", "00012345", "5", "R5"},
+      {"3", "123", "fd12", "00112233445566778899AABB"},
+      {"4", "00ABCDEF", "fd64", "0102030405060708" + std::string(2 * 56, '0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CtlRun run;
+    run.Run(Fixture("enum_dump_kinds.reg"), {"ids", "--port", c.port, "--seconds", "0.3"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines = CtlLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    char id[16], length[16], state[16], data[160];
+    unsigned long count = 0;
+    double rate, period, jitter;
+    ASSERT_EQ(sscanf(lines[0].c_str(), "%15s %15s %lu %lf %lf %lf %15s %159s", id, length, &count, &rate, &period,
+                     &jitter, state, data),
+              8)
+        << lines[0];
+    EXPECT_STREQ(id, c.id);
+    EXPECT_STREQ(length, c.length);
+    EXPECT_GT(count, 10u);
+    EXPECT_EQ(data, c.data);
+    LoadLine load;
+    EXPECT_TRUE(ParseLoadLine(lines[1], &load)) << lines[1];
+    EXPECT_GT(load.frames, 0);
+  }
+}
+
 }  // namespace

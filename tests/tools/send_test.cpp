@@ -1,7 +1,11 @@
 // torvikctl send: a list run on the simulated card with a listener in another process (a
 // torvikctl dump), its counts and exit codes, and a looping list ended by a signal.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/tools/ctl_capture.h"
 
@@ -78,6 +82,28 @@ TEST(CtlSend, FifoScriptIsRefusedWithoutWaiting) {
 
 // The run is interrupted while its list loops: it says so, counts the frames of all passes, and
 // the listener received exactly the frames that were acknowledged.
+// Sends nobody acknowledges drive the controller to error-passive (each failure adds 8 to the
+// transmit error counter): the run ends with the bus line. Four failures leave it error-active
+// without an error frame, and then there is no such line.
+TEST(CtlSend, BusLineWhenTheControllerIsNoLongerErrorActive) {
+  CtlRun few;
+  few.Run(Fixture("send_bus.reg"), {"send", Fixture("script_sample.s")});
+  EXPECT_EQ(few.out, "sent 0 failed 4\n");
+  EXPECT_EQ(few.err.find("bus "), std::string::npos) << few.err;
+
+  CtlRun run;
+  run.Start(Fixture("send_bus.reg"), {"send", Fixture("script_loop_unheard.s")});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // 5 ms a frame: some 200 sends
+  kill(run.pid, SIGINT);
+  run.Wait();
+  unsigned long sent = 1, failed = 0;
+  ASSERT_EQ(sscanf(run.out.c_str(), "sent %lu failed %lu", &sent, &failed), 2) << run.out;
+  EXPECT_EQ(sent, 0u);
+  ASSERT_GE(failed, 16u) << run.err;
+  // error-warning at 96, error-passive at 128: two state changes, two error frames
+  EXPECT_NE(run.err.find("bus error-passive tec 128 rec 0 error-frames 2\n"), std::string::npos) << run.err;
+}
+
 TEST(CtlSend, LoopingListRunsUntilInterrupted) {
   CtlRun dump;
   StartListener(&dump, "1", "0");

@@ -186,6 +186,26 @@ TEST(TraceTools, DumpOutputReadByPython) {
   }
 }
 
+// A recording holds every kind of frame the port hears: 29-bit, remote, FD with and without BRS.
+TEST(TraceTools, DumpOutputRecordsEveryKind) {
+  const struct {
+    const char* port;
+    const char* frame;  // as the .log line holds it
+  } cases[] = {{"1", " 1ABCDEF0#1122\n"},
+               {"2", " 00012345#R5\n"},
+               {"3", " 123##500112233445566778899AABB\n"},
+               {"4", " 00ABCDEF##40102030405060708"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    CtlRun run;
+    run.Run(Fixture("enum_dump_kinds.reg"), {"dump", "--port", c.port, "--count", "5", "--output", "out.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.File("out.log");
+    EXPECT_NE(log.find(c.frame), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+  }
+}
+
 // can-utils: log2asc turns the .log into ASC and asc2log back, with the same frames and gaps;
 // asc2log also takes this program's own .asc. (asc2log cannot parse a date line without an
 // installed English locale and then starts its clock anew: the gaps are compared.)
@@ -237,10 +257,9 @@ TEST(TraceReplay, SendsTheFramesWithTheirGaps) {
             "(1000.300000) can0 001# T\n");
   struct Case {
     std::vector<std::string> extra;
-    const char* count;  // frames heard: the 11-bit ones
-    uint64_t spanUs;    // first to last frame heard
-    const char* sent;   // the 29-bit frame too
-  } cases[] = {{{}, "3", 300000, "4"}, {{"--speed", "2"}, "3", 150000, "4"}, {{"--loop", "2"}, "6", 300000, "8"}};
+    const char* count;  // frames heard (sent)
+    uint64_t spanUs;    // first to last frame of a pass
+  } cases[] = {{{}, "4", 300000}, {{"--speed", "2"}, "4", 150000}, {{"--loop", "2"}, "8", 300000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     CtlRun dump;
@@ -250,21 +269,18 @@ TEST(TraceReplay, SendsTheFramesWithTheirGaps) {
     CtlRun run;
     run.Run(Fixture("send_bus.reg"), args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, std::string("sent ") + c.sent + " failed 0\n");
+    EXPECT_EQ(run.out, std::string("sent ") + c.count + " failed 0\n");
     EXPECT_EQ(run.err.find("skipped"), std::string::npos) << run.err;
     dump.Wait();
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
-    // The listener takes classic frames and counts the 29-bit ones it passed over.
-    EXPECT_NE(dump.err.find(std::string("skipped 29-bit ") + (c.extra.empty() || c.extra[0] != "--loop" ? "1" : "2")),
-              std::string::npos)
-        << dump.err;
     std::vector<std::string> heard = OwnReading(dump.dir + "/heard.log");
     ASSERT_EQ(heard.size(), size_t(atoi(c.count)));
-    const char* const kSent[] = {"123 d2 1122000000000000", "7FF r2 0000000000000000", "001 d0 0000000000000000"};
-    for (size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(FrameOnly(heard[i]), kSent[i % 3]);
+    const char* const kSent[] = {"123 d2 1122000000000000", "7FF r2 0000000000000000", "12345678x d1 1100000000000000",
+                                 "001 d0 0000000000000000"};
+    for (size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(FrameOnly(heard[i]), kSent[i % 4]);
     // Deadlines count from the pass's start, so a first frame that leaves late (a busy
     // machine) shortens the span a little; no gaps at all would shorten it to nothing.
-    const uint64_t span = TimeOf(heard[2]) - TimeOf(heard[0]);
+    const uint64_t span = TimeOf(heard[3]) - TimeOf(heard[0]);
     EXPECT_GE(span, c.spanUs - 10000);
     EXPECT_LE(span, c.spanUs + 20000);
   }
@@ -321,26 +337,23 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
     int exitCode;
     std::vector<const char*> heard;  // identifier, length and first byte of each frame sent
     std::vector<const char*> err;    // parts of standard error
-    size_t unheard = 0;              // frames sent that an 11-bit listener does not take (29-bit, FD)
   } cases[] = {
       {"mixed.log",
        "(1.000) can0 101#01\nhello world\n(1.001) can0 102#" + std::string(600, '2') +
            "\n(0.500) can0 103#03\n(1.002) can0 12345678#11\n(1.003) can0 104##1112233\n"
            "(1.004) can0 20000080#0000000000000000\n(1.005) can0 105#R3\n(1.006) can0 9999#\n",
        0,
-       {"101 d1 01", "103 d1 03", "105 r3 00"},
+       {"101 d1 01", "103 d1 03", "12345678x", "104 f3B 1", "105 r3 00"},
        {"line 2 (not a frame line)", "line 3 (line too long)", "line 4: time runs backwards",
-        "line 9 (bad identifier)", "skipped 0 extended, 1 error and 0 FD frames"},
-       2},
+        "line 9 (bad identifier)", "skipped 0 extended, 1 error and 0 FD frames"}},
       {"mixed.asc",
        "base hex  timestamps absolute\n1.0 1 106 Rx d 1 06\n"
        "1.1 1 1234567x Rx d 1 11\n1.2 1 ErrorFrame\n1.3 CANFD 1 Rx 123 1 0 8 8 11 22 33 44 55 66 77 88\n"
        "garbage\n1.4 1 107 Rx d 3 07\n1.5 1 108 Tx r 2\n",
        0,
-       {"106 d1 06", "108 r2 00"},
+       {"106 d1 06", "01234567x", "123 f8B 1", "108 r2 00"},
        {"line 6 (not a frame line)", "line 7 (data shorter than its length)",
-        "skipped 0 extended, 1 error and 0 FD frames"},
-       2},
+        "skipped 0 extended, 1 error and 0 FD frames"}},
       {"nul.log", "(1.0) can0 109#09\n(1.1) can0 10A#0" + std::string(2, '\0') + "\n(1.2) can0 10B#0B\n", 1,
        {"109 d1 09"}, {"line 2 holds a byte no text file has"}},
       {"fifo.log", "", 1, {}, {"not a regular file"}},
@@ -357,7 +370,7 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
     CtlRun run;
     run.Run(Fixture("send_bus.reg"), {"replay", path});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, "sent " + std::to_string(c.heard.size() + c.unheard) + " failed 0\n");
+    EXPECT_EQ(run.out, "sent " + std::to_string(c.heard.size()) + " failed 0\n");
     for (const char* part : c.err) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
   }
   WriteFile(dir + "/last.log", "(1.0) can0 7AB#AB\n");
@@ -366,8 +379,6 @@ TEST(TraceReplay, OnlyWhatTheFileHoldsIsSent) {
   EXPECT_EQ(last.out, "sent 1 failed 0\n");
   dump.Wait();
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
-  // The 29-bit and FD frames went out too: the 11-bit listener counts what it passed over.
-  EXPECT_NE(dump.err.find("skipped 29-bit 2 error 0 fd 2"), std::string::npos) << dump.err;
   std::vector<std::string> expected;
   for (const Case& c : cases)
     for (const char* h : c.heard) expected.push_back(h);

@@ -83,23 +83,21 @@ cangen vcan0 -n 100 -g 1 -R
 cangen vcan0 -n 100 -g 1 -e
 cansend vcan0 "$kSentinel"
 stop_receivers peers
-standard_frames peers.cd >peers.cd.frames
-standard_frames peers.td >peers.td.frames
+# Every frame, 29-bit ones too, in order: the same line but for the time and the interface.
+awk '{ print $3 }' peers.cd >peers.cd.frames
+awk '{ print $3 }' peers.td >peers.td.frames
 awk '{ print $2 }' peers.td | sort -u >peers.td.names
 if ! cmp -s peers.cd.frames peers.td.frames; then
-  fail "torvikctl dump differs from candump -L (standard frames, in order):"
+  fail "torvikctl dump differs from candump -L (every frame, in order):"
   diff peers.cd.frames peers.td.frames | head -n 20
 fi
 [ "$(cat peers.td.names)" = port1 ] || fail "interface column of torvikctl dump: $(cat peers.td.names)"
-[ "$(wc -l <peers.td)" -eq "$(wc -l <peers.td.frames)" ] ||
-  fail "torvikctl dump printed extended frames or malformed lines"
 grep -q '^received [0-9]* lost 0 ' peers.td.err || fail "torvikctl dump's counts: $(cat peers.td.err)"
-echo "candump -L $(wc -l <peers.cd) frames, torvikctl dump $(wc -l <peers.td) (the standard ones)"
+echo "candump -L $(wc -l <peers.cd) frames, torvikctl dump $(wc -l <peers.td)"
 
 # The same frames through log2asc, from both logs: everything after the time column agrees.
 log2asc -I peers.td port1 >peers.td.asc || fail "log2asc refused torvikctl dump's output"
-awk '$3 ~ /^[0-9A-F][0-9A-F][0-9A-F]#/' peers.cd >peers.cd.standard
-log2asc -I peers.cd.standard vcan0 >peers.cd.asc
+log2asc -I peers.cd vcan0 >peers.cd.asc
 asc_body() { awk '/ Rx /{ $1 = ""; print }' "$1"; }
 [ "$(asc_body peers.td.asc | wc -l)" -eq "$(wc -l <peers.td)" ] ||
   fail "log2asc took $(asc_body peers.td.asc | wc -l) of $(wc -l <peers.td) frames"
@@ -210,17 +208,19 @@ fi
 
 # ---- 6. Frames the card cannot carry --------------------------------------------------------
 
-echo "== 29-bit and FD frames counted by torvikctl dump"
-start_receivers skipped
-for frame in 12345678#11 1ABCDEF0#R 100#01 123##1112233 0001234A##3 7FF##0; do
+echo "== every kind of frame: cansend into candump -L and torvikctl dump"
+start_receivers kinds
+for frame in 12345678#11 1ABCDEF0#R 00000005#R3 100#01 123##1112233 0001234A##3 7FF##0 \
+  00000042##2AABB 456#R 001#1122334455667788; do
   cansend vcan0 "$frame" || fail "cansend vcan0 $frame"
 done
 cansend vcan0 "$kSentinel"
-stop_receivers skipped
-cat skipped.td.err
-grep -qx 'skipped 29-bit 2 error 0 fd 3 (frames the card cannot carry)' skipped.td.err ||
-  fail "torvikctl dump's skipped counts: $(cat skipped.td.err)"
-[ "$(standard_frames skipped.td | tr '\n' ' ')" = "100#01 $kSentinel " ] ||
-  fail "torvikctl dump received: $(cat skipped.td)"
+stop_receivers kinds
+cat kinds.td.err
+grep -q 'skipped' kinds.td.err && fail "torvikctl dump skipped frames: $(cat kinds.td.err)"
+grep -q ' numbered 11$' kinds.td.err || fail "torvikctl dump's numbering: $(cat kinds.td.err)"
+# The same line but for the time and the interface name.
+[ "$(awk '{ print $3 }' kinds.td)" = "$(awk '{ print $3 }' kinds.cd)" ] ||
+  fail "torvikctl dump and candump -L differ: $(paste -d '|' kinds.td kinds.cd)"
 
 finish

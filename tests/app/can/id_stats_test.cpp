@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -25,7 +26,8 @@ constexpr uint64_t kT0 = 1'700'000'000'000'000;
 const uint8_t kBytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 struct StatsFixture {
-  IdStatsTable table;
+  std::unique_ptr<IdStatsTable> owned{new IdStatsTable};  // too big for a stack
+  IdStatsTable& table = *owned;
   StatsFixture() { IdStatsReset(&table, false); }
   void Frame(uint16_t id, uint64_t t, const uint8_t* data = kBytes, uint8_t dlc = 8) {
     IdStatsFrame(&table, id, false, dlc, data, t, t);
@@ -69,6 +71,80 @@ TEST(IdStats, SupervisionVerdicts) {
     EXPECT_EQ(f.table.ids[0x321].late + f.table.ids[0x321].early + f.At(0x321, t + 10'000).missing,
               c.late + c.early + c.missing);
   }
+}
+
+// 29-bit and FD identifiers are rows of their own, keyed by identifier and kind: 10,000
+// distinct 29-bit identifiers (neighbours and scattered ones) are all counted exactly, the same
+// number as an 11-bit, a 29-bit and an FD identifier gives three rows, an FD row keeps all its
+// bytes, and what finds the table full is counted, never put into another row.
+TEST(IdStats, EveryIdentifierByKind) {
+  StatsFixture f;
+  auto frame = [](uint32_t id, uint8_t flags, uint8_t len, uint64_t t) {
+    Ads841Frame x{};
+    x.id = id;
+    x.flags = flags;
+    x.len = len;
+    x.timeUs = t;
+    for (int i = 0; i < len; ++i) x.data[i] = uint8_t(id + i);
+    return x;
+  };
+  uint64_t t = kT0;
+  auto feed = [&](uint32_t id, uint8_t flags, uint8_t len) {
+    t += 10;
+    IdStatsFrameOf(&f.table, frame(id, flags, len, t), t);
+  };
+  std::mt19937 random(7);
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 5000; ++i) ids.push_back(0x18FF0000 + i);
+  while (ids.size() < 10000) ids.push_back(random() & ADS841_ID_EXTENDED_MAX);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  ASSERT_GE(ids.size(), 9990u);
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t id : ids) feed(id, ADS841_FRAME_EXTENDED, 2);
+  ASSERT_EQ(f.table.otherCount, ids.size());
+  for (uint32_t i = 0; i < f.table.otherCount; ++i) {
+    const IdOther& o = f.table.others[i];
+    ASSERT_EQ(o.kind, kIdKindExtended);
+    ASSERT_EQ(o.id, ids[i]);  // in the order they first came
+    ASSERT_EQ(o.stat.count, 3u) << std::hex << o.id;
+    ASSERT_EQ(o.stat.data[1], uint8_t(o.id + 1));
+  }
+  EXPECT_EQ(f.table.frames, 3 * ids.size());
+  EXPECT_EQ(f.table.othersLost, 0u);
+
+  feed(0x123, 0, 1);
+  feed(0x123, ADS841_FRAME_FD | ADS841_FRAME_BRS, 64);
+  feed(0x123, ADS841_FRAME_EXTENDED | ADS841_FRAME_FD, 12);
+  feed(0x4, ADS841_FRAME_ERROR, 8);  // no identifier
+  EXPECT_EQ(f.table.ids[0x123].count, 1u);
+  const IdOther& fd = f.table.others[f.table.otherCount - 2];
+  EXPECT_EQ(fd.id, 0x123u);
+  EXPECT_EQ(fd.kind, kIdKindFd);
+  EXPECT_EQ(fd.len, 64);
+  EXPECT_EQ(fd.fdData[63], uint8_t(0x123 + 63));
+  EXPECT_EQ(f.table.others[f.table.otherCount - 1].kind, kIdKindFdExtended);
+  EXPECT_EQ(f.table.others[f.table.otherCount - 1].len, 12);
+
+  // A copy holds the rows in use; a reset empties the table.
+  std::unique_ptr<CanIdStats> port = CanIdStatsCreate();
+  memcpy((void*)&port->table, (const void*)&f.table, sizeof f.table);
+  std::unique_ptr<IdStatsTable> copy(new IdStatsTable);
+  CanIdStatsCopy(port.get(), copy.get());
+  EXPECT_EQ(copy->otherCount, f.table.otherCount);
+  EXPECT_EQ(memcmp(&copy->others[0], &f.table.others[0], f.table.otherCount * sizeof(IdOther)), 0);
+
+  for (uint32_t id = 0; f.table.otherCount < kIdOthersMax; ++id)
+    feed(id, ADS841_FRAME_FD, 8);
+  feed(0x1FFFFFFE, ADS841_FRAME_EXTENDED, 0);
+  feed(ids[0], ADS841_FRAME_EXTENDED, 2);  // still has its row
+  EXPECT_EQ(f.table.othersLost, 1u);
+  EXPECT_EQ(f.table.others[0].stat.count, 4u);
+  IdStatsReset(&f.table, true);
+  EXPECT_EQ(f.table.otherCount, 0u);
+  feed(ids[0], ADS841_FRAME_EXTENDED, 2);
+  EXPECT_EQ(f.table.otherCount, 1u);
+  EXPECT_EQ(f.table.others[0].stat.count, 1u);
 }
 
 TEST(IdStats, MissingAfterThreeSilentPeriods) {
@@ -289,11 +365,11 @@ struct Delivered {
   size_t n;
 };
 
-void NoteDelivered(CanPort*, const CanMsgRecord* m, void* user) {
+void NoteDelivered(CanPort*, const CanFrame* m, void* user) {
   Delivered* d = static_cast<Delivered*>(user);
   if (d->n == kDeliveredMax) return;
-  d->timeUs[d->n] = m->timeUs;
-  d->id[d->n++] = (uint16_t)(m->id8 << 3 | m->id3);
+  d->timeUs[d->n] = m->frame.timeUs;
+  d->id[d->n++] = (uint16_t)m->frame.id;
 }
 
 // 16 identifiers in turn at 1,600 frames/s: each comes 100 times a second. The counts are
@@ -306,11 +382,11 @@ TEST_F(IdStatsBusTest, CountsRatesAndLoadOfAGenerator) {
   static Delivered delivered;
   delivered = Delivered{};
   CanReceiveJoin(port);
-  CanReceiveSetObserver(port, NoteDelivered, &delivered);
+  CanReceiveAddConsumer(port, NoteDelivered, &delivered);
   ASSERT_EQ(CanReceiveStart(port), 1);
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=1600;ids=0x100-0x10F;data=A55A0FF0;dlc=4;count=4800"), 0);
   ASSERT_TRUE(WaitFor([&] { return Frames() == total; }, 10000)) << Frames();
-  CanReceiveJoin(port);  // the observer's records are complete and ours to read
+  CanReceiveJoin(port);  // the consumer's records are complete and ours to read
   IdStatsTable* s = Snapshot();
   const uint8_t data[4] = {0xA5, 0x5A, 0x0F, 0xF0};
   for (int id = 0; id < kIdCount; ++id) {
@@ -393,7 +469,7 @@ TEST_F(IdStatsBusTest, StatisticsStartWithTheFirstFrameAfterTheSwitch) {
   const IdStat& st = Snapshot()->ids[0x120];
   EXPECT_EQ(st.count, 5u);
   EXPECT_NEAR(IdStatsFigures(st, st.lastUs).periodMs, 20.0, 10.0);
-  CanMsgRecord ring[kCanRingSize];
+  CanFrame ring[kCanRingSize];
   CanRingCopy(port, ring);
   EXPECT_EQ(ring[kCanRingSize - 1].number, kQueueDepth + 5);  // the ring had the queue as well
 

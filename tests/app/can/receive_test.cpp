@@ -65,13 +65,13 @@ class ReceiveTest : public CanTest {
       ASSERT_TRUE(PollOnce()) << i;
     }
   }
-  std::vector<CanMsgRecord> Ring() {
-    std::vector<CanMsgRecord> ring(kCanRingSize);
+  std::vector<CanFrame> Ring() {
+    std::vector<CanFrame> ring(kCanRingSize);
     CanRingCopy(port, ring.data());
     return ring;
   }
-  static bool IsZero(const CanMsgRecord& r) {
-    static const CanMsgRecord zero{};
+  static bool IsZero(const CanFrame& r) {
+    static const CanFrame zero{};
     return memcmp(&r, &zero, sizeof(r)) == 0;
   }
   uint64_t Taken() {
@@ -99,24 +99,24 @@ TEST_F(ReceiveTest, DecodesTheImage) {
     SCOPED_TRACE(n);
     Inject(c.frame);
     ASSERT_TRUE(PollOnce());
-    const CanMsgRecord r = Ring()[n++];
+    const CanFrame r = Ring()[n++];
     EXPECT_EQ(r.number, (uint32_t)n);
-    EXPECT_EQ(r.id8, c.id8);
-    EXPECT_EQ(r.id3, c.id3);
-    EXPECT_EQ(r.rtr, c.rtr);
-    EXPECT_EQ(r.dlen, c.dlen);
-    EXPECT_EQ(memcmp(r.data, c.data, 8), 0);
+    EXPECT_EQ(r.frame.id >> 3, c.id8);
+    EXPECT_EQ(r.frame.id & 7, c.id3);
+    EXPECT_EQ((r.frame.flags & ADS841_FRAME_REMOTE) ? 1 : 0, c.rtr);
+    EXPECT_EQ(r.frame.len, c.dlen);
+    EXPECT_EQ(memcmp(r.frame.data, c.data, 8), 0);
   }
   EXPECT_FALSE(PollOnce());  // nothing left on the card
 }
 
 TEST_F(ReceiveTest, RingAfterFiveMessages) {
   ReceiveFrames(5);
-  std::vector<CanMsgRecord> ring = Ring();
+  std::vector<CanFrame> ring = Ring();
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ring[i].number, (uint32_t)i + 1);
-    EXPECT_EQ(ring[i].id8 * 8 + ring[i].id3, 0x100 + i);
-    EXPECT_EQ(ring[i].data[0], i);
+    EXPECT_EQ(ring[i].frame.id, 0x100 + i);
+    EXPECT_EQ(ring[i].frame.data[0], i);
   }
   for (int i = 5; i < kCanRingSize; ++i) EXPECT_TRUE(IsZero(ring[i])) << i;
   EXPECT_EQ(port->receive.ringFull, 0);
@@ -125,10 +125,10 @@ TEST_F(ReceiveTest, RingAfterFiveMessages) {
 
 TEST_F(ReceiveTest, RingKeepsTheLastSixteen) {
   ReceiveFrames(17);
-  std::vector<CanMsgRecord> ring = Ring();
+  std::vector<CanFrame> ring = Ring();
   for (int i = 0; i < kCanRingSize; ++i) {
     EXPECT_EQ(ring[i].number, (uint32_t)i + 2);
-    EXPECT_EQ(ring[i].id8 * 8 + ring[i].id3, 0x101 + i);
+    EXPECT_EQ(ring[i].frame.id, 0x101 + i);
   }
   EXPECT_EQ(port->receive.ringFull, 1);
 }
@@ -140,18 +140,18 @@ TEST_F(ReceiveTest, ElapsedTimeAcrossTheClockWrap) {
   ReceiveFrames(1);
   platClockTestSetOffset(offset + 100);
   ReceiveFrames(1);
-  std::vector<CanMsgRecord> ring = Ring();
-  EXPECT_EQ(ring[0].elapsed, 0u);
-  EXPECT_EQ(ring[1].elapsed, ring[1].time - ring[0].time);
-  EXPECT_GE(ring[1].elapsed, 100u);
-  EXPECT_LT(ring[1].elapsed, 1000u);
-  EXPECT_LT(ring[1].time, ring[0].time);  // the clock wrapped in between
+  std::vector<CanFrame> ring = Ring();
+  EXPECT_EQ(ring[0].elapsedMs, 0u);
+  EXPECT_EQ(ring[1].elapsedMs, ring[1].clockMs - ring[0].clockMs);
+  EXPECT_GE(ring[1].elapsedMs, 100u);
+  EXPECT_LT(ring[1].elapsedMs, 1000u);
+  EXPECT_LT(ring[1].clockMs, ring[0].clockMs);  // the clock wrapped in between
 }
 
 TEST_F(ReceiveTest, NumberingWrapsToOne) {
   port->receive.counter = 0xFFFFFFFEu;
   ReceiveFrames(2);
-  std::vector<CanMsgRecord> ring = Ring();
+  std::vector<CanFrame> ring = Ring();
   EXPECT_EQ(ring[0].number, 0xFFFFFFFFu);
   EXPECT_EQ(ring[1].number, 1u);
 }
@@ -170,13 +170,13 @@ TEST_F(ReceiveTest, BusTimeIsTheCardsDeliveryTime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   uint64_t polled = platWallMicroseconds();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(PollOnce());
-  std::vector<CanMsgRecord> ring = Ring();
-  EXPECT_GE(ring[0].timeUs, before);
-  EXPECT_GE(ring[1].timeUs - ring[0].timeUs, 30000u);
-  EXPECT_GE(ring[2].timeUs, ring[1].timeUs);
-  EXPECT_LE(ring[2].timeUs, delivered);
-  EXPECT_LT(ring[2].timeUs, polled);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ring[i].id8 * 8 + ring[i].id3, 0x101 + i);
+  std::vector<CanFrame> ring = Ring();
+  EXPECT_GE(ring[0].frame.timeUs, before);
+  EXPECT_GE(ring[1].frame.timeUs - ring[0].frame.timeUs, 30000u);
+  EXPECT_GE(ring[2].frame.timeUs, ring[1].frame.timeUs);
+  EXPECT_LE(ring[2].frame.timeUs, delivered);
+  EXPECT_LT(ring[2].frame.timeUs, polled);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ring[i].frame.id, 0x101 + i);
 }
 
 // The card's times as given, except that a time before the previous message's (a wall clock set
@@ -194,6 +194,7 @@ int TimedQueryOfTable(uint16_t, uint8_t* ready, uint8_t image[10], uint64_t* tim
 }
 
 TEST_F(ReceiveTest, BusTimeNeverRunsBackwards) {
+  canReceiveSys.lookupQueryFrame = [] { return Ads841QueryFrameFn{}; };
   canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{TimedQueryOfTable}; };
   const uint64_t card[4] = {5000000, 4000000, 5000001, 9000000};
   const uint64_t want[4] = {5000000, 5000000, 5000001, 9000000};
@@ -204,17 +205,18 @@ TEST_F(ReceiveTest, BusTimeNeverRunsBackwards) {
   while (PollOnce()) ++taken;
   CanReceiveSysRestore();
   ASSERT_EQ(taken, 4);
-  std::vector<CanMsgRecord> ring = Ring();
+  std::vector<CanFrame> ring = Ring();
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(ring[i].timeUs, want[i]) << i;
+    EXPECT_EQ(ring[i].frame.timeUs, want[i]) << i;
     EXPECT_EQ(ring[i].number, (uint32_t)i + 1);
-    EXPECT_EQ(ring[i].id8, 0x40 + i);
+    EXPECT_EQ(ring[i].frame.id >> 3, 0x40 + i);
   }
 }
 
 // A card library without the timed query: the bus time is the wall clock when the thread took
 // the message.
 TEST_F(ReceiveTest, BusTimeWithoutTheTimedQueryIsTheTakingTime) {
+  canReceiveSys.lookupQueryFrame = [] { return Ads841QueryFrameFn{}; };
   canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{}; };
   CanReceiveReset(port);
   CanReceiveSysRestore();
@@ -225,17 +227,17 @@ TEST_F(ReceiveTest, BusTimeWithoutTheTimedQueryIsTheTakingTime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   uint64_t polled = platWallMicroseconds();
   ASSERT_TRUE(PollOnce());
-  std::vector<CanMsgRecord> ring = Ring();
-  EXPECT_GE(ring[1].timeUs, polled);
-  EXPECT_LT(ring[1].timeUs - polled, 1000000u);
-  EXPECT_GE(ring[1].timeUs - ring[0].timeUs, 60000u);
+  std::vector<CanFrame> ring = Ring();
+  EXPECT_GE(ring[1].frame.timeUs, polled);
+  EXPECT_LT(ring[1].frame.timeUs - polled, 1000000u);
+  EXPECT_GE(ring[1].frame.timeUs - ring[0].frame.timeUs, 60000u);
 }
 
 TEST_F(ReceiveTest, NotActivePortDoesNotStart) {
   ReceiveFrames(3);
   CanPortCloseDevice(port);
   EXPECT_EQ(CanReceiveStart(port), 0);
-  for (const CanMsgRecord& r : Ring()) EXPECT_TRUE(IsZero(r));
+  for (const CanFrame& r : Ring()) EXPECT_TRUE(IsZero(r));
   EXPECT_EQ(port->receive.threadActive.load(), 0);
 }
 
@@ -252,10 +254,10 @@ TEST_F(ReceiveTest, ThreadCreationFailure) {
 
 struct Seen {
   std::mutex lock;
-  std::vector<CanMsgRecord> msgs;
+  std::vector<CanFrame> msgs;
 };
 
-void Observe(CanPort*, const CanMsgRecord* msg, void* user) {
+void Observe(CanPort*, const CanFrame* msg, void* user) {
   Seen* seen = (Seen*)user;
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->msgs.push_back(*msg);
@@ -268,21 +270,21 @@ size_t SeenCount(Seen* seen) {
 
 TEST_F(ReceiveTest, RestartWhileRunningClearsWithoutASecondThread) {
   Seen seen;
-  CanReceiveSetObserver(port, Observe, &seen);
+  CanReceiveAddConsumer(port, Observe, &seen);
   ASSERT_EQ(CanReceiveStart(port), 1);
   std::thread::id first = port->receive.thread.get_id();
   for (int i = 0; i < 20; ++i) Inject({(uint16_t)i, 0, 1, {(uint8_t)i}});
   ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 20; }));
 
   ASSERT_EQ(CanReceiveStart(port), 1);
-  for (const CanMsgRecord& r : Ring()) EXPECT_TRUE(IsZero(r));
+  for (const CanFrame& r : Ring()) EXPECT_TRUE(IsZero(r));
   EXPECT_EQ(port->receive.thread.get_id(), first);
   for (int i = 0; i < 3; ++i) Inject({(uint16_t)(0x200 + i), 0, 0, {}});
   ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 23; }));
   CanReceiveStop(port);
-  std::vector<CanMsgRecord> ring = Ring();
+  std::vector<CanFrame> ring = Ring();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ring[i].number, (uint32_t)i + 1);
-  EXPECT_EQ(ring[0].elapsed, 0u);
+  EXPECT_EQ(ring[0].elapsedMs, 0u);
   EXPECT_TRUE(IsZero(ring[3]));
 }
 
@@ -303,7 +305,7 @@ TEST_F(ReceiveTest, StopEndsQueriesAtOnce) {
 // Stop directly followed by start: the thread that has not ended yet goes on receiving.
 TEST_F(ReceiveTest, StopThenStartKeepsReceiving) {
   Seen seen;
-  CanReceiveSetObserver(port, Observe, &seen);
+  CanReceiveAddConsumer(port, Observe, &seen);
   for (int i = 0; i < 50; ++i) {
     ASSERT_EQ(CanReceiveStart(port), 1);
     CanReceiveStop(port);
@@ -321,9 +323,9 @@ TEST_F(ReceiveTest, SettingChangeStopsTheThread) {
 
 // Every frame reaches the observer in order, with its bus time, even though the ring wraps many
 // times between two reads of it.
-TEST_F(ReceiveTest, ObserverSeesEveryFrame) {
+TEST_F(ReceiveTest, ConsumerSeesEveryFrame) {
   Seen seen;
-  CanReceiveSetObserver(port, Observe, &seen);
+  CanReceiveAddConsumer(port, Observe, &seen);
   ASSERT_EQ(CanReceiveStart(port), 1);
   ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=5000;count=1000;ids=0x123;data=counter;dlc=8"), 0);
   ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 1000; }, 5000)) << SeenCount(&seen);
@@ -332,16 +334,147 @@ TEST_F(ReceiveTest, ObserverSeesEveryFrame) {
   for (uint32_t i = 0; i < 1000; ++i) {
     EXPECT_EQ(seen.msgs[i].number, i + 1);
     uint32_t counter;
-    memcpy(&counter, seen.msgs[i].data, 4);
+    memcpy(&counter, seen.msgs[i].frame.data, 4);
     EXPECT_EQ(counter, i);
     if (i > 0) {
-      EXPECT_GE(seen.msgs[i].timeUs, seen.msgs[i - 1].timeUs) << i;
+      EXPECT_GE(seen.msgs[i].frame.timeUs, seen.msgs[i - 1].frame.timeUs) << i;
     }
   }
-  EXPECT_GE(seen.msgs[999].timeUs - seen.msgs[0].timeUs, 150000u);  // 1000 frames at 5000/s
-  std::vector<CanMsgRecord> ring = Ring();
+  EXPECT_GE(seen.msgs[999].frame.timeUs - seen.msgs[0].frame.timeUs, 150000u);  // 1000 frames at 5000/s
+  std::vector<CanFrame> ring = Ring();
   EXPECT_EQ(ring[15].number, 1000u);
   EXPECT_EQ(ring[0].number, 985u);
+}
+
+// Frames of every kind reach the consumers in order, numbered together; the ring keeps the
+// classic 11-bit ones (data and remote) and counts the others, which a view must not mis-show.
+TEST_F(ReceiveTest, RingKeepsClassicFramesAndCountsTheOthers) {
+  Seen seen;
+  CanReceiveAddConsumer(port, Observe, &seen);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  auto frame = [](uint32_t id, uint8_t flags, uint8_t len) {
+    Ads841Frame f{};
+    f.id = id;
+    f.flags = flags;
+    f.len = len;
+    for (int i = 0; i < len && !(flags & ADS841_FRAME_REMOTE); ++i) f.data[i] = uint8_t(0x10 + i);
+    return f;
+  };
+  const Ads841Frame sent[] = {
+      frame(0x123, 0, 2),
+      frame(0x123, ADS841_FRAME_EXTENDED, 8),  // the same number as 29 bits: another frame
+      frame(0x1FFFFFFF, ADS841_FRAME_EXTENDED | ADS841_FRAME_REMOTE, 3),
+      frame(0x7FF, ADS841_FRAME_FD | ADS841_FRAME_BRS, 64),
+      frame(0x7FF, ADS841_FRAME_REMOTE, 5),
+      frame(0x00ABCDEF, ADS841_FRAME_EXTENDED | ADS841_FRAME_FD, 12),
+      frame(0x001, 0, 8),
+  };
+  for (const Ads841Frame& f : sent) ASSERT_EQ(ads841TestInjectFrame(kBus, &f, 0x01, 0x1C), 0);
+  ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 7; })) << SeenCount(&seen);
+  CanReceiveStop(port);
+  for (size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const CanFrame& got = seen.msgs[i];
+    EXPECT_EQ(got.number, i + 1);
+    EXPECT_EQ(got.dir, CAN_DIR_RX);
+    EXPECT_EQ(got.port, (uint16_t)port->cardPort);
+    EXPECT_EQ(got.frame.id, sent[i].id);
+    EXPECT_EQ(got.frame.flags, sent[i].flags);
+    EXPECT_EQ(got.frame.len, sent[i].len);
+    EXPECT_EQ(memcmp(got.frame.data, sent[i].data, sizeof sent[i].data), 0);
+  }
+  uint64_t others = 0;
+  std::vector<CanFrame> ring(kCanRingSize);
+  CanRingCopy(port, ring.data(), &others);
+  EXPECT_EQ(others, 4u);
+  const uint32_t numbers[3] = {1, 5, 7};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ring[i].number, numbers[i]);
+    EXPECT_TRUE(CanFrameIsClassic11(ring[i]));
+    EXPECT_EQ(memcmp(&ring[i], &seen.msgs[numbers[i] - 1], sizeof(CanFrame)), 0);
+  }
+  EXPECT_TRUE(IsZero(ring[3]));
+  ASSERT_EQ(CanReceiveStart(port), 1);  // a new run counts afresh
+  CanRingCopy(port, ring.data(), &others);
+  EXPECT_EQ(others, 0u);
+}
+
+// A library with only the ten calls: CANQueryMsg's images, stamped when taken.
+TEST_F(ReceiveTest, WithoutTheFrameQueryTheImagesArrive) {
+  canReceiveSys.lookupQueryFrame = [] { return Ads841QueryFrameFn{}; };
+  canReceiveSys.lookupQueryTimed = [] { return Ads841QueryMsgTimedFn{}; };
+  Seen seen;
+  CanReceiveAddConsumer(port, Observe, &seen);
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  CanReceiveSysRestore();
+  Ads841Frame ext{};
+  ext.id = 0x12345;
+  ext.flags = ADS841_FRAME_EXTENDED;
+  ASSERT_EQ(ads841TestInjectFrame(kBus, &ext, 0x01, 0x1C), 0);  // the image cannot hold it
+  Inject({0x345, 0, 11, {1, 2, 3, 4, 5, 6, 7, 8}});
+  ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 1; }));
+  CanReceiveStop(port);
+  const CanFrame& got = seen.msgs[0];
+  EXPECT_EQ(got.number, 1u);
+  EXPECT_EQ(got.frame.id, 0x345u);
+  EXPECT_EQ(got.frame.len, 8);
+  EXPECT_EQ(got.frame.len8Dlc, 11);
+  EXPECT_NE(got.frame.timeUs, 0u);
+  Ads841SkippedFrames skipped{};
+  ASSERT_TRUE(Ads841ExtSkippedFrames((uint16_t)port->cardPort, &skipped));
+  EXPECT_EQ(skipped.extended, 1u);
+}
+
+// Consumers come and go from other threads while frames flow (run under ThreadSanitizer too):
+// one that stays sees every frame in order; a removed one is never called after its removal
+// has returned, so its state can go at once.
+struct Counting {
+  std::atomic<int> gone{0};  // set once removed: a call after it is a fault
+  std::atomic<uint64_t> calls{0};
+  std::atomic<int> late{0};
+};
+
+void Count(CanPort*, const CanFrame*, void* user) {
+  Counting* c = static_cast<Counting*>(user);
+  if (c->gone.load()) c->late.fetch_add(1);
+  c->calls.fetch_add(1);
+}
+
+TEST_F(ReceiveTest, ConsumersComeAndGoWhileFramesFlow) {
+  Seen seen;
+  ASSERT_TRUE(CanReceiveAddConsumer(port, Observe, &seen));
+  EXPECT_FALSE(CanReceiveAddConsumer(port, Observe, &seen));  // once only
+  ASSERT_EQ(CanReceiveStart(port), 1);
+  ASSERT_EQ(ads841TestGeneratorStart(kBus, "rate=20000;count=4000;ids=0x10-0x1F;data=counter;dlc=8"), 0);
+  std::atomic<int> late{0};
+  std::atomic<uint64_t> calls{0};
+  auto churn = [&] {
+    for (int round = 0; SeenCount(&seen) < 4000; ++round) {
+      auto* c = new Counting;
+      ASSERT_TRUE(CanReceiveAddConsumer(port, Count, c));
+      if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      CanReceiveRemoveConsumer(port, Count, c);
+      c->gone.store(1);
+      std::this_thread::yield();
+      late += c->late.load();
+      calls += c->calls.load();
+      delete c;  // the receive thread must be out of it by now
+    }
+  };
+  std::thread a(churn), b(churn);
+  a.join();
+  b.join();
+  ASSERT_TRUE(WaitFor([&] { return SeenCount(&seen) == 4000; }, 10000)) << SeenCount(&seen);
+  CanReceiveStop(port);
+  ads841TestGeneratorStop(kBus);
+  EXPECT_EQ(late.load(), 0);
+  EXPECT_GT(calls.load(), 0u);
+  for (uint32_t i = 0; i < 4000; ++i) ASSERT_EQ(seen.msgs[i].number, i + 1);
+  // A full list refuses another; the ring and the statistics hold two of the places.
+  Counting spare[kCanConsumersMax];
+  int added = 0;
+  while (CanReceiveAddConsumer(port, Count, &spare[added])) ++added;
+  EXPECT_EQ(added, kCanConsumersMax - 3);
 }
 
 std::mutex gNoticeLock;

@@ -154,6 +154,57 @@ TEST(TraceFormat, LinesOfBothFormats) {
             "(1797369184.123456) port1 123#1122334455667788\n");
 }
 
+// Every kind of frame as can-utils' log format writes it (candump -L, time and name aside).
+TEST(TraceFormat, LogLinesOfEveryKind) {
+  auto frame = [](uint32_t id, uint8_t flags, uint8_t len, const char* hex) {
+    Ads841Frame f{};
+    f.timeUs = 1797369184123456ull;
+    f.id = id;
+    f.flags = flags;
+    f.len = len;
+    for (size_t i = 0; hex[2 * i]; ++i) sscanf(hex + 2 * i, "%2hhx", &f.data[i]);
+    return f;
+  };
+  std::string fd64Hex;
+  for (int i = 0; i < 64; ++i) {
+    char b[3];
+    snprintf(b, sizeof b, "%02X", i * 3 & 0xFF);
+    fd64Hex += b;
+  }
+  struct Case {
+    Ads841Frame frame;
+    std::string line;  // after "(1797369184.123456) port3 "
+  };
+  const Case cases[] = {
+      {frame(0x12345678, ADS841_FRAME_EXTENDED, 2, "1122"), "12345678#1122"},
+      {frame(0x5, ADS841_FRAME_EXTENDED, 0, ""), "00000005#"},
+      {frame(0x1ABCDEF0, ADS841_FRAME_EXTENDED | ADS841_FRAME_REMOTE, 0, ""), "1ABCDEF0#R"},
+      {frame(0x1ABCDEF0, ADS841_FRAME_EXTENDED | ADS841_FRAME_REMOTE, 5, ""), "1ABCDEF0#R5"},
+      {frame(0x123, ADS841_FRAME_FD, 3, "112233"), "123##4112233"},
+      {frame(0x7FF, ADS841_FRAME_FD | ADS841_FRAME_BRS, 0, ""), "7FF##5"},
+      {frame(0x0001234A, ADS841_FRAME_EXTENDED | ADS841_FRAME_FD | ADS841_FRAME_ESI, 1, "AA"), "0001234A##6AA"},
+      {frame(0x7, ADS841_FRAME_FD | ADS841_FRAME_BRS | ADS841_FRAME_ESI, 64, fd64Hex.c_str()), "007##7" + fd64Hex},
+      // controller problem (0x4), tx error-passive (data 1 = 0x20), counters 128 and 0
+      {frame(0x4 | 0x200, ADS841_FRAME_ERROR, 8, "0020000000008000"), "20000204#0020000000008000"},
+      {frame(0x40, ADS841_FRAME_ERROR, 8, "0000000000000000"), "20000040#0000000000000000"},
+      {frame(0x123, 0, 8, "0102030405060708"), "123#0102030405060708"},
+      {frame(0x000, ADS841_FRAME_REMOTE, 0, ""), "000#R"},
+  };
+  TraceLineStyle log{TRACE_FORMAT_LOG, 0, 0, ""};
+  for (const Case& c : cases) {
+    char text[kTraceLineRoom];
+    EXPECT_EQ(std::string(text, TraceLineFormat(log, CanFrame{c.frame, 0, 3, CAN_DIR_RX, 0, 0}, text, sizeof text)),
+              "(1797369184.123456) port3 " + c.line + "\n");
+  }
+  // The longest line, a 64-byte FD frame of a 29-bit identifier sent on a port with the
+  // longest name, fits the room.
+  TraceStyleNamePort(&log, 3, std::string(kTraceNameMax - 1, 'n').c_str());
+  const Ads841Frame longest = frame(0x1FFFFFFF, ADS841_FRAME_EXTENDED | ADS841_FRAME_FD, 64, fd64Hex.c_str());
+  char text[kTraceLineRoom];
+  const std::string line(text, TraceLineFormat(log, CanFrame{longest, 0, 3, CAN_DIR_TX, 0, 0}, text, sizeof text));
+  EXPECT_EQ(line, "(1797369184.123456) " + std::string(kTraceNameMax - 1, 'n') + " 1FFFFFFF##4" + fd64Hex + " T\n");
+}
+
 TEST(TraceFormat, FormatsByExtensionAndName) {
   EXPECT_EQ(TraceFormatOfPath("a/b.log"), TRACE_FORMAT_LOG);
   EXPECT_EQ(TraceFormatOfPath("X.ASC"), TRACE_FORMAT_ASC);

@@ -1,5 +1,7 @@
 // The identifiers window and the main window's status line end to end: the real monitor on a
 // 1366x768 screen of its own, driven with xdotool and read back through the widget-tree probe.
+#include <stdio.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,15 +17,15 @@ constexpr int kScreenWidth = 1366, kScreenHeight = 768;
 constexpr int kWidgetKindText = 4, kWidgetKindField = 6;
 constexpr int kIdsCellsPerRow = 16, kIdsRateCell = 3;
 
-// Card ports 1 and 2 on one bus, port 2's generator sending 0x100 at 10 frames/s.
-std::string Registry() {
+// Card ports 1 and 2 on one bus, port 2's generator sending 0x100 at 10 frames/s (or another).
+std::string Registry(const char* generator = "rate=10;ids=0x100;data=counter;dlc=1") {
   const std::string bus = "idswin-" + std::to_string(getpid());
   std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n";
   for (int i = 1; i <= 2; ++i) {
     text += "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00" + std::to_string(i - 1) + "]\n";
     text += "\"DeviceName\"=\"port " + std::to_string(i) + "\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus + "\"\n";
     text += "\"Port\"=dword:0000000" + std::to_string(i) + "\n\"HostID\"=dword:00000007\n\"Baud\"=dword:00000003\n";
-    if (i == 2) text += "\"Generator\"=\"rate=10;ids=0x100;data=counter;dlc=1\"\n";
+    if (i == 2) text += std::string("\"Generator\"=\"") + generator + "\"\n";
   }
   return text;
 }
@@ -146,6 +148,40 @@ TEST_F(IdsWindowE2E, ReceiveOffShowsNoRatesAndThePortFollowsTheMainWindow) {
     seen = IdsPortText(w);
     return seen == mainDevice;
   })) << seen << " shown, the main window shows " << mainDevice;
+}
+
+// 29-bit frames never reach the receive view's rows: they stay empty, and the text beside the
+// Receive switch counts the frames of other kinds.
+TEST(ReceiveViewE2E, FramesOfOtherKindsAreCountedNotShown) {
+  PrivateDisplay screen;
+  MonitorSession monitor;
+  ASSERT_TRUE(screen.Start(kScreenWidth, kScreenHeight));
+  ASSERT_TRUE(monitor.Start(Registry("rate=50;ids=0x123;ext=1;data=counter;dlc=1")));
+  DumpWindow main = monitor.Window(kMainTitle);
+  const DumpWidget* receive = ByCaption(main, "Receive");
+  ASSERT_NE(receive, nullptr);
+  MonitorSession::Click(main, *receive);
+  const int switchY = receive->y;  // the rows lie below the switch
+  std::string count;
+  EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, kMainTitle);
+    if (!w) return false;
+    for (const DumpWidget& g : w->widgets) {
+      unsigned long n = 0;
+      char rest[64] = "";
+      if (g.kind == kWidgetKindText && sscanf(g.caption.c_str(), "%lu frames of other kinds: see %63[A-Z]", &n, rest) == 2 &&
+          n >= 5 && std::string(rest) == "IDENTIFIERS") {
+        count = g.caption;
+        return true;
+      }
+    }
+    return false;
+  })) << "no count of the other kinds";
+  main = monitor.Window(kMainTitle);
+  for (const DumpWidget& g : main.widgets) {
+    if (g.kind != kWidgetKindField || g.y <= switchY) continue;
+    EXPECT_TRUE(g.caption == "0" || g.caption == "00" || g.caption == "00:00:00:000") << g.caption << " after " << count;
+  }
 }
 
 }  // namespace

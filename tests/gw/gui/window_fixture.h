@@ -23,17 +23,20 @@ namespace gwtest {
 using torviktest::kPumpTimer;
 using torviktest::PumpUntil;
 
-// The common library's log goes to a file of this test program.
+// The common library's log goes to a file of this test program, in the runtime folder each test
+// program has of its own (tests/test_env.cpp), so that no file an earlier process left is read.
 inline const std::string& LogPath() {
-  static const std::string path = "/tmp/torvik_gw_gui_test_" + std::to_string(getpid()) + ".log";
+  static const std::string path = [] {
+    const char* dir = getenv("XDG_RUNTIME_DIR");
+    std::string p = std::string(dir && *dir ? dir : "/tmp") + "/torvik_gw_gui_test_" + std::to_string(getpid()) + ".log";
+    unlink(p.c_str());
+    return p;
+  }();
   return path;
 }
 // The log is appended to: the common library opens it again after a test closed it, and an
-// offset taken before must still mark the same place (a fresh file per process, though).
-inline FILE* OpenLog() {
-  [[maybe_unused]] static const int fresh = unlink(LogPath().c_str());
-  return fopen(LogPath().c_str(), "a");
-}
+// offset taken before must still mark the same place.
+inline FILE* OpenLog() { return fopen(LogPath().c_str(), "a"); }
 inline std::string ReadLog() {
   std::ifstream in(LogPath());
   std::stringstream all;
