@@ -472,7 +472,8 @@ void NoteChannel(TraceReader* r, const CanFrame& f) {
 
 }  // namespace
 
-int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message)(void*, const char*), void* user) {
+// The reader's state before its first line.
+static void Start(TraceReader* r, const char* path, int format, void (*message)(void*, const char*), void* user) {
   r->fd = -1;
   r->path = path ? path : "";
   r->message = message;
@@ -492,6 +493,10 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
   r->anyFrame = false;
   r->have = r->at = 0;
   r->format = format == TRACE_FORMAT_NONE ? TraceFormatOfPath(path) : format;
+}
+
+int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message)(void*, const char*), void* user) {
+  Start(r, path, format, message, user);
   if (r->format == TRACE_FORMAT_NONE) {
     Fail(r, "not a trace file name (.log or .asc)");
     return 0;
@@ -506,6 +511,12 @@ int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message
     Say(r, "$trace \"%s\": cannot open (%s)", r->path, r->failure);
   }
   return 0;
+}
+
+void TraceReaderOpenStream(TraceReader* r, int fd, const char* name, int format,
+                           void (*message)(void*, const char*), void* user) {
+  Start(r, name, format, message, user);
+  r->fd = fd;
 }
 
 int TraceReaderNext(TraceReader* r, CanFrame* frame) {

@@ -83,6 +83,12 @@ enum : int { TRACE_NEXT_END = 0, TRACE_NEXT_FRAME = 1, TRACE_NEXT_FAILED = -1 };
 // reader is big: allocate it. Set `only` after the open to read one channel.
 int TraceReaderOpen(TraceReader* r, const char* path, int format, void (*message)(void* user, const char* text),
                     void* user);
+// Reads an open descriptor that the caller chose to read, such as standard input (a pipe):
+// named files go through TraceReaderOpen, which takes regular files only. name stands for the
+// stream in messages; format must be given. Each read takes the lines that have arrived, so a
+// live stream's frames come as they are written. The reader closes fd.
+void TraceReaderOpenStream(TraceReader* r, int fd, const char* name, int format,
+                           void (*message)(void* user, const char* text), void* user);
 // The next frame: TRACE_NEXT_FRAME, TRACE_NEXT_END at the end of the file, TRACE_NEXT_FAILED
 // after a message that ends the reading.
 int TraceReaderNext(TraceReader* r, CanFrame* frame);
