@@ -14,5 +14,6 @@ int CtlRun_dump(int argc, char** argv);
 int CtlRun_ids(int argc, char** argv);
 int CtlRun_send(int argc, char** argv);
 int CtlRun_replay(int argc, char** argv);
+int CtlRun_decode(int argc, char** argv);
 int CtlRun_script(int argc, char** argv);
 int CtlRun_calc(int argc, char** argv);

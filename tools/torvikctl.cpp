@@ -12,6 +12,7 @@ static const CtlCommand kCommands[] = {
     {"ids", "[--port N] [--seconds S] [--expect FILE] [--interval I]", CtlRun_ids},
     {"send", "FILE [--port N]", CtlRun_send},
     {"replay", "FILE [--port N] [--loop N] [--speed X] [--channel NAME|NUMBER] [--max-gap S]", CtlRun_replay},
+    {"decode", "--dbc FILE [--json] [TRACE | -]", CtlRun_decode},
     {"script", "check|fmt FILE", CtlRun_script},
     {"calc", "EXPR", CtlRun_calc},
     {nullptr, nullptr, nullptr},

@@ -64,6 +64,7 @@ struct CtlRun {
   std::string dir;  // the working directory of the run
   std::string stdoutPath = "out.txt";  // relative to dir, or absolute (/dev/full)
   int stdoutFd = -1;  // when set, standard output instead of stdoutPath
+  int stdinFd = -1;   // when set, standard input (else the test's own)
   pid_t pid = -1;
   int exitCode = -1;
   std::string out, err;
@@ -79,6 +80,7 @@ struct CtlRun {
       int o = stdoutFd >= 0 ? stdoutFd : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
+      if (stdinFd >= 0) dup2(stdinFd, 0);
       dup2(e, 2);
       setenv("TORVIK_REGISTRY", registry.c_str(), 1);
       setenv("TORVIK_MSGBOX", "stderr", 1);
