@@ -3,6 +3,11 @@
 
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <time.h>
+
+#include <algorithm>
 
 const char* const kBusStateNames[kBusStates] = {"error-active", "error-warning", "error-passive", "bus-off"};
 
@@ -80,4 +85,50 @@ bool BusStateChangeAt(const BusState& bus, int i, BusStateChange* out) {
   if (i < 0 || i >= bus.changeCount) return false;
   *out = bus.changes[(bus.changeNext + kBusChangesKept - 1 - i) % kBusChangesKept];
   return true;
+}
+
+namespace {
+
+// Appends to out (size bytes, out[*used] the end) as snprintf would; the text stops at the end.
+void Append(char* out, size_t size, size_t* used, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void Append(char* out, size_t size, size_t* used, const char* format, ...) {
+  if (*used + 1 >= size) return;
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(out + *used, size - *used, format, args);
+  va_end(args);
+  if (n > 0) *used = std::min(size - 1, *used + (size_t)n);
+}
+
+}  // namespace
+
+void BusStateText(const BusState& bus, const Ads841ControllerState* live, char* out, size_t size) {
+  if (!size) return;
+  out[0] = 0;
+  size_t used = 0;
+  const uint32_t state = live ? live->state : bus.state;
+  Append(out, size, &used, "bus %s", BusStateName(state));
+  if (live)
+    Append(out, size, &used, " tec %u rec %u", (unsigned)live->tec, (unsigned)live->rec);
+  else if (bus.countersKnown)
+    Append(out, size, &used, " tec %u rec %u", (unsigned)bus.tec, (unsigned)bus.rec);
+  if (bus.errorFrames) {
+    Append(out, size, &used, "  error frames %llu", (unsigned long long)bus.errorFrames);
+    const char* sep = ": ";
+    for (int i = 0; i < kBusErrorWords; ++i) {
+      if (!bus.byWord[i]) continue;
+      Append(out, size, &used, "%s%s %llu", sep, kBusErrorWordTable[i].words, (unsigned long long)bus.byWord[i]);
+      sep = ", ";
+    }
+  }
+  const char* sep = "  ";
+  BusStateChange c{};
+  for (int i = 0; BusStateChangeAt(bus, i, &c); ++i) {
+    const time_t seconds = (time_t)(c.timeUs / 1000000);
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    Append(out, size, &used, "%s%s at %02d:%02d:%02d.%03u", sep, BusStateName(c.state), local.tm_hour, local.tm_min,
+           local.tm_sec, (unsigned)(c.timeUs / 1000 % 1000));
+    sep = ", ";
+  }
 }

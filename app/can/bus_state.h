@@ -12,6 +12,7 @@
 // ads841ControllerState, for the live figures).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ads841/ads841_ext.h"
@@ -55,5 +56,10 @@ struct BusState {
 void BusStateErrorFrame(BusState* bus, const Ads841Frame& frame);
 // A new run: counts and changes start afresh; the state and counters stay the controller's.
 void BusStateRestart(BusState* bus);
+// The bus line of a window: "bus STATE tec T rec R", then when error frames came
+// "  error frames N: WORDS n, WORDS n" and when the state changed "  STATE at HH:MM:SS.mmm, ..."
+// (latest first, local time). live: the controller's figures when the card tells them, else
+// (null) the record's own from its error frames.
+void BusStateText(const BusState& bus, const Ads841ControllerState* live, char* out, size_t size);
 // The i-th latest change (0 the latest); false past the changes kept.
 bool BusStateChangeAt(const BusState& bus, int i, BusStateChange* out);

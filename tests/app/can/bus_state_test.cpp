@@ -2,7 +2,9 @@
 // simulated controller through error-passive to bus-off.
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -120,6 +122,34 @@ TEST(BusState, StateChangesKeepTheLastFour) {
   EXPECT_FALSE(BusStateChangeAt(bus, 0, &none));  // still error-warning
   EXPECT_STREQ(BusStateName(ADS841_STATE_BUS_OFF), "bus-off");
   EXPECT_STREQ(BusStateName(7), "unknown");
+}
+
+// The window's line: live figures before the record's, the words in the table's order, the
+// changes latest first in local time; a short buffer cuts the text, never overruns.
+TEST(BusState, TextOfTheBusLine) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const uint64_t at = 1'700'000'000'000'000 + 345'000;  // 22:13:20.345 UTC
+  BusState bus{};
+  char text[256];
+  BusStateText(bus, nullptr, text, sizeof(text));
+  EXPECT_STREQ(text, "bus error-active");
+  BusStateErrorFrame(&bus, ErrorFrame(CAN_ERR_ACK));
+  BusStateErrorFrame(&bus, ErrorFrame(CAN_ERR_ACK));
+  Ads841Frame passive = ErrorFrame(CAN_ERR_CRTL | CAN_ERR_CNT, CAN_ERR_CRTL_TX_PASSIVE, 0, at);
+  passive.data[6] = 128;
+  BusStateErrorFrame(&bus, passive);
+  BusStateErrorFrame(&bus, ErrorFrame(CAN_ERR_BUSOFF, 0, 0, at + 2'001'000));
+  BusStateText(bus, nullptr, text, sizeof(text));
+  EXPECT_STREQ(text,
+               "bus bus-off tec 128 rec 0  error frames 4: bus off 1, controller: tx error-passive 1, no acknowledge 2"
+               "  bus-off at 22:13:22.346, error-passive at 22:13:20.345");
+  const Ads841ControllerState live{ADS841_STATE_ERROR_ACTIVE, 0, 3, 0, 4};
+  char shortText[24];
+  BusStateText(bus, &live, shortText, sizeof(shortText));
+  EXPECT_STREQ(shortText, "bus error-active tec 0 ");
+  unsetenv("TZ");
+  tzset();
 }
 
 // The monitor's port sends with nobody listening (error-warning, error-passive), then its

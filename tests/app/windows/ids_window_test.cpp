@@ -36,11 +36,12 @@ const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
   return nullptr;
 }
 
-// The status line of a window: its widest text widget.
+// The status line of a window: its widest text widget, the lowest of them (the identifiers
+// window's bus line above it is as wide).
 const DumpWidget* StatusLine(const DumpWindow& w) {
   const DumpWidget* line = nullptr;
   for (const DumpWidget& g : w.widgets)
-    if (g.kind == kWidgetKindText && (!line || g.w > line->w)) line = &g;
+    if (g.kind == kWidgetKindText && (!line || g.w > line->w || (g.w == line->w && g.y > line->y))) line = &g;
   return line;
 }
 
@@ -98,6 +99,11 @@ TEST_F(IdsWindowE2E, WindowsFitTheScreenAndTheStatusLineIsClearOfTheRows) {
   const DumpWidget* idsStatus = StatusLine(ids);
   ASSERT_NE(idsStatus, nullptr);
   EXPECT_LE(ids.y + idsStatus->y + idsStatus->h, kScreenHeight);
+  // The bus line stands right above the status line and tells the port's controller.
+  EXPECT_TRUE(IdsShows([&](const DumpWindow& w) {
+    const DumpWidget* bus = ByCaption(w, "bus error-active tec 0 rec 0");
+    return bus && bus->y < StatusLine(w)->y && bus->y + 2 * bus->h > StatusLine(w)->y;
+  }));
 }
 
 // With Receive off the window says so and shows no rates; on, the rates and the load come;
