@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "app/can/bus_state.h"
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
@@ -62,12 +63,10 @@ bool CtlReceiveStart(CanPort* port) {
 }
 
 void CtlReportBusState(uint16_t cardPort) {
-  static const char* const kStates[] = {"error-active", "error-warning", "error-passive", "bus-off"};
   Ads841ControllerState c{};
   if (!Ads841ExtControllerState(cardPort, &c)) return;
   if (c.errorFrames == 0 && c.state == ADS841_STATE_ERROR_ACTIVE) return;
-  const char* state = c.state < sizeof kStates / sizeof kStates[0] ? kStates[c.state] : "unknown";
-  fprintf(stderr, "bus %s tec %u rec %u error-frames %llu\n", state, (unsigned)c.tec, (unsigned)c.rec,
+  fprintf(stderr, "bus %s tec %u rec %u error-frames %llu\n", BusStateName(c.state), (unsigned)c.tec, (unsigned)c.rec,
           (unsigned long long)c.errorFrames);
 }
 

@@ -235,3 +235,8 @@ void CanIdStatsCopy(CanIdStats* stats, IdStatsTable* out) {
   const size_t used = offsetof(IdStatsTable, others) + stats->table.otherCount * sizeof(IdOther);
   memcpy((void*)out, (const void*)&stats->table, used);
 }
+
+BusState CanBusStateCopy(CanIdStats* stats) {
+  std::lock_guard<std::mutex> guard(stats->lock);
+  return stats->bus;
+}

@@ -29,6 +29,7 @@
 
 #include "ads841/ads841_ext.h"
 #include "app/can/bus_load.h"
+#include "app/can/bus_state.h"
 
 constexpr int kIdCount = 2048;
 constexpr int kIdJitterWindow = 16;   // intervals the jitter looks back over
@@ -131,7 +132,9 @@ bool IdStatsExpectedFromMs(double ms, uint32_t* us);
 struct CanIdStats {
   std::mutex lock;
   IdStatsTable table;
+  BusState bus{};  // the error frames of the run (bus_state.h)
 };
 
 std::unique_ptr<CanIdStats> CanIdStatsCreate();
 void CanIdStatsCopy(CanIdStats* stats, IdStatsTable* out);
+BusState CanBusStateCopy(CanIdStats* stats);

@@ -91,7 +91,10 @@ static void StatsConsumer(CanPort* port, const CanFrame* f, void*) {
   CanReceiveState& rx = port->receive;
   if (!rx.stats || f->frame.timeUs < rx.statsFromUs) return;
   std::lock_guard<std::mutex> guard(rx.stats->lock);
-  IdStatsFrameOf(&rx.stats->table, f->frame, rx.clockUs);
+  if (f->frame.flags & ADS841_FRAME_ERROR)
+    BusStateErrorFrame(&rx.stats->bus, f->frame);
+  else
+    IdStatsFrameOf(&rx.stats->table, f->frame, rx.clockUs);
 }
 
 // =============================================================================================
@@ -131,6 +134,7 @@ void CanReceiveStatsRestart(CanPort* port) {
   const bool known = CanPortOverruns(port, &overruns);
   std::lock_guard<std::mutex> guard(stats->lock);
   IdStatsReset(&stats->table, true);
+  BusStateRestart(&stats->bus);
   stats->table.overrunsBase = known ? overruns : 0;
 }
 

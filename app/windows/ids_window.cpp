@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/can/bus_state.h"
 #include "app/can/id_expect_file.h"
 #include "app/can/id_stats.h"
 #include "app/can/port.h"
@@ -181,6 +182,8 @@ void Build(gwWindow* window, gwPanel* p) {
   gwWgtMove(scroll, first[kIdsCells - 1]->x + first[kIdsCells - 1]->cellWidth + kScrollGap, first[0]->y + 2);
   gMonitorWindows.ids.hexTextX = first[IDS_CELL_DATA]->textX;
 
+  slot[IDS_SLOT_BUS] = AddControl(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, " ", kEntryStyle);
+  EndLine(g);
   slot[IDS_SLOT_STATUS] = AddControl(window, GW_KIND_TEXT, g->contentWidth - kStatusRest, kFieldColor, "Ready...", kStatusStyle);
   EndLine(g);
   gMonitorWindows.ids.status.line = slot[IDS_SLOT_STATUS];
@@ -294,6 +297,23 @@ void FillStatus(CanPort* port, const IdStatsTable& t, uint64_t now, bool receivi
   StatusSet(STATUS_DETAIL_ONLY, text, STATUS_QUEUE, &gMonitorWindows.ids.status);
 }
 
+// The bus line: the controller's live state and counters when the card tells them, the error
+// frames of the run and the last state changes.
+void FillBus(CanPort* port, CanIdStats* stats) {
+  gwWgt* line = Slots()[IDS_SLOT_BUS];
+  if (!line) return;
+  char text[kTextBufferSize] = " ";
+  if (port) {
+    const BusState bus = stats ? CanBusStateCopy(stats) : BusState{};  // no run yet: no error frames
+    Ads841ControllerState live{};
+    const bool known = port->active && Ads841ExtControllerState((uint16_t)port->cardPort, &live);
+    BusStateText(bus, known ? &live : nullptr, text, sizeof(text));
+  }
+  if (strcmp(line->text ? line->text : "", text) == 0) return;
+  gwWgtSetText(line, text);
+  gMonitorWindows.ids.busStale = true;
+}
+
 // Copies the statistics and writes the rows and the status line.
 void Fill() {
   gwWgt** slot = Slots();
@@ -329,6 +349,7 @@ void Fill() {
     HideRow(row, 0);
   }
   if (port) FillStatus(port, t, now, receiving);
+  FillBus(port, stats);
 }
 
 // The port line names the port the window shows now: the main window may have moved view 0 to
@@ -370,13 +391,14 @@ void Draw() {
     gMonitorWindows.ids.layoutChanged = false;
     std::fill(std::begin(gMonitorWindows.ids.stale), std::end(gMonitorWindows.ids.stale), false);
     if (slot[IDS_SLOT_STATUS]) ThumbMoved(), StatusChanged(slot[IDS_SLOT_STATUS]);
+    gMonitorWindows.ids.busStale = false;
     gwWindowQueueFullRedraw(window);
     gwWindowDrawNow(window);
     return;
   }
   // The stale cells of the shown rows, then the scroll bar and the status line when they
   // changed (one anchor for all).
-  gwWgt* drawn[kIdsRows * kIdsCells + 2];
+  gwWgt* drawn[kIdsRows * kIdsCells + 3];
   int n = 0;
   for (int i = 0; i < gMonitorWindows.ids.shownRows * kIdsCells; ++i) {
     if (!gMonitorWindows.ids.stale[i]) continue;
@@ -385,6 +407,8 @@ void Draw() {
   }
   if (ThumbMoved()) drawn[n++] = slot[IDS_SLOT_SCROLL];
   if (StatusChanged(slot[IDS_SLOT_STATUS])) drawn[n++] = slot[IDS_SLOT_STATUS];
+  if (gMonitorWindows.ids.busStale && slot[IDS_SLOT_BUS]) drawn[n++] = slot[IDS_SLOT_BUS];
+  gMonitorWindows.ids.busStale = false;
   gwWgtDrawNow(window, drawn, n);
 }
 

@@ -52,6 +52,7 @@ enum : int {
   IDS_SLOT_HIDE,
   IDS_SLOT_DATA_MODE,
   IDS_SLOT_SCROLL,
+  IDS_SLOT_BUS,  // the bus line: controller state, error frames, state changes
   IDS_SLOT_STATUS,
   IDS_SLOT_ROWS,
   kIdsSlots = IDS_SLOT_ROWS + kIdsRows * kIdsCells,
@@ -77,12 +78,13 @@ struct IdsState {
   bool layoutChanged = true;  // the next refresh draws the whole window
   // A refresh draws only what changed since it was last drawn: the row cells marked stale (by
   // their text or colour word), the scroll bar when its thumb moved, the status line when its
-  // text or colour changed.
+  // text or colour changed, the bus line when its text did.
   bool stale[kIdsRows * kIdsCells] = {};
   uint32_t cellColor[kIdsRows * kIdsCells] = {};  // the colour word each row cell was given
   float drawnThumb[2] = {-1, -1};                  // position and height
   char drawnStatus[kTextBufferSize] = {};
   uint32_t drawnStatusColor = 0;
+  bool busStale = false;  // the bus line's text changed since it was drawn
   uint64_t statusHeldUntil = 0;
   uint64_t refreshes = 0;
   MonitorStatus status = {STATUS_NONE, nullptr};

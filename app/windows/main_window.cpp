@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
+#include "app/can/bus_state.h"
 #include "app/can/receive.h"
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
@@ -104,9 +105,31 @@ void LogFailureNotify() {
   if (PlatWnd hwnd = gMonitorWindows.mainWindow.load()) platPostMessage(hwnd, GW_MSG_REFRESH, 0, 0);
 }
 
-// The refresh message: the log's failure, if one waits, then the receive view's rows.
+// The main window's port going error-passive or bus-off is said once ("Port 1: bus-off..."); the
+// same state is said again only after the controller left it and returned.
+void BusStateShow() {
+  MonitorView* v = &gMonitorApp.views[0];
+  CanPort* port = v->marker == kMonitorMarker ? v->port : nullptr;
+  CanIdStats* stats = port ? port->receive.stats.get() : nullptr;
+  if (!stats) return;
+  const uint32_t state = CanBusStateCopy(stats).state;
+  if (port != gMonitorWindows.busSaidPort) {
+    gMonitorWindows.busSaidPort = port;
+    gMonitorWindows.busSaidState = ADS841_STATE_ERROR_ACTIVE;
+  }
+  if (state == gMonitorWindows.busSaidState) return;
+  gMonitorWindows.busSaidState = state;
+  if (state != ADS841_STATE_ERROR_PASSIVE && state != ADS841_STATE_BUS_OFF) return;
+  char text[48];
+  snprintf(text, sizeof(text), "Port %u: %s", (unsigned)port->cardPort, BusStateName(state));
+  StatusSet(STATUS_DETAIL_ONLY, text, STATUS_NOW, MainStatus());
+}
+
+// The refresh message: the log's failure, if one waits, the bus state when it turned bad, then
+// the receive view's rows.
 void MainWindowRefresh() {
   LogFailureShow();
+  BusStateShow();
   ReceiveViewRefresh();
 }
 

@@ -42,6 +42,9 @@ struct MonitorWindows {
   FileChooser* chooser = nullptr;  // file_chooser.cpp: the chooser being shown
   IdsState ids;                    // ids_window.cpp
   RecordControlState record;
+  // main_window.cpp: the state of busSaidPort's bus the status line last followed (ADS841_STATE_*)
+  const CanPort* busSaidPort = nullptr;
+  uint32_t busSaidState = 0;
   // Read by other threads, which notify the windows through them: null while none exists.
   std::atomic<PlatWnd> mainWindow{nullptr};    // main_window.cpp: the receive threads
   std::atomic<PlatWnd> senderWindow{nullptr};  // sender_window.cpp: the send thread

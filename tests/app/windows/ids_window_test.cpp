@@ -36,11 +36,12 @@ const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
   return nullptr;
 }
 
-// The status line of a window: its widest text widget.
+// The status line of a window: its widest text widget, the lowest of them (the identifiers
+// window's bus line above it is as wide).
 const DumpWidget* StatusLine(const DumpWindow& w) {
   const DumpWidget* line = nullptr;
   for (const DumpWidget& g : w.widgets)
-    if (g.kind == kWidgetKindText && (!line || g.w > line->w)) line = &g;
+    if (g.kind == kWidgetKindText && (!line || g.w > line->w || (g.w == line->w && g.y > line->y))) line = &g;
   return line;
 }
 
@@ -98,6 +99,11 @@ TEST_F(IdsWindowE2E, WindowsFitTheScreenAndTheStatusLineIsClearOfTheRows) {
   const DumpWidget* idsStatus = StatusLine(ids);
   ASSERT_NE(idsStatus, nullptr);
   EXPECT_LE(ids.y + idsStatus->y + idsStatus->h, kScreenHeight);
+  // The bus line stands right above the status line and tells the port's controller.
+  EXPECT_TRUE(IdsShows([&](const DumpWindow& w) {
+    const DumpWidget* bus = ByCaption(w, "bus error-active tec 0 rec 0");
+    return bus && bus->y < StatusLine(w)->y && bus->y + 2 * bus->h > StatusLine(w)->y;
+  }));
 }
 
 // With Receive off the window says so and shows no rates; on, the rates and the load come;
@@ -148,6 +154,64 @@ TEST_F(IdsWindowE2E, ReceiveOffShowsNoRatesAndThePortFollowsTheMainWindow) {
     seen = IdsPortText(w);
     return seen == mainDevice;
   })) << seen << " shown, the main window shows " << mainDevice;
+}
+
+// The main window's port alone on its bus: the sender window's line retried up to success is
+// never acknowledged, so the controller goes error-passive. The main status line says so once,
+// and the identifiers window's bus line tells the state, the error frames and the changes.
+TEST(BusLineE2E, ErrorPassiveIsSaidAndShown) {
+  PrivateDisplay screen;
+  MonitorSession monitor;
+  ASSERT_TRUE(screen.Start(kScreenWidth, kScreenHeight));
+  const std::string bus = "busline-" + std::to_string(getpid());
+  ASSERT_TRUE(monitor.Start(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device000]\n"
+      "\"DeviceName\"=\"alone\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus + "\"\n\"Port\"=dword:00000001\n"));
+  SessionShell("xdotool search --name '^Torvik PCL841' windowfocus --sync key ctrl+w");
+  ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) { const DumpWindow* w = DumpFind(d, "SENDER"); return w && w->shown; }));
+  DumpWindow sender = monitor.Window("SENDER");
+  const DumpWidget* port = nullptr;
+  for (const DumpWidget& g : sender.widgets)
+    if (g.kind == kWidgetKindField && (!port || g.y < port->y)) port = &g;
+  ASSERT_NE(port, nullptr);
+  MonitorSession::Enter(sender, *port, "1");
+  for (const char* button : {"Add", "to stop"}) {
+    const DumpWidget* b = ByCaption(monitor.Window("SENDER"), button);
+    ASSERT_NE(b, nullptr) << button;
+    MonitorSession::Click(monitor.Window("SENDER"), *b);
+  }
+  ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, "SENDER");
+    return w && ByCaption(*w, "up to success");
+  }));
+  // The sender took the port and switched receiving off: on again.
+  DumpWindow main = monitor.Window(kMainTitle);
+  const DumpWidget* receive = ByCaption(main, "Receive");
+  ASSERT_NE(receive, nullptr);
+  MonitorSession::Click(main, *receive);
+  const DumpWidget* send = ByCaption(monitor.Window("SENDER"), "Send");
+  ASSERT_NE(send, nullptr);
+  MonitorSession::Click(monitor.Window("SENDER"), *send);
+  std::string seen;
+  EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* m = DumpFind(d, kMainTitle);
+    seen = m ? StatusLine(*m)->caption : "";
+    return m && ByCaption(*m, "Port 1: error-passive...");
+  })) << seen;
+  SessionShell("xdotool search --name '^Torvik PCL841' windowfocus --sync key ctrl+i");
+  EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, kIdsTitle);
+    if (!w || !w->shown) return false;
+    for (const DumpWidget& g : w->widgets)
+      if (g.caption.rfind("bus error-passive tec 128 rec 0  error frames 2: controller: tx error-passive 1, "
+                          "controller: tx error-warning 1  error-passive at ", 0) == 0 &&
+          g.caption.find(", error-warning at ") != std::string::npos) {
+        seen = g.caption;
+        return true;
+      }
+    return false;
+  })) << seen;
 }
 
 // 29-bit frames never reach the receive view's rows: they stay empty, and the text beside the
