@@ -177,9 +177,10 @@ TEST(BusLineE2E, ErrorPassiveIsSaidAndShown) {
   ASSERT_NE(port, nullptr);
   MonitorSession::Enter(sender, *port, "1");
   for (const char* button : {"Add", "to stop"}) {
-    const DumpWidget* b = ByCaption(monitor.Window("SENDER"), button);
+    const DumpWindow now = monitor.Window("SENDER");
+    const DumpWidget* b = ByCaption(now, button);
     ASSERT_NE(b, nullptr) << button;
-    MonitorSession::Click(monitor.Window("SENDER"), *b);
+    MonitorSession::Click(now, *b);
   }
   ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
     const DumpWindow* w = DumpFind(d, "SENDER");
@@ -190,13 +191,15 @@ TEST(BusLineE2E, ErrorPassiveIsSaidAndShown) {
   const DumpWidget* receive = ByCaption(main, "Receive");
   ASSERT_NE(receive, nullptr);
   MonitorSession::Click(main, *receive);
-  const DumpWidget* send = ByCaption(monitor.Window("SENDER"), "Send");
+  const DumpWindow sender2 = monitor.Window("SENDER");
+  const DumpWidget* send = ByCaption(sender2, "Send");
   ASSERT_NE(send, nullptr);
-  MonitorSession::Click(monitor.Window("SENDER"), *send);
+  MonitorSession::Click(sender2, *send);
   std::string seen;
   EXPECT_TRUE(monitor.WaitFor([&](const MonitorDump& d) {
     const DumpWindow* m = DumpFind(d, kMainTitle);
-    seen = m ? StatusLine(*m)->caption : "";
+    const DumpWidget* line = m ? StatusLine(*m) : nullptr;
+    seen = line ? line->caption : "";
     return m && ByCaption(*m, "Port 1: error-passive...");
   })) << seen;
   SessionShell("xdotool search --name '^Torvik PCL841' windowfocus --sync key ctrl+i");
