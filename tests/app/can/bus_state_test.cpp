@@ -154,22 +154,9 @@ TEST(BusState, TextOfTheBusLine) {
 
 // The monitor's port sends with nobody listening (error-warning, error-passive), then its
 // transceiver fails (bus-off): the receive path counts the reports and keeps the changes.
-class BusStateBusTest : public CanTest {
+class BusStateBusTest : public ReceivingPortTest {
  protected:
-  void SetUp() override {
-    CanTest::SetUp();
-    UseRegistry("enum_six.reg");
-    port = new CanPort{};
-    ASSERT_EQ(CanPortInit(port, 0), 1);
-    ASSERT_EQ(CanReceiveStart(port), 1);
-  }
-  void TearDown() override {
-    CanPortDestroy(port);
-    delete port;
-    CanTest::TearDown();
-  }
   BusState Bus() { return CanBusStateCopy(port->receive.stats.get()); }
-  CanPort* port = nullptr;
 };
 
 TEST_F(BusStateBusTest, FollowsTheControllerToBusOff) {

@@ -16,6 +16,7 @@
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841_test.h"
 #include "app/can/port.h"
+#include "app/can/receive.h"
 #include "plat/registry.h"
 
 // The log of a configuration sequence in which every call succeeds.
@@ -101,4 +102,23 @@ class CanTest : public ::testing::Test {
  private:
   std::string logDir_;
   size_t seen_ = 0;
+};
+
+// Port 1 of enum_six.reg opened with its receive thread running: the fixture of the tests that
+// watch what the receive path makes of the simulated bus.
+class ReceivingPortTest : public CanTest {
+ protected:
+  void SetUp() override {
+    CanTest::SetUp();
+    UseRegistry("enum_six.reg");
+    port = new CanPort{};
+    ASSERT_EQ(CanPortInit(port, 0), 1);
+    ASSERT_EQ(CanReceiveStart(port), 1);
+  }
+  void TearDown() override {
+    CanPortDestroy(port);
+    delete port;
+    CanTest::TearDown();
+  }
+  CanPort* port = nullptr;
 };

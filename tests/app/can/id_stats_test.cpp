@@ -329,20 +329,11 @@ TEST_F(ExpectFileTest, ApplyReplacesThePeriodsSetBefore) {
 
 const char kBus[] = "six";
 
-class IdStatsBusTest : public CanTest {
+class IdStatsBusTest : public ReceivingPortTest {
  protected:
-  void SetUp() override {
-    CanTest::SetUp();
-    UseRegistry("enum_six.reg");
-    port = new CanPort{};
-    ASSERT_EQ(CanPortInit(port, 0), 1);
-    ASSERT_EQ(CanReceiveStart(port), 1);
-  }
   void TearDown() override {
     ads841TestGeneratorStop(kBus);
-    CanPortDestroy(port);
-    delete port;
-    CanTest::TearDown();
+    ReceivingPortTest::TearDown();
   }
   IdStatsTable* Snapshot() {
     CanIdStatsCopy(port->receive.stats.get(), &copy);
@@ -353,7 +344,6 @@ class IdStatsBusTest : public CanTest {
     IdStatsTable* s = Snapshot();
     return IdStatsFigures(s->ids[id], IdStatsNow(*s, platMicroseconds())).state;
   }
-  CanPort* port = nullptr;
   IdStatsTable copy;
 };
 
