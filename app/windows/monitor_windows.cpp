@@ -15,6 +15,7 @@ void MonitorWindowsReset() {
   w.scriptName[0] = 0;
   w.chooser = nullptr;
   w.ids = IdsState{};
+  w.database.reset();
   w.record = RecordControlState{};
   w.mainWindow.store(nullptr);
   w.senderWindow.store(nullptr);

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "app/core/monitor_app.h"
+#include "app/dbc/dbc_database.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/sender_window_internal.h"
@@ -41,6 +43,10 @@ struct MonitorWindows {
   ChooserPathBuffer expectName = {};
   FileChooser* chooser = nullptr;  // file_chooser.cpp: the chooser being shown
   IdsState ids;                    // ids_window.cpp
+  // The database the windows decode with, loaded by the identifiers window's DBC... button;
+  // null while none is loaded. A consumer on a receive thread keeps its own copy of the
+  // pointer, so a database replaced on the GUI thread lives until its last reader lets go.
+  std::shared_ptr<const DbcDatabase> database;
   RecordControlState record;
   // main_window.cpp: the state of busSaidPort's bus the status line last followed (ADS841_STATE_*)
   const CanPort* busSaidPort = nullptr;
