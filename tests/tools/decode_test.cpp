@@ -73,6 +73,31 @@ TEST(CtlDecode, JsonObjectsCarryExactValues) {
   EXPECT_EQ(JsonReadBack(run), expected);
 }
 
+// FD frames of 24 bytes (29-bit) and 12 bytes (BRS and ESI set) against values worked by hand:
+// A = 0x234 from byte 0 and byte 1's low half; B (Motorola, signed, 20 bits from byte 1's top
+// bit) = 0xF2001 = -57343, * 0.25 - 3; C, D in the last two bytes; Y (Motorola, 32 bits) = -2.
+TEST(CtlDecode, FdFramesDecodePastTheEighthByte) {
+  const std::string dbc = Fixture("dbc/body_fd.dbc"), trace = Fixture("decode_fd.log");
+  CtlRun text;
+  text.Run("", {"decode", "--dbc", dbc, trace});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  const std::vector<std::string> lines = {
+      "(1700000001.000000) can0 00000600##434F20010" + std::string(36, '0') + "0088 FdExt24 A=564 B=-14338.75 C=-2048 D=1",
+      "(1700000001.250000) can0 601##7FFFFFFFE000000000000002A FdFrame12 X=42 Y=-2",
+  };
+  EXPECT_EQ(CtlLines(text.out), lines);
+  CtlRun json;
+  json.Run("", {"decode", "--json", "--dbc", dbc, trace});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  const std::vector<std::string> objects = {
+      R"({"extended": true, "id": "00000600", "labels": {}, "message": "FdExt24", "signals": )"
+      R"({"A": 564, "B": -14338.75, "C": -2048, "D": 1}, "time": 1700000001.0})",
+      R"({"extended": false, "id": "601", "labels": {}, "message": "FdFrame12", "signals": {"X": 42, "Y": -2}, )"
+      R"("time": 1700000001.25})",
+  };
+  EXPECT_EQ(JsonReadBack(json), objects);
+}
+
 TEST(CtlDecode, TextsAreEscapedInJson) {
   CtlRun run;
   char tmpl[] = "/tmp/decode_dbcXXXXXX";
