@@ -48,6 +48,7 @@ void IdStatsReset(IdStatsTable* table, bool keepSet) {
   }
   BusLoadReset(&table->load);
   table->othersLost = 0;
+  ++table->resets;
   table->frames = 0;
   table->lastFrameUs = 0;
   table->lastLocalUs = 0;

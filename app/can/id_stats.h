@@ -93,6 +93,7 @@ struct IdStatsTable {
   uint64_t lastLocalUs;  // the caller's monotonic clock when it was taken
   uint64_t overrunsBase;  // the card's overrun count when the statistics started (the port's)
   uint64_t othersLost;    // frames of identifiers that found the hash table full
+  uint32_t resets;        // resets so far: a reader's list of the entries is stale when it changed
   uint32_t otherCount;    // entries of others in use
   uint16_t slots[kIdOtherSlots];  // hash of (identifier, kind): entry number + 1, 0 free
   IdOther others[kIdOthersMax];   // last: a copy takes only the entries in use
