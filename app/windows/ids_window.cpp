@@ -165,35 +165,32 @@ void BuildRow(gwWindow* window, int r, float w, float W) {
   if (row[IDS_CELL_EXPECT]) gwWgtSetChange(row[IDS_CELL_EXPECT], OnExpect, nullptr);
 }
 
-// The detail panel under the rows: a line naming the selected identifier beside the signal
-// columns' labels, then lines of data bytes (16 each) on the left and signal rows on the right.
+// The detail panel under the rows: the signal columns' labels beside a line naming the
+// selected identifier, then lines of signal rows on the left and the data bytes (16 a line) on
+// the right.
 void BuildDetail(gwWindow* window, gwGroup* g, float w, float W) {
   gwWgt** slot = Slots();
-  const float bytesWidth = kIdsPanelBytesPerLine * (kPanelByte.Width(w, W) + kPanelByteGap);
-  slot[IDS_SLOT_DETAIL] = AddControl(window, GW_KIND_TEXT, bytesWidth, kFieldColor, " ", kEntryStyle);
   for (int c = 0; c < kIdsSignalCells; ++c)
     slot[IDS_SLOT_SIGNAL_LABELS + c] = AddControl(window, GW_KIND_LABEL, kSignalChars[c] * w + 2, kLabelColor, kSignalLabels[c], kLabelStyle);
+  const float bytesWidth = kIdsPanelBytesPerLine * (kPanelByte.Width(w, W) + kPanelByteGap);
+  slot[IDS_SLOT_DETAIL] = AddControl(window, GW_KIND_TEXT, bytesWidth, kFieldColor, " ", kEntryStyle);
   EndLine(g);
   const float gapX = g->gapX;
   constexpr int byteLines = kIdsPanelBytes / kIdsPanelBytesPerLine;
   for (int line = 0; line < std::max(byteLines, kIdsSignalRows); ++line) {
-    if (line < byteLines) {
-      g->gapX = kPanelByteGap;
-      for (int b = 0; b < kIdsPanelBytesPerLine; ++b) {
-        gwWgt* cell = slot[IDS_SLOT_BYTES + line * kIdsPanelBytesPerLine + b] = AddCell(window, kPanelByte, w, W);
-        if (cell) cell->hidden = 1;
-      }
-      g->gapX = gapX;
-    } else {
-      AddControl(window, GW_KIND_LABEL, bytesWidth - kPanelByteGap, kLabelColor, "", kLabelStyle);
-    }
-    for (int c = 0; line < kIdsSignalRows && c < kIdsSignalCells; ++c) {
+    for (int c = 0; c < kIdsSignalCells; ++c) {
       const FieldDef cell = {kSignalChars[c], 0, 2, "", 0, 64, kRowEntryStyle};
-      gwWgt* f = SignalRow(line)[c] = AddCell(window, cell, w, W);
+      gwWgt* f = line < kIdsSignalRows ? SignalRow(line)[c] = AddCell(window, cell, w, W) : nullptr;
       if (!f) continue;
       f->hidden = 1;
       MakePressable(f, OnSignalPress, OnSignalWheel, line);
     }
+    g->gapX = kPanelByteGap;
+    for (int b = 0; line < byteLines && b < kIdsPanelBytesPerLine; ++b) {
+      gwWgt* cell = slot[IDS_SLOT_BYTES + line * kIdsPanelBytesPerLine + b] = AddCell(window, kPanelByte, w, W);
+      if (cell) cell->hidden = 1;
+    }
+    g->gapX = gapX;
     EndLine(g);
   }
 }
