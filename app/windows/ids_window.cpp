@@ -54,7 +54,7 @@ namespace {
 
 constexpr const char* kIdsTitle = "IDENTIFIERS";
 constexpr int kIdsMaxWidth = 1240;
-constexpr int kIdsMaxHeight = 680;
+constexpr int kIdsMaxHeight = 658;
 constexpr int kScreenMargin = 20;
 constexpr float kPanelAt = 6;
 constexpr uint32_t kWindowStyle = 0x12420831;
