@@ -20,7 +20,7 @@ const char kMainTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
 const char kIdsTitle[] = "IDENTIFIERS";
 constexpr int kScreenWidth = 1366, kScreenHeight = 768;
 constexpr int kWidgetKindText = 4, kWidgetKindField = 6;
-constexpr int kIdsCellsPerRow = 16, kIdsRateCell = 3;
+constexpr int kIdsCellsPerRow = 16, kIdsRateCell = 3, kIdsExpectCell = 6;
 constexpr int kNarrowText = 200;
 constexpr useconds_t kPastDoubleClickUs = 700000;  // the display's double-click time is 500 ms
 
@@ -384,6 +384,22 @@ TEST_F(KindsE2E, RowsOfEveryKindAndAllBytesOfTheSelectedOne) {
   })) << seen;
   DumpWindow w = monitor.Window(kIdsTitle);
   EXPECT_EQ(PanelOf(w).head, "");
+  // A period typed for a 29-bit row is its own: shown as set (no "~"), the other row learns.
+  const DumpWidget* ext = IdCell(w, "18FEF100");
+  ASSERT_NE(ext, nullptr);
+  std::vector<const DumpWidget*> row;
+  for (const DumpWidget& g : w.widgets)
+    if (g.kind == kWidgetKindField && g.visible && g.y == ext->y) row.push_back(&g);
+  std::sort(row.begin(), row.end(), [](const DumpWidget* a, const DumpWidget* b) { return a->x < b->x; });
+  ASSERT_EQ(row.size(), (size_t)kIdsCellsPerRow);
+  const DumpWidget* expect = row[kIdsExpectCell];
+  MonitorSession::Enter(w, *expect, "1000/20");
+  EXPECT_TRUE(IdsShows([&](const DumpWindow& now) {
+    const auto rows = Rows(now);
+    seen = rows.size() > 2 ? rows[1][kIdsExpectCell] + " " + rows[2][kIdsExpectCell] : "";
+    return rows.size() > 2 && rows[1][kIdsExpectCell] == "50.00" && rows[2][kIdsExpectCell] != "50.00";
+  })) << seen;
+  w = monitor.Window(kIdsTitle);
   const DumpWidget* fd = IdCell(w, "600");
   ASSERT_NE(fd, nullptr);
   MonitorSession::Click(w, *fd);
@@ -446,7 +462,7 @@ TEST_F(KindsE2E, DatabaseNamesMessagesAndDecodesTheSelectedRow) {
     const auto rows = Rows(w);
     seen = rows.empty() ? "" : rows[0][0] + "/" + rows[0].back();
     // The database's cycle time (10 ms) is the expected period: no learned "~" mark.
-    return !rows.empty() && rows[0][0] == "100" && rows[0].back() == "EngineStatus" && rows[0][6] == "10.00";
+    return !rows.empty() && rows[0][0] == "100" && rows[0].back() == "EngineStatus" && rows[0][kIdsExpectCell] == "10.00";
   })) << seen;
   DumpWindow w = monitor.Window(kIdsTitle);
   MonitorSession::Click(w, *IdCell(w, "100"));
