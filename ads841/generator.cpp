@@ -19,7 +19,7 @@ namespace {
 
 const uint32_t kMaxRate = 1000000;
 const size_t kMaxDataDigits = 2 * ADS841_FRAME_DATA_MAX;
-const size_t kMaxIds = 4096;
+const size_t kMaxIds = 16384;  // identifiers in turn: a 29-bit bus of 10,000 and more
 const uint64_t kRandomSeed = 0x9E3779B97F4A7C15ull;
 
 // ---- Description parser --------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // "rate=5000;ids=0x100-0x10F;data=counter;dlc=8;count=0".
 //   rate   frames per second, 1..1000000 (required)
 //   ids    identifiers in turn: items separated by ',', each an identifier or a range lo-hi
-//          (decimal or 0x hexadecimal, 0..0x7FF, with ext=1 0..0x1FFFFFFF); default 0x100
+//          (decimal or 0x hexadecimal, 0..0x7FF, with ext=1 0..0x1FFFFFFF), up to 16,384 in
+//          all; default 0x100
 //   ext    1: 29-bit identifiers; default 0
 //   fd     1: CAN FD frames; default 0
 //   brs    1: FD frames with a bit-rate switch (needs fd=1); default 0

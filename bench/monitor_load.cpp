@@ -1,4 +1,5 @@
-// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record]: the monitor under a full bus.
+// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record]: the monitor
+// under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -18,7 +19,9 @@
 // whole main window), and the memory is printed before, after the first tenth, and at the end.
 // --ids: the identifiers window is shown as well and the generator spreads its frames over all
 // 2,048 identifiers; also printed: the identifiers the window lists and its refreshes per
-// second.
+// second. --ids-extended: the same with the frames spread over 10,000 distinct 29-bit
+// identifiers (the window's rows of the hash table); also printed: the frames lost (overruns,
+// frames not numbered, frames of identifiers beyond the statistics' table), which must be 0.
 // --record: the cost of a recording. The generator runs min(S, 60) seconds with the view
 // receiving in bits mode, then S seconds more while the REC control records: the control is
 // clicked and its file chooser answered with Enter (xdotool), so that the start name is
@@ -38,9 +41,11 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ads841/ads841_test.h"
+#include "app/can/id_stats.h"
 #include "app/can/port.h"
 #include "app/core/monitor_app.h"
 #include "app/core/startup.h"
@@ -64,12 +69,16 @@ constexpr uint32_t kTickMs = 100;
 constexpr int kSendLines = 8;
 constexpr uint32_t kSendDelayMs = 10;
 
+// 10,000 distinct 29-bit identifiers.
+constexpr const char* kExtendedIds = ";ext=1;ids=0x10000000-0x1000270F";
+
 constexpr double kToggleSeconds = 1;  // the soak's whole-window redraws: a data mode click a second
 
 struct Settings {
   double seconds = 30;
   bool withSender = false;
   bool ids = false;  // the identifiers window shown, frames over all identifiers
+  bool extended = false;  // with ids: over 10,000 29-bit identifiers
   bool record = false;  // a stretch without and one with the REC control recording
   int redraws = 0;
   std::string bus;
@@ -398,7 +407,8 @@ int LoadPhase() {
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
   const std::string description = "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) +
-                                  (gSettings.ids ? ";ids=0x000-0x7FF" : ";ids=0x100-0x1FF") + ";data=counter;dlc=8";
+                                  (gSettings.extended ? kExtendedIds : gSettings.ids ? ";ids=0x000-0x7FF" : ";ids=0x100-0x1FF") +
+                                  ";data=counter;dlc=8";
   const Counts c0 = Take(receiver, sender);
   const long rss0 = RssKb();
   if (ads841TestGeneratorStart(gSettings.bus.c_str(), description.c_str()) != 0 ||
@@ -451,6 +461,17 @@ int LoadPhase() {
   printf("receive thread cpu      %.1f %% of one core\n", 100.0 * (rx1 - rx0) / span);
   printf("refreshes drawn         %.1f per second (%llu swaps)\n", (double)(swaps1 - swaps0) / span,
          (unsigned long long)(swaps1 - swaps0));
+  if (gSettings.extended) {
+    uint64_t beyond = 0;
+    if (CanIdStats* stats = receiver->receive.stats.get()) {
+      std::lock_guard<std::mutex> guard(stats->lock);
+      beyond = stats->table.othersLost;
+    }
+    const long long notNumbered = (long long)(c1.generated - c0.generated) - (long long)c1.numbered;
+    printf("frames lost             %lld (overruns %llu, not numbered %lld, beyond the table %llu)\n",
+           (long long)(c1.overruns - c0.overruns) + notNumbered + (long long)beyond,
+           (unsigned long long)(c1.overruns - c0.overruns), notNumbered, (unsigned long long)beyond);
+  }
   if (gSettings.ids) {
     printf("identifiers listed      %d\n", IdsViewState().identifiers);
     printf("identifiers refreshes   %.1f per second\n", (double)(idsRefreshes1 - idsRefreshes0) / span);
@@ -491,12 +512,14 @@ int main(int argc, char** argv) {
       gSettings.withSender = true;
     } else if (strcmp(argv[i], "--ids") == 0) {
       gSettings.ids = true;
+    } else if (strcmp(argv[i], "--ids-extended") == 0) {
+      gSettings.ids = gSettings.extended = true;
     } else if (strcmp(argv[i], "--record") == 0) {
       gSettings.record = true;
     } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
       gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record]\n");
       return 2;
     }
   }

@@ -105,7 +105,9 @@ static void PrintStatistics(CanPort* port, IdStatsTable* copy) {
   CanIdStatsCopy(port->receive.stats.get(), copy);
   uint64_t now = IdStatsNow(*copy, platMicroseconds());
   std::vector<const IdOther*> others;
-  for (uint32_t i = 0; i < copy->otherCount; ++i) others.push_back(&copy->others[i]);
+  // Entries without frames carry only a period set for them.
+  for (uint32_t i = 0; i < copy->otherCount; ++i)
+    if (copy->others[i].stat.count) others.push_back(&copy->others[i]);
   std::sort(others.begin(), others.end(), OtherBefore);
   size_t next = 0;
   char id[12];

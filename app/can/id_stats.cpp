@@ -1,7 +1,7 @@
 // id_stats.cpp - per-identifier statistics, supervision verdicts and the figures readers show.
 //
-//   Feeding      IdStatsReset, IdStatsFrame, IdStatsNotch, IdStatsSetExpected, IdStatsExpectedFromMs
-//   Reading      IdStatsNow, IdStatsState, IdStatsFigures, IdStatsLoad
+//   Feeding      IdStatsReset, IdStatsFrame, IdStatsNotch, IdStatsSetExpected(Of), IdStatsExpectedFromMs
+//   Reading      IdStatsFind, IdStatsNow, IdStatsState, IdStatsFigures, IdStatsLoad
 //   Port table   CanIdStatsCreate, CanIdStatsCopy
 #include "app/can/id_stats.h"
 
@@ -21,17 +21,34 @@ constexpr uint64_t kMissingPeriods = 3;
 // Feeding
 // =============================================================================================
 
+static IdOther* OtherEntry(IdStatsTable* table, uint32_t id, uint8_t kind);
+
+// Clears an entry, keeping a period that was set when keepSet is true; true when it kept one.
+static bool ClearStat(IdStat* s, bool keepSet) {
+  const uint32_t expected = keepSet && s->expectedSet == kIdExpectSet ? s->expectedUs : 0;
+  memset(s, 0, sizeof(*s));
+  s->expectedUs = expected;
+  s->expectedSet = expected ? kIdExpectSet : kIdExpectLearned;
+  return expected != 0;
+}
+
 void IdStatsReset(IdStatsTable* table, bool keepSet) {
-  for (IdStat& s : table->ids) {
-    uint32_t expected = keepSet && s.expectedSet ? s.expectedUs : 0;
-    memset(&s, 0, sizeof(s));
-    s.expectedUs = expected;
-    s.expectedSet = expected != 0;
+  for (IdStat& s : table->ids) ClearStat(&s, keepSet);
+  // The entries that keep a period move to the front (in the order they were made) and are
+  // hashed again.
+  const uint32_t count = table->otherCount;
+  table->otherCount = 0;
+  memset(table->slots, 0, sizeof(table->slots));
+  for (uint32_t i = 0; i < count; ++i) {
+    IdOther& o = table->others[i];
+    if (!ClearStat(&o.stat, keepSet)) continue;
+    const IdStat kept = o.stat;
+    IdOther* entry = OtherEntry(table, o.id, o.kind);
+    entry->stat = kept;
   }
   BusLoadReset(&table->load);
   table->othersLost = 0;
-  table->otherCount = 0;
-  memset(table->slots, 0, sizeof(table->slots));
+  ++table->resets;
   table->frames = 0;
   table->lastFrameUs = 0;
   table->lastLocalUs = 0;
@@ -113,17 +130,23 @@ void IdStatsFrame(IdStatsTable* table, uint16_t id, bool rtr, uint8_t dlc, const
   TableFrame(table, tUs, CanWireLength{CanFrameWireBits(id, rtr, dlc, data), 0}, localUs);
 }
 
-// The entry of (id, kind), made when new; null when the table is full.
-static IdOther* OtherEntry(IdStatsTable* table, uint32_t id, uint8_t kind) {
+// The hash slot of (id, kind): the one holding its entry, or the free one where it goes.
+static uint32_t OtherSlot(const IdStatsTable& table, uint32_t id, uint8_t kind) {
   const uint32_t key = id << 2 | kind;
   // Fibonacci hashing spreads the neighbouring identifiers a bus has over the slots.
   uint32_t at = (uint32_t)((key * 0x9E3779B97F4A7C15ull) >> 50) & (kIdOtherSlots - 1);
   for (;; at = (at + 1) & (kIdOtherSlots - 1)) {
-    const uint16_t entry = table->slots[at];
-    if (!entry) break;
-    IdOther* o = &table->others[entry - 1];
-    if (o->id == id && o->kind == kind) return o;
+    const uint16_t entry = table.slots[at];
+    if (!entry) return at;
+    const IdOther& o = table.others[entry - 1];
+    if (o.id == id && o.kind == kind) return at;
   }
+}
+
+// The entry of (id, kind), made when new; null when the table is full.
+static IdOther* OtherEntry(IdStatsTable* table, uint32_t id, uint8_t kind) {
+  const uint32_t at = OtherSlot(*table, id, kind);
+  if (table->slots[at]) return &table->others[table->slots[at] - 1];
   if (table->otherCount == kIdOthersMax) return nullptr;
   IdOther* o = &table->others[table->otherCount++];
   memset(o, 0, sizeof(*o));
@@ -168,13 +191,29 @@ void IdStatsNotch(IdStatsTable* table) {
   for (uint32_t i = 0; i < table->otherCount; ++i) Notch(table->others[i].stat);
 }
 
-void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs) {
-  IdStat& s = table->ids[id & (kIdCount - 1)];
-  s.expectedSet = expectedUs != 0;
-  s.expectedUs = expectedUs;
+static void SetExpected(IdStat* s, uint32_t expectedUs, uint8_t source) {
+  s->expectedSet = expectedUs ? source : (uint8_t)kIdExpectLearned;
+  s->expectedUs = expectedUs;
   // Learning again starts from the next frame, which the intervals count from.
-  s.learnFrames = kIdLearnSkip;
-  s.state = kIdOk;
+  s->learnFrames = kIdLearnSkip;
+  s->state = kIdOk;
+}
+
+void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs) {
+  SetExpected(&table->ids[id & (kIdCount - 1)], expectedUs, kIdExpectSet);
+}
+
+bool IdStatsSetExpectedOf(IdStatsTable* table, uint32_t id, uint8_t kind, uint32_t expectedUs, uint8_t source) {
+  const uint32_t max = (kind & kIdKindExtended) ? ADS841_ID_EXTENDED_MAX : kIdCount - 1;
+  if (id > max || kind >= kIdKinds) return false;
+  IdStat* s = kind == kIdKindClassic ? &table->ids[id] : nullptr;
+  if (!s) {
+    IdOther* o = OtherEntry(table, id, kind);
+    if (!o) return false;
+    s = &o->stat;
+  }
+  SetExpected(s, expectedUs, source);
+  return true;
 }
 
 bool IdStatsExpectedFromMs(double ms, uint32_t* us) {
@@ -187,6 +226,12 @@ bool IdStatsExpectedFromMs(double ms, uint32_t* us) {
 // =============================================================================================
 // Reading
 // =============================================================================================
+
+const IdStat* IdStatsFind(const IdStatsTable& table, uint32_t id, uint8_t kind) {
+  if (kind == kIdKindClassic) return id < (uint32_t)kIdCount ? &table.ids[id] : nullptr;
+  const uint16_t entry = table.slots[OtherSlot(table, id, kind)];
+  return entry ? &table.others[entry - 1].stat : nullptr;
+}
 
 uint64_t IdStatsNow(const IdStatsTable& table, uint64_t localNowUs) {
   if (!table.frames || localNowUs < table.lastLocalUs) return table.lastFrameUs;

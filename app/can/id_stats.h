@@ -19,7 +19,9 @@
 // Times are microseconds of the frames' clock (the bus time of each frame); IdStatsNow maps the
 // caller's monotonic clock onto it, so a silent bus still ages.
 //
-// Leaves out: expected periods of identifiers other than classic 11-bit ones (they are learned).
+// An expected period has a source (IdStat::expectedSet): learned, set (typed in, or read from
+// an expectations file), or given by the database the windows decode with. A reset keeps the
+// set ones, of every kind: the hash table keeps the entries that carry one, with no frames.
 #pragma once
 
 #include <stdint.h>
@@ -60,13 +62,17 @@ struct IdStat {
   uint32_t expectedUs;     // expected period; 0 while it is being learned
   uint64_t learnStartUs;   // learning: the frame the intervals count from
   uint32_t learnFrames;    // learning: frames seen since learning (re)started
-  uint8_t expectedSet;     // 1 when expectedUs was set rather than learned
+  uint8_t expectedSet;     // IdExpectSource of expectedUs
   uint8_t state;           // kIdOk, kIdLate or kIdEarly: the verdict on the latest frame
   uint32_t late, early, missing;  // missing: silences that have ended
 };
 
-// Kinds of the identifiers in the hash table.
-enum IdKind : uint8_t { kIdKindExtended = 1, kIdKindFd = 2, kIdKindFdExtended = 3 };
+// Where an expected period came from.
+enum IdExpectSource : uint8_t { kIdExpectLearned = 0, kIdExpectSet = 1, kIdExpectDatabase = 2 };
+
+// Kinds of identifiers: classic 11-bit frames have the fixed entries, the others the hash table.
+enum IdKind : uint8_t { kIdKindClassic = 0, kIdKindExtended = 1, kIdKindFd = 2, kIdKindFdExtended = 3 };
+constexpr int kIdKinds = 4;
 constexpr int kIdOthersMax = 12288;    // 29-bit and FD identifiers the table holds
 constexpr int kIdOtherSlots = 16384;   // hash slots: a power of two, filled to 3/4 at most
 constexpr int kIdFdDataMax = 64;
@@ -87,6 +93,7 @@ struct IdStatsTable {
   uint64_t lastLocalUs;  // the caller's monotonic clock when it was taken
   uint64_t overrunsBase;  // the card's overrun count when the statistics started (the port's)
   uint64_t othersLost;    // frames of identifiers that found the hash table full
+  uint32_t resets;        // resets so far: a reader's list of the entries is stale when it changed
   uint32_t otherCount;    // entries of others in use
   uint16_t slots[kIdOtherSlots];  // hash of (identifier, kind): entry number + 1, 0 free
   IdOther others[kIdOthersMax];   // last: a copy takes only the entries in use
@@ -101,8 +108,8 @@ struct IdFigures {
   uint32_t missing;  // ended silences plus the current one
 };
 
-// Clears the table; expected periods that were set survive when keepSet is true (the 29-bit and
-// FD entries go).
+// Clears the table; expected periods that were set (kIdExpectSet) survive when keepSet is true:
+// of the hash table's entries only those that carry one stay, without frames.
 void IdStatsReset(IdStatsTable* table, bool keepSet);
 // One frame: dlc as sent (0..15), data holding min(dlc, 8) bytes (ignored for a remote frame),
 // tUs on the frames' clock, localUs the caller's monotonic clock at the same moment.
@@ -121,6 +128,12 @@ BusLoadFigures IdStatsLoad(const IdStatsTable& table, uint64_t nowUs, uint32_t b
 void IdStatsNotch(IdStatsTable* table);
 // Sets an expected period (0 learns it again from the next frames).
 void IdStatsSetExpected(IdStatsTable* table, uint16_t id, uint32_t expectedUs);
+// The same for an identifier of any kind, with the period's source (kIdExpectSet or
+// kIdExpectDatabase; ignored for 0). An identifier of the hash table gets its entry (no frames
+// yet) when it has none. false: an identifier out of its kind's range, or the table is full.
+bool IdStatsSetExpectedOf(IdStatsTable* table, uint32_t id, uint8_t kind, uint32_t expectedUs, uint8_t source);
+// The statistics of an identifier of any kind, or null when the table has none.
+const IdStat* IdStatsFind(const IdStatsTable& table, uint32_t id, uint8_t kind);
 // The expected period of ms milliseconds in microseconds; false outside kIdExpectedMinUs ..
 // kIdExpectedMaxUs (the range typed periods and the expected-periods file share).
 bool IdStatsExpectedFromMs(double ms, uint32_t* us);

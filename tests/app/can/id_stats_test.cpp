@@ -253,8 +253,11 @@ TEST_F(ExpectFileTest, BadLinesLoadNothing) {
     const char* error;
   } cases[] = {
       {"100 10\n800 10\n", "line 2: identifier above 7FF"},
-      {"100 10\n1000 10\n", "line 2: identifier: 1 to 3 hex digits, then the period"},
-      {"100\n", "line 1: identifier: 1 to 3 hex digits, then the period"},
+      {"100 10\n1000 10\n", "line 2: identifier: 1 to 3 hex digits, or 8 for 29 bits, then the period"},
+      {"100 10\n0123456 10\n", "line 2: identifier: 1 to 3 hex digits, or 8 for 29 bits, then the period"},
+      {"100 10\n012345678 10\n", "line 2: identifier: 1 to 3 hex digits, or 8 for 29 bits, then the period"},
+      {"100 10\n20000000 10\n", "line 2: identifier above 1FFFFFFF"},
+      {"100\n", "line 1: identifier: 1 to 3 hex digits, or 8 for 29 bits, then the period"},
       {"100 ten\n", "line 1: period: a number of milliseconds"},
       {"100 0\n", "line 1: period out of range (0.001 to 3600000 ms)"},
       {"100 -5\n", "line 1: period out of range (0.001 to 3600000 ms)"},
@@ -270,11 +273,109 @@ TEST_F(ExpectFileTest, BadLinesLoadNothing) {
     EXPECT_FALSE(IdExpectRead(Path().c_str(), &e, error, sizeof(error))) << c.text;
     EXPECT_STREQ(error, c.error);
     EXPECT_EQ(e.us[0x100], 42u) << c.text;
+    EXPECT_TRUE(e.extended.empty()) << c.text;
   }
   IdExpectations e;
   char error[200] = "";
   EXPECT_FALSE(IdExpectRead((dir_ + "/none").c_str(), &e, error, sizeof(error)));
   EXPECT_NE(strstr(error, "No such file"), nullptr) << error;
+}
+
+// 29-bit identifiers as 8 hex digits beside the 11-bit ones: written, read back, applied to the
+// hash table's entries; a period from the database is not written; a file of 11-bit lines
+// only (as older versions wrote) still reads.
+TEST_F(ExpectFileTest, ExtendedIdentifiersRoundTrip) {
+  StatsFixture f;
+  IdStatsSetExpected(&f.table, 0x100, 10'000);
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x18FEF100, kIdKindExtended, 100'000, kIdExpectSet));
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x00000123, kIdKindExtended, 5'000, kIdExpectSet));
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x0CF00400, kIdKindExtended, 20'000, kIdExpectDatabase));
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x200, kIdKindFd, 7'000, kIdExpectSet));  // FD: the window's only
+  EXPECT_FALSE(IdStatsSetExpectedOf(&f.table, 0x800, kIdKindClassic, 1'000, kIdExpectSet));
+  EXPECT_FALSE(IdStatsSetExpectedOf(&f.table, 0x20000000, kIdKindExtended, 1'000, kIdExpectSet));
+  char error[200] = "";
+  ASSERT_TRUE(IdExpectWrite(Path().c_str(), f.table, error, sizeof(error))) << error;
+  std::string text;
+  {
+    FILE* in = fopen(Path().c_str(), "r");
+    char line[100];
+    while (fgets(line, sizeof line, in)) text += line;
+    fclose(in);
+  }
+  EXPECT_EQ(text, "# torvik expected periods: ID PERIOD_MS\n100 10.000\n00000123 5.000\n18FEF100 100.000\n");
+
+  // Read back into a fresh table, over a 29-bit period set before that the file does not name.
+  StatsFixture g;
+  ASSERT_TRUE(IdStatsSetExpectedOf(&g.table, 0x1ABCDEF0, kIdKindExtended, 9'000, kIdExpectSet));
+  IdExpectations e{};
+  ASSERT_TRUE(IdExpectRead(Path().c_str(), &e, error, sizeof(error))) << error;
+  IdExpectApply(e, &g.table);
+  const struct {
+    uint32_t id;
+    uint32_t us;
+  } after[] = {{0x00000123, 5'000}, {0x18FEF100, 100'000}, {0x1ABCDEF0, 0}, {0x0CF00400, 0}};
+  for (const auto& a : after) {
+    const IdStat* s = IdStatsFind(g.table, a.id, kIdKindExtended);
+    EXPECT_EQ(s ? s->expectedUs : 0u, a.us) << std::hex << a.id;
+    if (s) {
+      EXPECT_EQ(s->count, 0u);
+    }
+  }
+  EXPECT_EQ(g.table.ids[0x100].expectedUs, 10'000u);
+  // Supervised from its first frames: no learning, late after 1.5 periods.
+  for (int i = 0; i < 3; ++i) {
+    Ads841Frame x{};
+    x.id = 0x18FEF100;
+    x.flags = ADS841_FRAME_EXTENDED;
+    x.len = 1;
+    x.timeUs = kT0 + (i == 2 ? 360'000 : i * 100'000);
+    IdStatsFrameOf(&g.table, x, x.timeUs);
+  }
+  const IdStat* s = IdStatsFind(g.table, 0x18FEF100, kIdKindExtended);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->late, 1u);
+  EXPECT_EQ(IdStatsState(*s, kT0 + 360'000), kIdLate);
+  EXPECT_EQ(IdStatsState(*s, kT0 + 360'000 + 301'000), kIdMissing);
+
+  // A later line for the same identifier wins; 0x and lower case are read.
+  Write("# old file\n100 10\n0x18fef100 50\n18FEF100 60\n7FF 1\n");
+  ASSERT_TRUE(IdExpectRead(Path().c_str(), &e, error, sizeof(error))) << error;
+  ASSERT_EQ(e.extended.size(), 1u);
+  EXPECT_EQ(e.extended[0].us, 60'000u);
+  EXPECT_EQ(e.us[0x7FF], 1'000u);
+  Write("# torvik expected periods: ID PERIOD_MS\n100 10.000\n1A0 20.500\n");
+  ASSERT_TRUE(IdExpectRead(Path().c_str(), &e, error, sizeof(error))) << error;
+  EXPECT_TRUE(e.extended.empty());
+  EXPECT_EQ(e.us[0x1A0], 20'500u);
+}
+
+// A reset keeps the set periods of every kind and lets learned and database ones go; the hash
+// table keeps only the entries that carry one, findable again.
+TEST(IdStats, ResetKeepsSetPeriodsOfEveryKind) {
+  StatsFixture f;
+  for (uint32_t id = 0; id < 100; ++id) {
+    Ads841Frame x{};
+    x.id = 0x1000 + id;
+    x.flags = ADS841_FRAME_EXTENDED;
+    x.timeUs = kT0 + id;
+    IdStatsFrameOf(&f.table, x, x.timeUs);
+  }
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x1050, kIdKindExtended, 10'000, kIdExpectSet));
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x1060, kIdKindExtended, 10'000, kIdExpectDatabase));
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x123, kIdKindFd, 3'000, kIdExpectSet));
+  ASSERT_TRUE(IdStatsSetExpectedOf(&f.table, 0x300, kIdKindClassic, 4'000, kIdExpectDatabase));
+  IdStatsReset(&f.table, true);
+  EXPECT_EQ(f.table.otherCount, 2u);
+  ASSERT_NE(IdStatsFind(f.table, 0x1050, kIdKindExtended), nullptr);
+  EXPECT_EQ(IdStatsFind(f.table, 0x1050, kIdKindExtended)->expectedUs, 10'000u);
+  EXPECT_EQ(IdStatsFind(f.table, 0x1050, kIdKindExtended)->count, 0u);
+  EXPECT_EQ(IdStatsFind(f.table, 0x123, kIdKindFd)->expectedUs, 3'000u);
+  EXPECT_EQ(IdStatsFind(f.table, 0x1060, kIdKindExtended), nullptr);
+  EXPECT_EQ(IdStatsFind(f.table, 0x123, kIdKindExtended), nullptr);
+  EXPECT_EQ(f.table.ids[0x300].expectedUs, 0u);
+  IdStatsReset(&f.table, false);
+  EXPECT_EQ(f.table.otherCount, 0u);
+  EXPECT_EQ(IdStatsFind(f.table, 0x1050, kIdKindExtended), nullptr);
 }
 
 // Typed periods and the file share one range: what one refuses the other refuses too.

@@ -40,16 +40,7 @@ const char kIdsTitle[] = "IDENTIFIERS";
 // directory unless it is a full one).
 void Choose(MonitorSession& monitor, const char* window, const char* button, const char* title, const std::string& name,
             int keyDelayMs = 12) {
-  DumpWindow main = monitor.Window(window);
-  const DumpWidget* b = ByCaption(main, button);
-  ASSERT_NE(b, nullptr) << button;
-  MonitorSession::Click(main, *b);
-  DumpWindow chooser = monitor.Window(title);
-  const DumpWidget* field = nullptr;
-  for (const DumpWidget& g : chooser.widgets)
-    if (g.kind == 6 && (!field || g.y > field->y)) field = &g;
-  ASSERT_NE(field, nullptr) << title;
-  MonitorSession::Enter(chooser, *field, name[0] == '/' ? name : monitor.dir + "/" + name, keyDelayMs);
+  ASSERT_TRUE(monitor.Choose(window, button, title, name, keyDelayMs)) << button << " or the name field of " << title;
 }
 
 void Choose(MonitorSession& monitor, const char* button, const char* title, const std::string& name) {

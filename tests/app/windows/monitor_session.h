@@ -262,6 +262,26 @@ struct MonitorSession {
     SessionShell("xdotool key Return");
   }
 
+  // Clicks the button of the window and answers the file chooser it opens (title) with the name
+  // (in the session's directory unless it is a full one); false when the button or the
+  // chooser's name field is missing.
+  bool Choose(const std::string& window, const std::string& button, const std::string& title, const std::string& name,
+              int keyDelayMs = 12) {
+    DumpWindow owner = Window(window);
+    const DumpWidget* b = nullptr;
+    for (const DumpWidget& g : owner.widgets)
+      if (g.caption == button && !b) b = &g;
+    if (!b) return false;
+    Click(owner, *b);
+    DumpWindow chooser = Window(title);
+    const DumpWidget* field = nullptr;
+    for (const DumpWidget& g : chooser.widgets)
+      if (g.kind == 6 && (!field || g.y > field->y)) field = &g;
+    if (!field) return false;
+    Enter(chooser, *field, name[0] == '/' ? name : dir + "/" + name, keyDelayMs);
+    return true;
+  }
+
   // Ends the monitor with its EXIT button (killed if it does not go) and removes its directory.
   void Stop() {
     if (pid <= 0) return;
