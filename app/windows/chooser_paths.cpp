@@ -78,7 +78,7 @@ std::string Fold(const std::string& path) {
 }  // namespace
 
 const ChooserFilterInfo kChooserFilters[kChooserFilterCount] = {
-    {"Script (*.s)", ".s"}, {"All (*.*)", nullptr}, {"Log (*.log)", ".log"}, {"ASC (*.asc)", ".asc"}};
+    {"Script (*.s)", ".s"}, {"All (*.*)", nullptr}, {"Log (*.log)", ".log"}, {"ASC (*.asc)", ".asc"}, {"CSV (*.csv)", ".csv"}};
 
 bool ChooserFilterPasses(std::string_view name, int filter) {
   const char* suffix = filter >= 0 && filter < kChooserFilterCount ? kChooserFilters[filter].suffix : nullptr;

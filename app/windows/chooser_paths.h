@@ -21,8 +21,8 @@
 constexpr size_t kChooserPathMax = PATH_MAX - 1;
 
 // The filters: "Script" (*.s), "All" (*.*), and for traces "Log" (*.log) and "ASC" (*.asc).
-enum : int { CHOOSER_FILTER_SCRIPT = 0, CHOOSER_FILTER_ALL = 1, CHOOSER_FILTER_LOG = 2, CHOOSER_FILTER_ASC = 3 };
-constexpr int kChooserFilterCount = 4;
+enum : int { CHOOSER_FILTER_SCRIPT = 0, CHOOSER_FILTER_ALL = 1, CHOOSER_FILTER_LOG = 2, CHOOSER_FILTER_ASC = 3, CHOOSER_FILTER_CSV = 4 };
+constexpr int kChooserFilterCount = 5;
 // The caption of a filter's switch and the name ending it lists (null: every file).
 struct ChooserFilterInfo {
   const char* caption;
