@@ -63,12 +63,6 @@ constexpr int64_t kSpanMaxUs = 86400LL * 1000000;  // a day at the least
 constexpr double kWheelZoom = 0.8;                 // a wheel notch forward: the span times this
 constexpr uint64_t kStatusHoldUs = 3000000;        // a failure shown stays this long
 
-// The signals' colours (0x00BBGGRR, 0..127 a channel), by slot: far apart in hue, bright on the
-// dark plot.
-constexpr uint32_t kSignalColors[kPlotSignalsMax] = {
-    0x00207F7F, 0x007F7F20, 0x00207F20, 0x007F407F, 0x0020407F, 0x007F6020, 0x0060607F, 0x00407F60,
-    0x00205F7F, 0x007F2060, 0x00607F20, 0x006A6A6A, 0x004A7F7F, 0x007F4A4A, 0x00307F40, 0x007F7F60,
-};
 constexpr uint32_t kPlotBackground = 0x00140F0F;
 constexpr uint32_t kGridColor = 0x00302A2A;
 constexpr uint32_t kLabelInk = 0x00606060;
@@ -198,6 +192,7 @@ void Build(gwWindow* window, gwPanel* p) {
         AddControl(window, GW_KIND_BUTTON_2, kLegendWidth, kFieldColor, " ", kEntryStyle, OnLegend);
     if (e) {
       e->drawFn = DrawLegend;
+      e->style &= ~GW_WSTYLE_NO_MARGINS;
       e->textDx = kSwatch + 6;
       gwWgtPlaceText(e);
       e->hidden = 1;
@@ -253,7 +248,9 @@ void DrawGrid(gwWgt* area, const Frame& f, int64_t t0, int64_t t1, int64_t origi
     Line(x, f.y, x, f.y + f.h);
     snprintf(text, sizeof text, "%g s", double(t - origin) / 1e6);
     Color(kLabelInk);
-    Label(area->window, text, x + 2, f.y + f.h + kTimeLabels - 3);
+    // Right of its tick, or left of it where it would leave the plot.
+    const float width = area->window->font ? gwTextWidth(area->window->font, text, 0) : 0;
+    Label(area->window, text, x + 2 + width > f.x + f.w ? x - 2 - width : x + 2, f.y + f.h + kTimeLabels - 3);
   }
 }
 
@@ -328,7 +325,7 @@ void DrawArea(gwWgt* area) {
   if (!c || !Span(&t0, &t1) || t1 <= t0) return;
   if (!Extent(&origin, &newest)) origin = t0;
   DrawGrid(area, f, t0, t1, origin);
-  for (int i = 0; i < c->count; ++i) DrawSignal(f, PlotCaptureTrace(c, i), kSignalColors[c->order[i]], t0, t1);
+  for (int i = 0; i < c->count; ++i) DrawSignal(f, PlotCaptureTrace(c, i), kPlotSignalColors[c->order[i]], t0, t1);
   for (int k = 0; k < 2; ++k) {
     const int64_t at = St().cursorUs[k];
     if (at < t0 || at > t1) continue;
@@ -346,7 +343,7 @@ void DrawLegend(gwWgt* e) {
   PlotCapture* c = Capture();
   const int position = (int)(std::find(Slots() + PLOT_SLOT_LEGEND, Slots() + kPlotSlots, e) - (Slots() + PLOT_SLOT_LEGEND));
   if (!c || position >= c->count) return;
-  Color(kSignalColors[c->order[position]]);
+  Color(kPlotSignalColors[c->order[position]]);
   const float top = e->y + (e->height - kSwatch) / 2;
   gwDrawRect(e->x + 4, top, e->x + 4 + kSwatch, top + kSwatch);
 }
@@ -482,12 +479,11 @@ void Update(gwWindow* window, gwPanel*) {
 
 void Redraw() { Draw(true); }
 
+// Pressed, the span holds where following had brought it.
 void OnPause(gwWgt* widget, void*) {
-  if (widget->pressed) {
-    int64_t t0 = 0, t1 = 0;
-    St().endUs = Span(&t0, &t1) ? t1 : 0;
-    if (!t1) widget->pressed = 0;  // nothing to hold yet
-  }
+  int64_t first = 0, last = 0;
+  if (widget->pressed && !Extent(&first, &last)) widget->pressed = 0;  // nothing to hold yet
+  St().endUs = last;
   Redraw();
 }
 

@@ -31,6 +31,13 @@ constexpr uint32_t kPlotRefreshMs = 100;
 constexpr uint32_t kPlotHotKey = 0xC0050;  // Ctrl+P
 constexpr int64_t kPlotSpanDefaultUs = 10000000;
 
+// The signals' colours (0x00BBGGRR, 0..127 a channel), by capture slot: far apart in hue,
+// bright on the dark plot.
+constexpr uint32_t kPlotSignalColors[kPlotSignalsMax] = {
+    0x00207F7F, 0x007F7F20, 0x00207F20, 0x007F407F, 0x0020407F, 0x007F6020, 0x0060607F, 0x00407F60,
+    0x00205F7F, 0x007F2060, 0x00607F20, 0x006A6A6A, 0x004A7F7F, 0x007F4A4A, 0x00307F40, 0x007F7F60,
+};
+
 // Slots of the panel's widget array.
 enum : int {
   PLOT_SLOT_PAUSE = 0,
