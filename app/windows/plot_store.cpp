@@ -4,6 +4,8 @@
 //   Reading      samples by index, lower bound by time, min/max over a range, columns
 #include "app/windows/plot_store.h"
 
+#include <math.h>
+
 #include <algorithm>
 #include <new>
 
@@ -11,9 +13,7 @@
 
 namespace {
 
-const PlotChunk& ChunkOf(const PlotSeries& s, uint64_t index) {
-  return *s.chunks[index / kPlotChunkSamples].load(std::memory_order_acquire);
-}
+const PlotChunk& ChunkOf(const PlotSeries& s, uint64_t index) { return PlotSeriesChunk(s, index); }
 
 // Takes a chunk from the pool, or null at the cap.
 PlotChunk* TakeChunk(PlotPool* pool) {
@@ -78,8 +78,6 @@ void PlotSeriesClear(PlotSeries* s) {
 
 // ==== Reading ===============================================================================
 
-int64_t PlotSeriesTime(const PlotSeries& s, uint64_t i) { return ChunkOf(s, i).timeUs[i % kPlotChunkSamples]; }
-uint64_t PlotSeriesRaw(const PlotSeries& s, uint64_t i) { return ChunkOf(s, i).raw[i % kPlotChunkSamples]; }
 double PlotSeriesValue(const PlotSeries& s, uint64_t i) { return DbcPhysicalValue(*s.signal, PlotSeriesRaw(s, i)); }
 
 namespace {
@@ -95,38 +93,87 @@ uint64_t LowerBoundIn(const PlotSeries& s, uint64_t lo, uint64_t hi, int64_t tim
   return lo;
 }
 
+// The lower bound of a time at or after the sample `from`: steps of doubling length first, so a
+// column's end is found among the samples near its start instead of across the whole history.
+uint64_t GallopFrom(const PlotSeries& s, uint64_t from, uint64_t count, int64_t timeUs) {
+  uint64_t lo = from, step = 1;
+  while (lo + step < count && PlotSeriesTime(s, lo + step) < timeUs) {
+    lo += step;
+    step *= 2;
+  }
+  return LowerBoundIn(s, lo, std::min(lo + step, count), timeUs);
+}
+
 }  // namespace
 
 uint64_t PlotSeriesLowerBound(const PlotSeries& s, uint64_t count, int64_t timeUs) {
   return LowerBoundIn(s, 0, count, timeUs);
 }
 
-// Raw samples at the ragged ends, block summaries inside a chunk, chunk summaries between.
-bool PlotSeriesMinMax(const PlotSeries& s, uint64_t first, uint64_t last, double* min, double* max) {
-  if (first >= last) return false;
-  double lo = PlotSeriesValue(s, first), hi = lo;
-  auto take = [&](double a, double b) {
+namespace {
+
+struct Range {
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  void Take(double a, double b) {
     lo = std::min(lo, a);
     hi = std::max(hi, b);
-  };
-  uint64_t i = first + 1;
-  while (i < last) {
-    const PlotChunk& c = ChunkOf(s, i);
-    const uint64_t at = i % kPlotChunkSamples;
-    if (at == 0 && last - i >= kPlotChunkSamples) {
-      take(c.min, c.max);
-      i += kPlotChunkSamples;
-    } else if (at % kPlotBlockSamples == 0 && last - i >= kPlotBlockSamples) {
-      take(c.blockMin[at / kPlotBlockSamples], c.blockMax[at / kPlotBlockSamples]);
-      i += kPlotBlockSamples;
-    } else {
-      const double v = DbcPhysicalValue(*s.signal, c.raw[at]);
-      take(v, v);
-      ++i;
+  }
+};
+
+// Samples [a, b) of one chunk one by one. An integer signal's physical value grows or falls
+// with its raw value, so only the raw extremes are scaled; a float's bits are not ordered so.
+void TakeSamples(const DbcSignal& sig, const PlotChunk& c, uint64_t a, uint64_t b, Range* r) {
+  if (a >= b) return;
+  if (sig.valueType != DBC_INTEGER) {
+    for (uint64_t i = a; i < b; ++i) {
+      const double v = DbcPhysicalValue(sig, c.raw[i]);
+      r->Take(v, v);
+    }
+    return;
+  }
+  uint64_t rlo = c.raw[a], rhi = rlo;
+  if (sig.isSigned) {
+    for (uint64_t i = a + 1; i < b; ++i) {
+      rlo = int64_t(c.raw[i]) < int64_t(rlo) ? c.raw[i] : rlo;
+      rhi = int64_t(c.raw[i]) > int64_t(rhi) ? c.raw[i] : rhi;
+    }
+  } else {
+    for (uint64_t i = a + 1; i < b; ++i) {
+      rlo = std::min(rlo, c.raw[i]);
+      rhi = std::max(rhi, c.raw[i]);
     }
   }
-  *min = lo;
-  *max = hi;
+  const double x = DbcPhysicalValue(sig, rlo), y = DbcPhysicalValue(sig, rhi);
+  r->Take(std::min(x, y), std::max(x, y));
+}
+
+}  // namespace
+
+// Whole chunks by their summaries; inside a chunk the ragged ends sample by sample and the
+// blocks between by theirs.
+bool PlotSeriesMinMax(const PlotSeries& s, uint64_t first, uint64_t last, double* min, double* max) {
+  if (first >= last) return false;
+  Range r;
+  for (uint64_t i = first; i < last;) {
+    const PlotChunk& c = ChunkOf(s, i);
+    const uint64_t base = i - i % kPlotChunkSamples;
+    const uint64_t a = i - base, b = std::min<uint64_t>(last - base, kPlotChunkSamples);
+    if (a == 0 && b == kPlotChunkSamples) {
+      r.Take(c.min, c.max);
+    } else {
+      const uint64_t blockA = (a + kPlotBlockSamples - 1) / kPlotBlockSamples, blockB = b / kPlotBlockSamples;
+      if (blockA >= blockB) {
+        TakeSamples(*s.signal, c, a, b, &r);
+      } else {
+        TakeSamples(*s.signal, c, a, blockA * kPlotBlockSamples, &r);
+        for (uint64_t k = blockA; k < blockB; ++k) r.Take(c.blockMin[k], c.blockMax[k]);
+        TakeSamples(*s.signal, c, blockB * kPlotBlockSamples, b, &r);
+      }
+    }
+    i = base + b;
+  }
+  *min = r.lo;
+  *max = r.hi;
   return true;
 }
 
@@ -137,7 +184,7 @@ int64_t PlotColumnStart(int64_t t0Us, int64_t t1Us, int columns, int c) {
 void PlotSeriesColumns(const PlotSeries& s, uint64_t count, int64_t t0Us, int64_t t1Us, int columns, PlotColumn* out) {
   uint64_t first = PlotSeriesLowerBound(s, count, t0Us);
   for (int c = 0; c < columns; ++c) {
-    const uint64_t last = LowerBoundIn(s, first, count, PlotColumnStart(t0Us, t1Us, columns, c + 1));
+    const uint64_t last = GallopFrom(s, first, count, PlotColumnStart(t0Us, t1Us, columns, c + 1));
     PlotColumn& col = out[c];
     col.samples = last - first;
     if (col.samples) {

@@ -27,8 +27,8 @@
 constexpr int kPlotBlockSamples = 64;
 constexpr int kPlotChunkBlocks = 64;
 constexpr int kPlotChunkSamples = kPlotBlockSamples * kPlotChunkBlocks;  // 4096
-constexpr uint32_t kPlotChunksMax = 2560;                                 // the pool
-constexpr uint64_t kPlotSamplesMax = uint64_t(kPlotChunksMax) * kPlotChunkSamples;  // 10,485,760
+constexpr uint32_t kPlotChunksMax = 4096;                                 // the pool
+constexpr uint64_t kPlotSamplesMax = uint64_t(kPlotChunksMax) * kPlotChunkSamples;  // 16,777,216
 
 struct PlotChunk {
   int64_t timeUs[kPlotChunkSamples];
@@ -62,9 +62,16 @@ void PlotSeriesClear(PlotSeries* series);
 
 // ---- Reading (any thread; count: a value of series->count loaded before) -----------------
 
+inline const PlotChunk& PlotSeriesChunk(const PlotSeries& s, uint64_t index) {
+  return *s.chunks[index / kPlotChunkSamples].load(std::memory_order_acquire);
+}
+inline int64_t PlotSeriesTime(const PlotSeries& s, uint64_t index) {
+  return PlotSeriesChunk(s, index).timeUs[index % kPlotChunkSamples];
+}
+inline uint64_t PlotSeriesRaw(const PlotSeries& s, uint64_t index) {
+  return PlotSeriesChunk(s, index).raw[index % kPlotChunkSamples];
+}
 double PlotSeriesValue(const PlotSeries& series, uint64_t index);
-int64_t PlotSeriesTime(const PlotSeries& series, uint64_t index);
-uint64_t PlotSeriesRaw(const PlotSeries& series, uint64_t index);
 // The first index in [0, count) whose time is at or after timeUs (count when none).
 uint64_t PlotSeriesLowerBound(const PlotSeries& series, uint64_t count, int64_t timeUs);
 // The least and largest value of the samples [first, last); false for an empty range.

@@ -303,14 +303,25 @@ void DrawSignal(const Frame& f, const PlotTrace& t, uint32_t color, int64_t t0, 
   }
   PlotColumn* col = st.columns.get();
   PlotSeriesColumns(s, count, t0, t1 + 1, columns, col);
-  gwDrawBegin(GL_LINE_STRIP);
+  // Each pixel once: a column is one vertical line over its values and the last value of the
+  // column before (which joins the two); after empty columns a line from that last value.
+  gwDrawBegin(GL_LINES);
+  int previous = -1;
   for (int c = 0; c < columns; ++c) {
     if (!col[c].samples) continue;
     const float x = f.x + c + 0.5f;
-    gwDrawVertex(x, YOf(f, y, col[c].first));
-    gwDrawVertex(x, YOf(f, y, col[c].min));
-    gwDrawVertex(x, YOf(f, y, col[c].max));
-    gwDrawVertex(x, YOf(f, y, col[c].last));
+    double lo = col[c].min, hi = col[c].max;
+    if (previous == c - 1 && previous >= 0) {
+      lo = std::min(lo, col[previous].last);
+      hi = std::max(hi, col[previous].last);
+    } else if (previous >= 0) {
+      gwDrawVertex(f.x + previous + 0.5f, YOf(f, y, col[previous].last));
+      gwDrawVertex(x, YOf(f, y, col[c].first));
+    }
+    // y runs down: the largest value is the top end; one pixel more so a flat column shows.
+    gwDrawVertex(x, YOf(f, y, hi));
+    gwDrawVertex(x, YOf(f, y, lo) + 1);
+    previous = c;
   }
   gwDrawEnd();
 }
@@ -325,7 +336,13 @@ void DrawArea(gwWgt* area) {
   if (!c || !Span(&t0, &t1) || t1 <= t0) return;
   if (!Extent(&origin, &newest)) origin = t0;
   DrawGrid(area, f, t0, t1, origin);
+  // The signals' many short lines without the texture lookup every other shape makes: the
+  // software renderer shades their pixels at half the cost.
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_ALPHA_TEST);
   for (int i = 0; i < c->count; ++i) DrawSignal(f, PlotCaptureTrace(c, i), kPlotSignalColors[c->order[i]], t0, t1);
+  glPopAttrib();
   for (int k = 0; k < 2; ++k) {
     const int64_t at = St().cursorUs[k];
     if (at < t0 || at > t1) continue;

@@ -1,6 +1,7 @@
 // The PLOT window's sample store: decimation to pixel columns against a brute-force pass, a
 // lone spike at every zoom, the memory cap, and a reader beside a writer (run under TSan).
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,12 +12,12 @@
 
 namespace {
 
-DbcSignal Signal(double factor, double offset, bool isSigned) {
+DbcSignal Signal(double factor, double offset, bool isSigned, DbcValueType type = DBC_INTEGER) {
   DbcSignal s{};
   s.factor = factor;
   s.offset = offset;
   s.isSigned = isSigned;
-  s.valueType = DBC_INTEGER;
+  s.valueType = type;
   s.length = 32;
   return s;
 }
@@ -69,17 +70,23 @@ void ExpectColumnsMatch(const Series& x, int64_t t0, int64_t t1, int columns) {
 }
 
 // Irregular times (gaps, runs of equal times) and values that go up and down; a negative factor
-// turns the raw order around, so the summaries must be of the physical values.
+// turns the raw order around and a float's bits are in no order, so the summaries must be of
+// the physical values.
 TEST(PlotStore, ColumnsEqualABruteForcePass) {
-  for (double factor : {1.0, -0.5}) {
-    Series x(Signal(factor, 3, true));
+  const DbcSignal signals[] = {Signal(1, 3, true), Signal(-0.5, 3, true), Signal(0.25, 0, false),
+                               Signal(2, 0, false, DBC_FLOAT)};
+  for (const DbcSignal& signal : signals) {
+    Series x(signal);
     uint32_t seed = 12345;
     int64_t t = 1700000000000000;
     for (int i = 0; i < 3 * kPlotChunkSamples + 777; ++i) {
       seed = seed * 1664525 + 1013904223;
       t += (seed >> 28) == 0 ? 0 : (seed >> 20) % 3000 + ((i % 5000) == 0 ? 2000000 : 0);
       const int64_t raw = int64_t((seed >> 8) % 20001) - 10000;
-      ASSERT_TRUE(PlotSeriesAppend(x.s.get(), t, uint64_t(raw)));
+      float f = float(raw) / 7;
+      uint32_t bits;
+      memcpy(&bits, &f, sizeof bits);
+      ASSERT_TRUE(PlotSeriesAppend(x.s.get(), t, signal.valueType == DBC_FLOAT ? bits : uint64_t(raw)));
     }
     const int64_t first = PlotSeriesTime(*x.s, 0), last = PlotSeriesTime(*x.s, x.Count() - 1);
     struct Case {
@@ -142,7 +149,7 @@ TEST(PlotStore, AtTheCapCaptureStopsAndTheHistoryStaysWhole) {
   EXPECT_EQ(a.pool.used.load(), 1u);
   EXPECT_TRUE(PlotSeriesAppend(b.s.get(), 1 << 22, 9));
   EXPECT_EQ(PlotSeriesRaw(*b.s, b.Count() - 1), 9u);
-  EXPECT_EQ(kPlotSamplesMax, 10485760u);
+  EXPECT_EQ(kPlotSamplesMax, 16777216u);
 }
 
 // A reader beside the writer sees every published sample whole: value i at index i, so the
