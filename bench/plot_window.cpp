@@ -8,8 +8,8 @@
 // percentile of one redraw (drawing and swap): following the newest samples (10 s across),
 // zoomed out to the whole history ("All"), and 100 s in the middle. Also printed: the time to
 // take the frames and the store's memory.
-// --png FILE: a short history (60 s at 100 frames/s), following, both cursors set; writes the
-// window as a PNG file and exits (the README's picture).
+// --png FILE: six of the signals, a short history (60 s at 100 frames/s), following, both
+// cursors set; writes the window as a PNG file and exits (the README's picture).
 // Needs an X server (DISPLAY). Prints figures; never fails on time.
 #include <math.h>
 #include <stdio.h>
@@ -67,7 +67,10 @@ void Pump() {
 // signal's database range; Current has one spike of one sample in the middle of the history.
 double Wave(const DbcSignal& s, int k, double t, double spikeAt) {
   const double mid = (s.minimum + s.maximum) / 2, half = (s.maximum - s.minimum) / 2;
-  const double noise = ((unsigned)(t * 7919 + k * 104729) % 1000) / 1000.0 - 0.5;
+  uint32_t h = uint32_t(llround(t * 1e4)) * 2654435761u ^ uint32_t(k) * 40503u;
+  h ^= h >> 15;
+  h *= 2246822519u;
+  const double noise = (h >> 8) / double(1 << 24) - 0.5;
   double v = mid + half * (0.5 * sin(t / (5 + k) + k) + 0.15 * sin(t * (0.9 + 0.2 * k)) + 0.04 * noise);
   if (s.name == "Current" && fabs(t - spikeAt) < 0.0005) v = s.maximum * 0.95;
   return v;
@@ -157,7 +160,10 @@ int main(int argc, char** argv) {
   gMonitorApp.statusBuffer = buffers[1];
   gwWindow* main = gwWindowCreate(0, 0, 200, 100, nullptr, nullptr, 0);
   gMonitorApp.views[0] = MonitorView{kMonitorMarker, main, nullptr, nullptr};
-  for (uint32_t s = 0; s < db->signals.size(); ++s) PlotWindowAddSignal(db, db->signals[s].message, s);
+  // The picture shows a few signals, the figures all 16.
+  const std::vector<uint32_t> shown = png ? std::vector<uint32_t>{0, 2, 4, 7, 8, 13} : std::vector<uint32_t>{};
+  for (uint32_t s = 0; s < db->signals.size(); ++s)
+    if (!png || std::find(shown.begin(), shown.end(), s) != shown.end()) PlotWindowAddSignal(db, db->signals[s].message, s);
   gwWindow* plot = PlotWindow();
   if (!plot) {
     fprintf(stderr, "the PLOT window did not open\n");
@@ -172,7 +178,6 @@ int main(int argc, char** argv) {
     PlotViewSpan(&t0, &t1);
     gMonitorWindows.plot.cursorUs[0] = t0 + (t1 - t0) * 3 / 10;
     gMonitorWindows.plot.cursorUs[1] = t0 + (t1 - t0) * 7 / 10;
-    gMonitorWindows.plot.selected = 2;
     gMonitorWindows.plot.layoutChanged = true;
     PlotWindowRedraw();
     Pump();

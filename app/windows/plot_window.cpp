@@ -66,7 +66,7 @@ constexpr uint64_t kStatusHoldUs = 3000000;        // a failure shown stays this
 constexpr uint32_t kPlotBackground = 0x00140F0F;
 constexpr uint32_t kGridColor = 0x00302A2A;
 constexpr uint32_t kLabelInk = 0x00606060;
-constexpr uint32_t kCursorColors[2] = {0x00407F7F, 0x007F7F40};  // A, B
+constexpr uint32_t kCursorColors[2] = {0x007F7F7F, 0x00585858};  // A, B
 
 PlotState& St() { return gMonitorWindows.plot; }
 gwWgt** Slots() { return St().panel.widgets; }
