@@ -66,6 +66,8 @@ void PlotCaptureAttach(PlotCapture* c, CanPort* port) {
   if (port) CanReceiveAddConsumer(port, PlotCaptureFrame, c);
 }
 
+PlotCapture::~PlotCapture() { PlotCaptureAttach(this, nullptr); }
+
 // ==== Consumer ==============================================================================
 
 void PlotCaptureFrame(CanPort*, const CanFrame* frame, void* user) {

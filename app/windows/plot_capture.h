@@ -43,6 +43,8 @@ struct PlotCapture {
   std::unique_ptr<DbcValue[]> values;  // the decoder's output, room for valuesRoom
   uint32_t valuesRoom = 0;
   CanPort* port = nullptr;  // where the consumer is, null when nowhere
+  // However the capture ends, the receive thread is out of it first.
+  ~PlotCapture();
 };
 
 enum PlotAddResult : int { PLOT_ADDED = 0, PLOT_ALREADY = 1, PLOT_FULL = 2, PLOT_BAD_SIGNAL = 3 };

@@ -23,14 +23,13 @@
 #include "Common/clib/file_helpers.h"
 #include "app/core/monitor_app.h"
 #include "app/windows/file_chooser.h"
-#include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/owned_window.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
 #include "app/windows/window_looks.h"
 #include "gw/draw_vertex.h"
 #include "gw/glcontext.h"
-#include "gw/glyph_font.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/input_calls.h"
@@ -48,9 +47,7 @@ namespace {
 // ==== State =================================================================================
 
 constexpr const char* kPlotTitle = "PLOT";
-constexpr float kPanelAt = 6;
-constexpr uint32_t kWindowStyle = 0x12420831;
-constexpr uintptr_t kRefreshTimer = kGwTimerWindowFirst;
+constexpr int kPlotWindowWidth = 960, kPlotWindowHeight = 640;
 constexpr float kPlotWidth = 940, kPlotHeight = 340;
 constexpr float kLegendWidth = 466;
 constexpr int kLegendColumns = 2;
@@ -628,61 +625,30 @@ void OnAreaWheel(gwWgt* area, int delta, int) {
 const gwPanelDesc kPlotPanelDesc = {Build, Update, kPlotSlots, kPlotTitle};
 
 void OnTimer(gwWindow*, uintptr_t id) {
-  if (id != kRefreshTimer || !Slots()) return;
+  if (id != kOwnedRefreshTimer || !Slots()) return;
   Refresh();
   ++St().refreshes;
 }
 
-void Hide(gwWindow* window) {
-  platKillTimer(window->hwnd, kRefreshTimer);
-  gwWindowShowHide(window, 0);
-  platEnableWindow(window->hwnd, false);
-}
-
-void Show(gwWindow* window) {
-  platEnableWindow(window->hwnd, true);
-  St().layoutChanged = true;
-  gwWindowShowHide(window, 1);
-  Refresh();
-  platSetTimer(window->hwnd, kRefreshTimer, kPlotRefreshMs);
-}
-
-int CloseToHide(gwWindow* window, void*) {
-  Hide(window);
-  return 0;
-}
-
-// The consumer leaves the port before its capture is freed.
+// The capture goes with the window (its consumer leaves the port first).
 void Destroyed(gwWindow*, void*) {
-  if (PlotCapture* c = Capture()) PlotCaptureAttach(c, nullptr);
   free(St().panel.widgets);
   St() = PlotState{};
 }
 
+void Show(gwWindow* window) {
+  St().layoutChanged = true;
+  OwnedWindowShow(window, kPlotRefreshMs);
+  Refresh();
+}
+
 gwWindow* Create() {
-  gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
-  if (!main) return nullptr;
-  int x, y;
-  OwnedWindowPlace(&x, &y);
-  gwSetDefaultFontSource(&gwGlyphFontLarge);
-  gwWindow* window = gwWindowCreate(x, y, 960, 640, main, &gMonitorApp.views[0], kWindowStyle);
-  if (!window) {
-    StatusSet(STATUS_CANT_SET, "can`t create plot window", STATUS_QUEUE, &gMonitorApp.mainStatus);
-    return nullptr;
-  }
-  St().window = window;
   St().capture.reset(new PlotCapture);
-  window->onClose = CloseToHide;
-  window->onDestroy = Destroyed;
-  window->onTimer = OnTimer;
-  MainWindowBackgroundSet(window);
-  gwPanelRequest request = {&St().panel, (intptr_t)&gMonitorApp.views[0], &kPlotPanelDesc, kPanelAt, kPanelAt};
-  if (!gwPanelCreate(window, &request))
-    StatusSet(STATUS_CANT_SET, "can`t init plot wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
-  gwWindowShow(window, kPlotTitle, 0);
-  OwnedWindowFit(window);
-  platSetTimer(window->hwnd, kRefreshTimer, kPlotRefreshMs);
-  return window;
+  const OwnedWindowSpec spec = {kPlotTitle, kPlotWindowWidth, kPlotWindowHeight, &kPlotPanelDesc, &St().panel,
+                                OnTimer, Destroyed, kPlotRefreshMs, "plot"};
+  St().window = OwnedWindowCreate(spec);
+  if (!St().window) St().capture.reset();
+  return St().window;
 }
 
 }  // namespace
@@ -692,7 +658,7 @@ void PlotWindowToggle(gwWgt*, void*) {
   if (!window)
     Create();
   else if (window->style & GW_STYLE_SHOWN)
-    Hide(window);
+    OwnedWindowHide(window);
   else
     Show(window);
 }

@@ -292,7 +292,10 @@ TEST_F(PlotWindowTest, PlotsPausesZoomsAndExportsWhatTheDecoderPrints) {
   Send(20, 15);  // Odometer's Distance is no longer plotted, Distance2 gets no frames
   ClickAt(Slot(PLOT_SLOT_ALL));
   const std::string csvPath = dir.File("plot.csv"), logPath = dir.File("frames.log");
+  EXPECT_FALSE(PlotWindowExportCsv(dir.path.c_str()));
+  EXPECT_NE(Status().find("not a regular file"), std::string::npos) << Status();
   ASSERT_TRUE(PlotWindowExportCsv(csvPath.c_str())) << Status();
+  EXPECT_EQ(Status().rfind("Exported ", 0), 0u) << Status();
   {
     std::lock_guard<std::mutex> hold(frames.lock);
     FILE* f = fopen(logPath.c_str(), "w");
