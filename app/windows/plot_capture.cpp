@@ -66,7 +66,11 @@ void PlotCaptureAttach(PlotCapture* c, CanPort* port) {
   if (port) CanReceiveAddConsumer(port, PlotCaptureFrame, c);
 }
 
-PlotCapture::~PlotCapture() { PlotCaptureAttach(this, nullptr); }
+PlotCapture::~PlotCapture() {
+  PlotCaptureAttach(this, nullptr);
+  for (PlotTrace& t : traces)
+    if (t.db) PlotSeriesClear(&t.series);
+}
 
 // ==== Consumer ==============================================================================
 

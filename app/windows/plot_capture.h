@@ -43,7 +43,7 @@ struct PlotCapture {
   std::unique_ptr<DbcValue[]> values;  // the decoder's output, room for valuesRoom
   uint32_t valuesRoom = 0;
   CanPort* port = nullptr;  // where the consumer is, null when nowhere
-  // However the capture ends, the receive thread is out of it first.
+  // However the capture ends, the receive thread is out of it first; then the histories go.
   ~PlotCapture();
 };
 

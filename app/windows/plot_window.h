@@ -2,7 +2,7 @@
 // view 0's port receives them (plot_capture.h keeps their whole history since each was added,
 // up to the store's cap).
 //
-// Time in seconds along X, from the first sample shown in the window; each signal with a Y
+// Time in seconds along X, from the earliest sample the window keeps; each signal with a Y
 // scale of its own, from the values shown or, with "Y: DBC", from the database's minimum and
 // maximum where it gives a range. The plot follows the newest samples, or holds still while
 // "Pause" is down (capture goes on). The wheel zooms the time axis (around the pointer when

@@ -311,6 +311,16 @@ TEST_F(PlotWindowTest, PlotsPausesZoomsAndExportsWhatTheDecoderPrints) {
             "time,EngineSpeed,CoolantTemp,Throttle,Torque,Flags,Counter,Gear,Pressure,WheelFL,WheelFR,Pedal,Valid,Tail,"
             "YawRate,LatAccel,Distance2");
   EXPECT_EQ(csv, ExpectedCsv(json, names));
+
+  // With no chunk left for them the signals keep nothing more, and the status line says so
+  // (once the export's line has had its time).
+  ClickAt(Slot(PLOT_SLOT_CLEAR));
+  gMonitorWindows.plot.capture->pool.limit = 0;
+  SendRound();
+  SendRound();
+  EXPECT_TRUE(gwtest::PumpUntil([&] { return Status().find("memory full: 30 samples not kept") != std::string::npos; }, 8000))
+      << Status();
+  EXPECT_EQ(PlotViewState().samples, 0u);
 }
 
 }  // namespace
