@@ -86,8 +86,10 @@ struct PlotWindowTest : gwtest::InputWindow {
   }
   void Add(uint32_t signal) { PlotWindowAddSignal(db, db->signals[signal].message, signal); }
 
-  // One frame of each of the four messages, with bytes from a running generator.
-  void SendRound() {
+  // One frame of each of the four messages, with bytes from a running generator, from the
+  // sender's port (or another).
+  void SendRound(const CanPort* from = nullptr) {
+    if (!from) from = ports->sender;
     const Ads841SendFrameFn send = Ads841ExtSendFrame();
     ASSERT_TRUE(send);
     const uint32_t ids[4] = {0x100, 0x101, kExtendedId, kExtendedId + 1};
@@ -97,7 +99,7 @@ struct PlotWindowTest : gwtest::InputWindow {
       f.flags = m >= 2 ? ADS841_FRAME_EXTENDED : 0;
       f.len = 8;
       for (uint8_t& b : f.data) b = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
-      ASSERT_EQ(send(uint16_t(ports->sender->cardPort), &f, 0), 0);
+      ASSERT_EQ(send(uint16_t(from->cardPort), &f, 0), 0);
     }
   }
   // Rounds sent a few at a time, each group waited for until the plot has all its samples.
@@ -321,6 +323,33 @@ TEST_F(PlotWindowTest, PlotsPausesZoomsAndExportsWhatTheDecoderPrints) {
   EXPECT_TRUE(gwtest::PumpUntil([&] { return Status().find("memory full: 30 samples not kept") != std::string::npos; }, 8000))
       << Status();
   EXPECT_EQ(PlotViewState().samples, 0u);
+}
+
+// The window plots what view 0's port receives: when the main window shows another port, the
+// capture moves there at the next refresh and leaves the port it was on.
+TEST_F(PlotWindowTest, FollowsTheMainWindowsPort) {
+  Add(SignalIndex("EngineSpeed"));
+  PlotCapture* capture = gMonitorWindows.plot.capture.get();
+  ASSERT_TRUE(capture);
+  ASSERT_EQ(CanReceiveStart(ports->sender), 1);
+  SendRound();
+  ASSERT_TRUE(gwtest::PumpUntil([&] { return PlotViewState().samples == 1; }));
+
+  gMonitorApp.views[0].port = ports->sender;
+  const uint64_t refreshes = PlotViewState().refreshes;
+  ASSERT_TRUE(gwtest::PumpUntil([&] { return PlotViewState().refreshes > refreshes; }));
+  SendRound(ports->listener);  // heard by the sender's port only
+  ASSERT_TRUE(gwtest::PumpUntil([&] { return PlotViewState().samples == 2; }));
+  SendRound();  // the listener's port is no longer plotted
+  ASSERT_TRUE(gwtest::PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(frames.lock);
+    return std::count(frames.text.begin(), frames.text.end(), '\n') == 8;
+  }));
+  gwtest::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(PlotViewState().samples, 2u);
+  // Not on the listener's port any more: adding it there succeeds (and is undone).
+  EXPECT_TRUE(CanReceiveAddConsumer(ports->listener, PlotCaptureFrame, capture));
+  CanReceiveRemoveConsumer(ports->listener, PlotCaptureFrame, capture);
 }
 
 }  // namespace
