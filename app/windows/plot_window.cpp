@@ -333,11 +333,13 @@ void DrawArea(gwWgt* area) {
   if (!c || !Span(&t0, &t1) || t1 <= t0) return;
   if (!Extent(&origin, &newest)) origin = t0;
   DrawGrid(area, f, t0, t1, origin);
-  // The signals' many short lines without the texture lookup every other shape makes: the
-  // software renderer shades their pixels at half the cost.
-  glPushAttrib(GL_ENABLE_BIT);
+  // The signals' many lines in one colour each, without the texture lookup, alpha test and
+  // colour interpolation of the toolkit's other shapes: the software renderer's pixels cost
+  // less that way.
+  glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_ALPHA_TEST);
+  glShadeModel(GL_FLAT);
   for (int i = 0; i < c->count; ++i) DrawSignal(f, PlotCaptureTrace(c, i), kPlotSignalColors[c->order[i]], t0, t1);
   glPopAttrib();
   for (int k = 0; k < 2; ++k) {
