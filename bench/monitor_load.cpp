@@ -1,5 +1,5 @@
-// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record]: the monitor
-// under a full bus.
+// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record |
+// --plot]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -22,6 +22,9 @@
 // second. --ids-extended: the same with the frames spread over 10,000 distinct 29-bit
 // identifiers (the window's rows of the hash table); also printed: the frames lost (overruns,
 // frames not numbered, frames of identifiers beyond the statistics' table), which must be 0.
+// --plot: the PLOT window follows 16 signals, two of each of the 8 identifiers the generator
+// sends (0x100 to 0x107), so every frame is decoded and gives two samples; also printed: the
+// samples plotted against twice the frames numbered, and the plot's draws per second.
 // --record: the cost of a recording. The generator runs min(S, 60) seconds with the view
 // receiving in bits mode, then S seconds more while the REC control records: the control is
 // clicked and its file chooser answered with Enter (xdotool), so that the start name is
@@ -52,9 +55,11 @@
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
 #include "app/trace/trace_reader.h"
+#include "app/dbc/dbc_reader.h"
 #include "app/windows/ids_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/plot_window.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/record_control.h"
 #include "gw/glcontext.h"
@@ -80,6 +85,7 @@ struct Settings {
   bool ids = false;  // the identifiers window shown, frames over all identifiers
   bool extended = false;  // with ids: over 10,000 29-bit identifiers
   bool record = false;  // a stretch without and one with the REC control recording
+  bool plot = false;    // the PLOT window following 16 signals of the generator's frames
   int redraws = 0;
   std::string bus;
 };
@@ -352,6 +358,31 @@ bool RecordStretches(gwWindow* main, CanPort* receiver, CanPort* sender) {
   return true;
 }
 
+// --plot: a database of the generator's 8 identifiers, two 16-bit signals each (the counter's
+// bytes), all 16 plotted; the windows decode with it as if DBC... had loaded it.
+bool PlotSignals() {
+  std::string text = "VERSION \"\"\n\nBU_: Gen\n\n";
+  for (int m = 0; m < 8; ++m) {
+    text += "BO_ " + std::to_string(0x100 + m) + " Gen" + std::to_string(m) + ": 8 Gen\n";
+    text += " SG_ Low" + std::to_string(m) + " : 0|16@1+ (1,0) [0|65535] \"\" Gen\n";
+    text += " SG_ High" + std::to_string(m) + " : 16|16@1+ (0.5,0) [0|32767.5] \"\" Gen\n";
+  }
+  DbcError error;
+  std::shared_ptr<const DbcDatabase> db = DbcLoadText(text, "load.dbc", &error);
+  if (!db) {
+    fprintf(stderr, "%s\n", DbcErrorText(error).c_str());
+    return false;
+  }
+  gMonitorWindows.database = db;
+  for (uint32_t s = 0; s < db->signals.size(); ++s) PlotWindowAddSignal(db, db->signals[s].message, s);
+  Pump();
+  if (PlotViewState().signals != 16) {
+    fprintf(stderr, "the PLOT window does not show 16 signals\n");
+    return false;
+  }
+  return true;
+}
+
 int LoadPhase() {
   gwApi* api = gwInit();
   if (!api) {
@@ -402,12 +433,16 @@ int LoadPhase() {
       return 1;
     }
   }
+  if (gSettings.plot && !PlotSignals()) {
+    api->shutdown();
+    return 1;
+  }
   gwGLSys.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
   const std::string description = "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) +
-                                  (gSettings.extended ? kExtendedIds : gSettings.ids ? ";ids=0x000-0x7FF" : ";ids=0x100-0x1FF") +
+                                  (gSettings.extended ? kExtendedIds : gSettings.ids ? ";ids=0x000-0x7FF" : gSettings.plot ? ";ids=0x100-0x107" : ";ids=0x100-0x1FF") +
                                   ";data=counter;dlc=8";
   const Counts c0 = Take(receiver, sender);
   const long rss0 = RssKb();
@@ -418,7 +453,7 @@ int LoadPhase() {
     return 1;
   }
   const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes;
+  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes, plotDraws0 = PlotViewState().plotDraws;
   if (gSettings.withSender) {
     printf("%-8s %12s %12s %12s %10s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
            "heap kB");
@@ -435,7 +470,7 @@ int LoadPhase() {
   if (gSettings.withSender) RunToggling(t0 + gSettings.seconds, main, slots[RV_SLOT_DATA_MODE]);
   else RunUntil(t0 + gSettings.seconds);
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes;
+  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes, plotDraws1 = PlotViewState().plotDraws;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
   if (gSettings.withSender) SendRequestStop(&sender->send, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
@@ -475,6 +510,11 @@ int LoadPhase() {
   if (gSettings.ids) {
     printf("identifiers listed      %d\n", IdsViewState().identifiers);
     printf("identifiers refreshes   %.1f per second\n", (double)(idsRefreshes1 - idsRefreshes0) / span);
+  }
+  if (gSettings.plot) {
+    printf("plot samples            %llu of %llu (2 a frame numbered), %d signals\n",
+           (unsigned long long)PlotViewState().samples, 2ull * c1.numbered, PlotViewState().signals);
+    printf("plot draws              %.1f per second\n", (double)(plotDraws1 - plotDraws0) / span);
   }
   printf("VmRSS                   %ld kB at start, %ld kB at end\n", rss0, rss1);
   if (FILE* f = fopen("/proc/loadavg", "r")) {
@@ -516,10 +556,12 @@ int main(int argc, char** argv) {
       gSettings.ids = gSettings.extended = true;
     } else if (strcmp(argv[i], "--record") == 0) {
       gSettings.record = true;
+    } else if (strcmp(argv[i], "--plot") == 0) {
+      gSettings.plot = true;
     } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
       gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record | --plot]\n");
       return 2;
     }
   }

@@ -102,6 +102,8 @@ gwWgt* gwPointerDoubleClick(gwWindow* window, intptr_t lParam);
 // Is the press being handled the second press of a double click? (Actions that open what a
 // first press selected ask this.)
 bool gwPressIsDoubleClick();
+// Is the press (or double click) being handled one of the right button?
+bool gwPressIsRightButton();
 // -1 when the widget was freed by its callback, else 0 or 1.
 int gwWgtPress(gwWindow* window, gwWgt* widget, int source);
 void gwWgtDragMove(gwWindow* window, gwWgt* widget);

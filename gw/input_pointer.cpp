@@ -193,6 +193,7 @@ int gwPointerUp(PlatWnd hwnd, intptr_t lParam) {
 // ---- Double click --------------------------------------------------------------------------
 
 bool gwPressIsDoubleClick() { return gwTk.buttonState == 2 || gwTk.buttonState == 6; }
+bool gwPressIsRightButton() { return gwTk.buttonState == 5 || gwTk.buttonState == 6; }
 
 gwWgt* gwPointerDoubleClick(gwWindow* window, intptr_t lParam) {
   gwWindow* w = gwWindowValid(window);

@@ -22,7 +22,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +29,7 @@
 
 #include "app/dbc/dbc_decoder.h"
 #include "app/dbc/dbc_reader.h"
+#include "app/dbc/dbc_value_text.h"
 #include "app/trace/trace_reader.h"
 #include "tools/commands.h"
 
@@ -88,25 +88,12 @@ static void AppendQuoted(std::string* out, std::string_view text) {
 // The physical value in its shortest exact form (see the top of the file); json: null for a
 // value that is no number.
 static void AppendValue(std::string* out, const DbcSignal& s, const DbcValue& v, bool json) {
-  char text[64];
-  std::to_chars_result r;
-  const bool isFloat = s.valueType != DBC_INTEGER;
-  if (!isfinite(v.value)) {
-    if (json) {
-      out->append("null");
-      return;
-    }
-    r = std::to_chars(text, text + sizeof text, v.value);
-  } else if (!isFloat && s.factor == 1 && s.offset == 0) {
-    r = s.isSigned ? std::to_chars(text, text + sizeof text, (int64_t)v.raw) : std::to_chars(text, text + sizeof text, v.raw);
-  } else if (!isFloat && v.value == trunc(v.value) && fabs(v.value) < 0x1p63) {
-    r = std::to_chars(text, text + sizeof text, (int64_t)v.value);
-  } else {
-    r = std::to_chars(text, text + sizeof text, v.value);
+  if (json && !isfinite(v.value)) {
+    out->append("null");
+    return;
   }
-  const std::string_view number(text, size_t(r.ptr - text));
-  out->append(number);
-  if (isFloat && isfinite(v.value) && number.find_first_of(".e") == std::string_view::npos) out->append(".0");
+  char text[kDbcValueTextRoom];
+  out->append(text, DbcValueText(s, v.raw, v.value, text));
 }
 
 // The frame's line as dump prints it, without its line end; the identifier's text into id.

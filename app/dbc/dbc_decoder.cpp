@@ -45,7 +45,9 @@ uint64_t SignalBits(const DbcSignal& s, const uint8_t* data) {
   return v;
 }
 
-double Physical(const DbcSignal& s, uint64_t raw) {
+}  // namespace
+
+double DbcPhysicalValue(const DbcSignal& s, uint64_t raw) {
   double x;
   if (s.valueType == DBC_FLOAT) {
     float f;
@@ -59,6 +61,8 @@ double Physical(const DbcSignal& s, uint64_t raw) {
   }
   return x * s.factor + s.offset;
 }
+
+namespace {
 
 std::string_view Label(const DbcDatabase& db, const DbcSignal& s, uint64_t raw) {
   if (!s.labelCount) return {};
@@ -104,7 +108,7 @@ int DbcDecodeMessage(const DbcDatabase& db, const DbcMessage& message, const uin
       muxRaw[s.muxSlot] = raw;
     }
     if (!present) continue;
-    values[count++] = DbcValue{order[i], raw, Physical(s, raw), Label(db, s, raw)};
+    values[count++] = DbcValue{order[i], raw, DbcPhysicalValue(s, raw), Label(db, s, raw)};
   }
   return count;
 }

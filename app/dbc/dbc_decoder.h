@@ -27,6 +27,9 @@ struct DbcValue {
 int DbcDecodeMessage(const DbcDatabase& db, const DbcMessage& message, const uint8_t* data, int length,
                      DbcValue* values);
 
+// The physical value of a signal's raw bits (as DbcValue::raw holds them).
+double DbcPhysicalValue(const DbcSignal& s, uint64_t raw);
+
 // A frame as it comes from the bus: identifier (up to 29 bits), kind, length and data. Finds
 // its message (null in *message and 0 returned when the database has none) and decodes it.
 int DbcDecodeFrame(const DbcDatabase& db, uint32_t id, bool extended, const uint8_t* data, int length,

@@ -79,7 +79,7 @@ std::string Fold(const std::string& path) {
 
 const ChooserFilterInfo kChooserFilters[kChooserFilterCount] = {
     {"Script (*.s)", ".s"}, {"All (*.*)", nullptr}, {"Log (*.log)", ".log"}, {"ASC (*.asc)", ".asc"},
-    {"DBC (*.dbc)", ".dbc"}};
+    {"DBC (*.dbc)", ".dbc"}, {"CSV (*.csv)", ".csv"}};
 
 bool ChooserFilterPasses(std::string_view name, int filter) {
   const char* suffix = filter >= 0 && filter < kChooserFilterCount ? kChooserFilters[filter].suffix : nullptr;

@@ -21,15 +21,16 @@
 constexpr size_t kChooserPathMax = PATH_MAX - 1;
 
 // The filters: "Script" (*.s), "All" (*.*), for traces "Log" (*.log) and "ASC" (*.asc), and
-// "DBC" (*.dbc) for databases.
+// "DBC" (*.dbc) for databases, "CSV" (*.csv) for exported values.
 enum : int {
   CHOOSER_FILTER_SCRIPT = 0,
   CHOOSER_FILTER_ALL = 1,
   CHOOSER_FILTER_LOG = 2,
   CHOOSER_FILTER_ASC = 3,
   CHOOSER_FILTER_DBC = 4,
+  CHOOSER_FILTER_CSV = 5,
 };
-constexpr int kChooserFilterCount = 5;
+constexpr int kChooserFilterCount = 6;
 // The caption of a filter's switch and the name ending it lists (null: every file).
 struct ChooserFilterInfo {
   const char* caption;

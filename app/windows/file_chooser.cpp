@@ -54,7 +54,7 @@ constexpr uint32_t kFolderStyle = kEntryStyle | GW_WSTYLE_TEXT_CLIP | GW_WSTYLE_
 constexpr uint32_t kStripFlags = 0x800;
 constexpr float kRowWidth = 440, kScrollWidth = 10, kScrollGap = 2, kFieldWidth = 372, kFolderWidth = 384;
 constexpr float kThumbMin = 10;
-constexpr float kFilterWidth[kChooserFilterCount] = {110, 90, 100, 100, 100};  // by CHOOSER_FILTER_*
+constexpr float kFilterWidth[kChooserFilterCount] = {110, 90, 100, 100, 100, 100};  // by CHOOSER_FILTER_*
 constexpr float kMargin = 6;  // between the window's edges and its widgets
 constexpr int kEnterCharacter = 13;
 

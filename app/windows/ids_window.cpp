@@ -32,6 +32,7 @@
 #include "app/windows/ids_rows.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/plot_window.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
 #include "app/windows/widget_desc.h"
@@ -945,9 +946,10 @@ bool IdsSelectedSignal(int row, uint32_t* message, uint32_t* signal) {
   return true;
 }
 
-void IdsSignalChosen(uint32_t, uint32_t signal) {
+void IdsSignalChosen(uint32_t message, uint32_t signal) {
   gMonitorWindows.ids.chosenSignal = signal;
   if (IdsWindow()) Refresh();
+  if (gMonitorWindows.database) PlotWindowAddSignal(gMonitorWindows.database, message, signal);
 }
 
 IdsView IdsViewState() { return IdsView{gMonitorWindows.ids.identifiers, gMonitorWindows.ids.scrollOffset, gMonitorWindows.ids.shownRows, gMonitorWindows.ids.refreshes}; }

@@ -18,7 +18,8 @@
 // its kind and length, all its data bytes (16 a line, changed ones highlighted) and, when the
 // database knows its message, the signals: name, value with unit, label, raw value, a value
 // changed within the last second highlighted. Only the shown rows and the panel are decoded, on
-// the refresh. A double click on a signal row chooses that signal (IdsSignalChosen).
+// the refresh. A double click on a signal row chooses that signal and adds it to the PLOT
+// window (IdsSignalChosen).
 //
 // The main window's "IDS    Ctrl+I" button shows and hides the window; its own "Hide   Ctrl+I"
 // button hides it. GUI thread only.
@@ -149,5 +150,5 @@ IdsView IdsViewState();
 // The signal of the detail panel's signal row (0 the top one shown): its message and signal
 // indices into the database's messages and signals; false when the row shows none.
 bool IdsSelectedSignal(int row, uint32_t* message, uint32_t* signal);
-// A signal row was double-clicked: the signal is chosen (its row marked).
+// A signal row was double-clicked: the signal is chosen (its row marked) and plotted in PLOT.
 void IdsSignalChosen(uint32_t message, uint32_t signal);

@@ -15,6 +15,8 @@ void MonitorWindowsReset() {
   w.scriptName[0] = 0;
   w.chooser = nullptr;
   w.ids = IdsState{};
+  w.plot = PlotState{};
+  w.plotCsvName[0] = 0;
   w.database.reset();
   w.record = RecordControlState{};
   w.mainWindow.store(nullptr);

@@ -17,6 +17,7 @@
 #include "app/dbc/dbc_database.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_window.h"
+#include "app/windows/plot_window.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "gw/widget.h"
@@ -43,6 +44,8 @@ struct MonitorWindows {
   ChooserPathBuffer expectName = {};
   FileChooser* chooser = nullptr;  // file_chooser.cpp: the chooser being shown
   IdsState ids;                    // ids_window.cpp
+  PlotState plot;                  // plot_window.cpp
+  ChooserPathBuffer plotCsvName = {};  // plot_window.cpp: the name CSV... starts with and returns
   // The database the windows decode with, loaded by the identifiers window's DBC... button;
   // null while none is loaded. A consumer on a receive thread keeps its own copy of the
   // pointer, so a database replaced on the GUI thread lives until its last reader lets go.

@@ -505,6 +505,22 @@ TEST_F(KindsE2E, DatabaseNamesMessagesAndDecodesTheSelectedRow) {
   EXPECT_TRUE(status("Can`t read " + DbcErrorText(expected) + "..."));
   w = monitor.Window(kIdsTitle);
   EXPECT_EQ(Rows(w)[0].back(), "EngineStatus") << "the old database kept";
+
+  // A double click on a signal row plots that signal: PLOT comes up with it in its legend.
+  w = monitor.Window(kIdsTitle);
+  const DumpWidget* speed = nullptr;
+  for (const DumpWidget& g : w.widgets)
+    if (g.kind == kWidgetKindField && g.visible && g.caption == "EngineSpeed") speed = &g;
+  ASSERT_NE(speed, nullptr);
+  SessionShell("xdotool mousemove --sync " + std::to_string(w.x + speed->x + speed->w / 2) + " " +
+               std::to_string(w.y + speed->y + speed->h / 2) + " click --repeat 2 --delay 80 1 mousemove 0 0");
+  EXPECT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
+    for (const DumpWindow& win : d)
+      if (win.title == "PLOT")
+        for (const DumpWidget& g : win.widgets)
+          if (g.visible && g.caption.find("EngineSpeed") != std::string::npos) return true;
+    return false;
+  }));
 }
 
 }  // namespace
