@@ -147,12 +147,10 @@ bool StartSender(CanPort* port) {
   for (int i = 0; i < kSendLines; ++i) {
     if (!SendListInsert(list, -1, 0)) return false;
     SendItem* item = list->tail;
-    item->id8 = 0x40;
-    item->id3 = static_cast<uint8_t>(i);
-    item->dlen = 8;
-    for (int k = 0; k < 8; ++k) item->data[k] = static_cast<uint8_t>(i * 16 + k);
+    item->frame.id = 0x40 << 3 | (uint32_t(i) & 7);
+    item->frame.len = 8;
+    for (int k = 0; k < 8; ++k) item->frame.data[k] = static_cast<uint8_t>(i * 16 + k);
     item->delayMs.store(kSendDelayMs);
-    SendItemBuildFrame(item);
   }
   list->loop.store(1);
   return SendStart(list, CanPortSendTarget(port)) == SEND_START_OK;

@@ -70,9 +70,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kDelayCount; ++i) {
     SendListInsert(list, -1, 0);
     std::lock_guard<std::recursive_mutex> guard(list->lock);
-    list->tail->id8 = uint8_t(i);
-    list->tail->dlen = 8;
-    SendItemBuildFrame(list->tail);
+    list->tail->frame.id = uint32_t(uint8_t(i)) << 3;
+    list->tail->frame.len = 8;
     list->tail->delayMs.store(kDelays[i]);
   }
   list->loop.store(1);

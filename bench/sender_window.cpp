@@ -45,12 +45,11 @@ bool LoadScript(CanPort* port) {
   for (int i = 0; i < kLines; ++i) {
     SendListInsert(&port->send, -1, 0);
     SendItem* item = port->send.tail;
-    item->id8 = static_cast<uint8_t>(i);
-    item->dlen = 2;
-    item->data[0] = static_cast<uint8_t>(i >> 8);
-    item->data[1] = static_cast<uint8_t>(i);
+    item->frame.id = uint32_t(static_cast<uint8_t>(i)) << 3;
+    item->frame.len = 2;
+    item->frame.data[0] = static_cast<uint8_t>(i >> 8);
+    item->frame.data[1] = static_cast<uint8_t>(i);
     item->delayMs.store(static_cast<uint32_t>(i % 50));
-    SendItemBuildFrame(item);
     // Every hundredth line closes a loop block of ten lines.
     if (i % 100 == 99) {
       SendItem* first = item;

@@ -204,7 +204,7 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
   uint8_t frame[ADS841_MSG_SIZE];
   {
     ListGuard guard(list->lock);
-    memcpy(frame, node->frame, sizeof frame);
+    SendItemImage(node, frame);
   }
   uint32_t wait = list->wait.load();
   {

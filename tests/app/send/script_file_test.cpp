@@ -37,11 +37,11 @@ void WriteAll(const std::string& path, const std::string& text) {
 // loop of a block end (index of its start line and count).
 std::string Describe(SendList* list, const SendItem* item) {
   char text[128];
-  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', item->id8,
-           item->id3, item->rtr, item->dlen);
+  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', (item->frame.id >> 3),
+           (item->frame.id & 7), (item->frame.flags & ADS841_FRAME_REMOTE ? 1 : 0), item->frame.len);
   std::string out = text;
-  for (int i = 0; i < item->dlen; ++i) {
-    snprintf(text, sizeof text, i ? " %02X" : "%02X", item->data[i]);
+  for (int i = 0; i < item->frame.len; ++i) {
+    snprintf(text, sizeof text, i ? " %02X" : "%02X", item->frame.data[i]);
     out += text;
   }
   snprintf(text, sizeof text, "] %u", item->delayMs.load());
@@ -345,29 +345,25 @@ struct WriterFixture : ScriptFixture {
     list->errorPolicy.store(2);
     list->wait.store(1);
     SendItem* a = AddLine(list, 0x1A, 1250);
-    a->id3 = 5;
-    a->dlen = 3;
-    a->data[0] = 0x01;
-    a->data[1] = 0xA0;
-    a->data[2] = 0xFF;
-    SendItemBuildFrame(a);
+    a->frame.id = (a->frame.id & ~7u) | 5;
+    a->frame.len = 3;
+    a->frame.data[0] = 0x01;
+    a->frame.data[1] = 0xA0;
+    a->frame.data[2] = 0xFF;
     SendItem* b = AddLine(list, 7, 0, SEND_ITEM_INACTIVE);
-    b->rtr = 1;
-    b->dlen = 0;
-    b->data[0] = 0;
-    SendItemBuildFrame(b);
+    b->frame.flags = ADS841_FRAME_REMOTE;
+    b->frame.len = 0;
+    b->frame.data[0] = 0;
     SendItem* c = AddLine(list, 0xFF, 60u * 3600000u);
-    c->id3 = 7;
-    c->dlen = 12;  // hand-edited: 8 bytes go on the bus and into the file
-    for (int i = 0; i < 8; ++i) c->data[i] = uint8_t(i);
-    SendItemBuildFrame(c);
+    c->frame.id = (c->frame.id & ~7u) | 7;
+    c->frame.len = 12;  // hand-edited: 8 bytes go on the bus and into the file
+    for (int i = 0; i < 8; ++i) c->frame.data[i] = uint8_t(i);
     MakeBlock(b, c, 2);
     SendItem* gone = AddLine(list, 0x55);
     gone->state.store(SEND_ITEM_REMOVED);  // skipped by the writer
     SendItem* d = AddLine(list, 0, 1);
-    d->dlen = 0;
-    d->data[0] = 0;
-    SendItemBuildFrame(d);
+    d->frame.len = 0;
+    d->frame.data[0] = 0;
     MakeBlock(d, d, 0xFFFFFFFFu);
   }
 };

@@ -304,7 +304,7 @@ TEST_F(RestartFixture, RemovalRestartsFromTheFirstLine) {
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   EXPECT_EQ(list->liveCount, 2);
   EXPECT_EQ(list->head->next, list->tail);
-  EXPECT_EQ(list->tail->id8, 3);
+  EXPECT_EQ((list->tail->frame.id >> 3), 3);
 }
 
 TEST_F(RestartFixture, RangeRestartsOnItsSurvivingLines) {
@@ -362,8 +362,8 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunWaitsForItsEnd) {
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   EXPECT_EQ(list->pendingHead, nullptr);
   ASSERT_NE(list->head, nullptr);
-  EXPECT_EQ(list->head->id8, 7);
-  EXPECT_EQ(list->tail->id8, 8);
+  EXPECT_EQ((list->head->frame.id >> 3), 7);
+  EXPECT_EQ((list->tail->frame.id >> 3), 8);
   EXPECT_EQ(list->liveCount, 2);
 }
 
@@ -380,7 +380,7 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunThatEndsInTime) {
   EXPECT_EQ(ScriptRead(path.c_str(), &ports.sender->send), SCRIPT_READ_INSTALLED);
   EXPECT_FALSE(SendListRunActive(list));
   std::lock_guard<std::recursive_mutex> guard(list->lock);
-  EXPECT_EQ(list->head->id8, 9);
+  EXPECT_EQ((list->head->frame.id >> 3), 9);
   EXPECT_EQ(list->head, list->tail);
 }
 

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -179,15 +180,21 @@ struct PortPair {
   }
 };
 
+// The image the card is given for a line.
+inline std::array<uint8_t, ADS841_MSG_SIZE> ImageOf(const SendItem* item) {
+  std::array<uint8_t, ADS841_MSG_SIZE> image{};
+  SendItemImage(item, image.data());
+  return image;
+}
+
 // Appends a line with the given fields to a list (as the window's "Add" and edits would).
 inline SendItem* AddLine(SendList* list, uint8_t id8, uint32_t delayMs = 0, int32_t state = SEND_ITEM_ACTIVE) {
   SendListInsert(list, -1, 0);
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   SendItem* item = list->tail;
-  item->id8 = id8;
-  item->dlen = 1;
-  item->data[0] = id8;
-  SendItemBuildFrame(item);
+  item->frame.id = uint32_t(id8) << 3;
+  item->frame.len = 1;
+  item->frame.data[0] = id8;
   item->delayMs.store(delayMs);
   item->state.store(state);
   return item;

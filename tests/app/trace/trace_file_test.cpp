@@ -560,7 +560,7 @@ struct ListFixture : ::testing::Test {
     std::vector<std::string> out;
     for (SendItem* i = list.head; i; i = i->next) {
       char text[96];
-      snprintf(text, sizeof text, "%02X %u %u %u %02X%02X %u", i->id8, i->id3, i->rtr, i->dlen, i->data[0], i->data[1],
+      snprintf(text, sizeof text, "%02X %u %u %u %02X%02X %u", (i->frame.id >> 3), (i->frame.id & 7), (i->frame.flags & ADS841_FRAME_REMOTE ? 1 : 0), i->frame.len, i->frame.data[0], i->frame.data[1],
                i->delayMs.load());
       out.push_back(text);
     }

@@ -127,11 +127,10 @@ TEST_F(TraceRecorderTest, SentFramesAreRecordedAsTx) {
   for (int i = 0; i < kLines; ++i) {
     ASSERT_EQ(SendListInsert(&tx->send, -1, 1), 1);
     SendItem* item = tx->send.tail;
-    item->id8 = uint8_t(i);
-    item->dlen = 1;
-    item->data[0] = uint8_t(0xA0 + i);
+    item->frame.id = uint32_t(uint8_t(i)) << 3;
+    item->frame.len = 1;
+    item->frame.data[0] = uint8_t(0xA0 + i);
     item->delayMs.store(1);
-    SendItemBuildFrame(item);
   }
   ASSERT_EQ(SendStart(&tx->send, CanPortSendTarget(tx)), SEND_START_OK);
   ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && Numbered(rx) >= kLines; }));
@@ -272,8 +271,8 @@ std::vector<std::string> ListLines(const SendList& list) {
   std::vector<std::string> out;
   for (const SendItem* i = list.head; i; i = i->next) {
     char text[96];
-    snprintf(text, sizeof text, "%02X %u %u %u %02X%02X%02X%02X%02X%02X%02X%02X %u", i->id8, i->id3, i->rtr, i->dlen,
-             i->data[0], i->data[1], i->data[2], i->data[3], i->data[4], i->data[5], i->data[6], i->data[7],
+    snprintf(text, sizeof text, "%02X %u %u %u %02X%02X%02X%02X%02X%02X%02X%02X %u", (i->frame.id >> 3), (i->frame.id & 7), (i->frame.flags & ADS841_FRAME_REMOTE ? 1 : 0), i->frame.len,
+             i->frame.data[0], i->frame.data[1], i->frame.data[2], i->frame.data[3], i->frame.data[4], i->frame.data[5], i->frame.data[6], i->frame.data[7],
              i->delayMs.load());
     out.push_back(text);
   }
