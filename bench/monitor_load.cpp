@@ -58,6 +58,8 @@
 
 namespace {
 
+SendList gSendList;  // the send list of the port that sends
+
 constexpr uint32_t kRate = 21277;
 constexpr uintptr_t kTickTimer = 0x4C44;  // wakes the loop to look at the clock
 constexpr uint32_t kTickMs = 100;
@@ -143,7 +145,7 @@ void RunToggling(double until, gwWindow* main, const gwWgt* mode) {
 
 // A send list of kSendLines lines, kSendDelayMs apart, sent again and again.
 bool StartSender(CanPort* port) {
-  SendList* list = &port->send;
+  SendList* list = &gSendList;
   for (int i = 0; i < kSendLines; ++i) {
     if (!SendListInsert(list, -1, 0)) return false;
     SendItem* item = list->tail;
@@ -425,7 +427,7 @@ int LoadPhase() {
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
   const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
-  if (gSettings.withSender) SendRequestStop(&sender->send, 1);
+  if (gSettings.withSender) SendRequestStop(&gSendList, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
     RunUntil(Now() + 0.1);
   RunUntil(Now() + 0.5);

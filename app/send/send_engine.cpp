@@ -2,7 +2,8 @@
 //
 // Index
 //   Waiting        monotonic deadlines, sliced waits, line pacing
-//   Control        SendStart, SendRange, SendRequestStop, the notification hook
+//   Control        the port's target and binding, SendStart, SendRange, SendRequestStop, the
+//                  notification hook
 //   Thread         SendThread: begin delay (__SendBeginDelay), a walk over the lines
 //                  (__SendPass), end or restart (__SendRunEnd)
 #include "app/send/send_engine.h"
@@ -20,6 +21,7 @@
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
 #include "Common/clib/guarded_call.h"
+#include "app/can/port.h"
 #include "app/send/send_list.h"
 
 using ListGuard = std::lock_guard<std::recursive_mutex>;
@@ -162,6 +164,12 @@ int SendRange(SendList* list, int cardPort, int a, int b) {
   list->rangeLast.store(nullptr);
   return result;
 }
+
+int CanPortSendTarget(const CanPort* port) { return port->active ? int(uint16_t(port->cardPort)) : kSendPortNotActive; }
+
+static void __SendStopForPort(void* list) { SendRequestStop(static_cast<SendList*>(list), SEND_STOP); }
+
+void SendListBindPort(SendList* list, CanPort* port) { port->sender = CanPortSender{__SendStopForPort, list}; }
 
 void SendRequestStop(SendList* list, int mode) {
   if (mode == SEND_RESTART) {

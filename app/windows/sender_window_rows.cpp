@@ -122,7 +122,7 @@ void SwRefreshRows() {
   const int bits = SwBitsMode();
   int filled = 0;
   if (port) {
-    SendList* list = &port->send;
+    SendList* list = SwSend();
     ListGuard hold(list->lock);
     gMonitorWindows.sender.rowGeneration = list->generation;
     int skip = gMonitorWindows.sender.scrollOffset;
@@ -177,7 +177,7 @@ void EditCell(gwWgt* widget, Edit edit) {
   const CellAt at = Locate(widget);
   CanPort* port = SwPort();
   if (at.row < 0 || !port) return;
-  SendList* list = &port->send;
+  SendList* list = SwSend();
   ListGuard hold(list->lock);
   SendItem* item = SwRowItem(list, at.row);
   if (item) edit(item, SwRow(at.row), at.cell);

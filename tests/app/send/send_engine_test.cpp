@@ -23,7 +23,7 @@ struct EngineFixture : ::testing::Test {
   LogCapture log;
   PortPair ports;
   NotifyRecorder notes;
-  SendList* list = &ports.sender->send;
+  SendList* list = &ports.send;
 
   void SetUp() override {
     ASSERT_TRUE(ports.sender->active);
@@ -58,10 +58,11 @@ TEST_F(EngineFixture, StartResults) {
   EXPECT_EQ(ports.Start(), SEND_START_EMPTY);
   Lines({0});
   CanPort idle{};
-  SendListInit(&idle.send);
-  AddLine(&idle.send, 1);
-  EXPECT_EQ(SendStart(&idle.send, CanPortSendTarget(&idle)), SEND_START_NOT_ACTIVE);
-  SendListDestroy(&idle.send);
+  SendList idleSend{};
+  SendListInit(&idleSend);
+  AddLine(&idleSend, 1);
+  EXPECT_EQ(SendStart(&idleSend, CanPortSendTarget(&idle)), SEND_START_NOT_ACTIVE);
+  SendListDestroy(&idleSend);
 
   sendEngineSys.startThread = [](void (*)(SendList*), SendList*, std::thread::native_handle_type*) { return false; };
   EXPECT_EQ(ports.Start(), SEND_START_NO_THREAD);
@@ -223,7 +224,7 @@ TEST(SendEngine, EveryUnacknowledgedSendCountsUnderNextMessage) {
   LogCapture log;
   PortPair ports(kDeviceLonely);
   NotifyRecorder notes;
-  SendList* list = &ports.sender->send;
+  SendList* list = &ports.send;
   for (uint8_t id = 1; id <= 3; ++id) AddLine(list, id);
   list->errorPolicy.store(SEND_POLICY_NEXT);
   ASSERT_EQ(ports.Start(), SEND_START_OK);
@@ -247,7 +248,7 @@ TEST(SendEngine, CountersSaturate) {
     LogCapture log;
     PortPair ports(c.device);
     NotifyRecorder notes;
-    SendList* list = &ports.sender->send;
+    SendList* list = &ports.send;
     AddLine(list, 1, 150);
     AddLine(list, 2, 0);
     list->errorPolicy.store(SEND_POLICY_NEXT);
@@ -348,7 +349,7 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunWaitsForItsEnd) {
   {
     // Holding the lock keeps the run from ending within the reader's stop wait.
     std::lock_guard<std::recursive_mutex> guard(list->lock);
-    result = ScriptRead(path.c_str(), &ports.sender->send);
+    result = ScriptRead(path.c_str(), &ports.send);
     EXPECT_NE(list->pendingHead, nullptr);
   }
   double waited = MsSince(start);
@@ -377,7 +378,7 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunThatEndsInTime) {
   list->loop.store(1);
   ASSERT_EQ(ports.Start(), SEND_START_OK);
   ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 2; }));
-  EXPECT_EQ(ScriptRead(path.c_str(), &ports.sender->send), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(ScriptRead(path.c_str(), &ports.send), SCRIPT_READ_INSTALLED);
   EXPECT_FALSE(SendListRunActive(list));
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   EXPECT_EQ((list->head->frame.id >> 3), 9);
@@ -512,7 +513,7 @@ TEST(SendEngine, DestroyingAPortEndsItsRun) {
   LogCapture log;
   NotifyRecorder notes;
   PortPair* ports = new PortPair();
-  SendList* list = &ports->sender->send;
+  SendList* list = &ports->send;
   AddLine(list, 1, 300);
   list->loop.store(1);
   ASSERT_EQ(ports->Start(), SEND_START_OK);

@@ -144,24 +144,28 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
 struct PortPair {
   CanPort* sender;
   CanPort* listener;
+  SendList send;  // the sender's send list, bound to it
   PortPair(int senderDevice = kDevicePort2, int listenerDevice = kDevicePort1) {
     setenv("TORVIK_REGISTRY", kRegistry, 1);
     ads841TestReset(kRegistry);
     sender = new CanPort{};
     listener = new CanPort{};
+    SendListInit(&send);
+    SendListBindPort(&send, sender);
     CanPortInit(listener, listenerDevice);
     CanPortInit(sender, senderDevice);
   }
   ~PortPair() {
     CanPortDestroy(sender);
     CanPortDestroy(listener);
+    SendListDestroy(&send);
     delete sender;
     delete listener;
     ads841TestReset(kRegistry);
   }
   // A run of the sender's list ("Send") and of a range of it ("Send Selected").
-  int Start() { return SendStart(&sender->send, CanPortSendTarget(sender)); }
-  int Range(int a, int b) { return SendRange(&sender->send, CanPortSendTarget(sender), a, b); }
+  int Start() { return SendStart(&send, CanPortSendTarget(sender)); }
+  int Range(int a, int b) { return SendRange(&send, CanPortSendTarget(sender), a, b); }
   // Frames that reached the listener, in order (id8 of each).
   std::vector<uint8_t> ReceivedId8() {
     std::vector<uint8_t> ids;
