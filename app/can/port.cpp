@@ -276,7 +276,6 @@ int CanPortStepBaud(CanPort* port, int up) {
 // Re-pointing
 // =============================================================================================
 
-
 int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort) {
   CanPortStopThreads(port);
   if (CanFindPortDevice(port, cardPort)) {

@@ -1,6 +1,7 @@
 // monitor_app.h - the application record MonitorApp, which owns everything of the monitor:
-// the two port slots with their send lists, the two views, the device list, the status records, the start
-// directory, the last script names, the four shared text buffers and the log file's names.
+// the two port slots with their send lists, the two views, the device list, the status
+// records, the start directory, the last script names, the four shared text buffers and the
+// log file's names.
 // MonitorAppReset puts it back as it was at program load, so that a second start-up (tests,
 // REINIT of the whole program) finds nothing of the first.
 //
@@ -42,13 +43,13 @@ struct MonitorView {
   gwWindow* window;
   CanPort* port;
   int* statusLevel;  // level of the status record the view reports to
-  SendList* send;    // the send list of port's slot
+  SendList* send;    // the send list bound to port (its slot's)
 };
 
 struct PortSlot {
   uint32_t marker;  // kMonitorMarker once the slot's port was opened
   CanPort port;
-  SendList send;  // what the sender window and torvik send on the port; bound to it
+  SendList send;  // the port's send list, bound to it (SendListBindPort) when the slot opens
   MonitorStatus* status;  // the setup window's status record while its panel exists
 };
 

@@ -26,6 +26,8 @@ int CanPortsAttach(MonitorApp* app) {
     PortSlot& slot = app->slots[i];
     CanDeviceInfo* entry = DeviceForSlot(&app->devices, i);
     int deviceNumber = entry ? entry->deviceNumber : i + 1;
+    // A slot opened for the first time (or again after MonitorPortsClose): an empty send list,
+    // bound to the port before its first operation.
     if (!slot.port.initialised) {
       SendListInit(&slot.send);
       SendListBindPort(&slot.send, &slot.port);

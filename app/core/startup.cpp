@@ -135,7 +135,10 @@ void MonitorShutdown() {
 }
 
 void MonitorPortsClose() {
+  // The port first (it stops the list's run before it closes the card), then its list; a slot
+  // closed already is left alone.
   for (PortSlot& slot : gMonitorApp.slots) {
+    if (!slot.port.initialised) continue;
     CanPortDestroy(&slot.port);
     SendListDestroy(&slot.send);
   }

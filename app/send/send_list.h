@@ -1,9 +1,10 @@
 // send_list.h - a port's send list: the lines (SendItem), the transmission record (SendList)
-// that lives inside each CanPort, and the list operations shared by the sender window, the
-// script reader and writer and the send engine.
+// that the port's owner keeps beside each CanPort (bound to it, SendListBindPort), and the list
+// operations shared by the sender window, the script reader and writer and the send engine.
 //
-// Locking: `lock` (recursive) guards the links, the items' `frame`, `liveCount`, the pending list and the range markers. Word fields of an item and the
-// run settings are atomics: written with single stores or exchanges, read without the lock.
+// Locking: `lock` (recursive) guards the links, the items' `frame`, `liveCount`, the pending
+// list and the range markers. Word fields of an item and the run settings are atomics: written
+// with single stores or exchanges, read without the lock.
 // The send engine itself (SendStart, SendThread...) is in send_engine.h.
 //
 // Leaves out: nested loop blocks (a line carries at most one loopStart).
@@ -63,7 +64,7 @@ enum : int32_t {
   SEND_RESTART = 2,  // lines were removed: purge and start again
 };
 
-// The transmission part of a port. Constructed zeroed with its port; SendListInit resets it,
+// The transmission part of a port. Constructed zeroed; SendListInit resets it,
 // SendListDestroy stops a run, waits for the thread to leave and frees every line.
 struct SendList {
   std::recursive_mutex lock;

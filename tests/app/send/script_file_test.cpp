@@ -37,8 +37,8 @@ void WriteAll(const std::string& path, const std::string& text) {
 // loop of a block end (index of its start line and count).
 std::string Describe(SendList* list, const SendItem* item) {
   char text[128];
-  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', (item->frame.id >> 3),
-           (item->frame.id & 7), (item->frame.flags & ADS841_FRAME_REMOTE ? 1 : 0), item->frame.len);
+  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N',
+           unsigned(item->frame.id >> 3), unsigned(item->frame.id & 7), int(SendItemRemote(item)), item->frame.len);
   std::string out = text;
   for (int i = 0; i < item->frame.len; ++i) {
     snprintf(text, sizeof text, i ? " %02X" : "%02X", item->frame.data[i]);

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "Common/clib/common_lib.h"
+#include "app/can/port.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
 #include "send_test_support.h"
@@ -383,6 +384,37 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunThatEndsInTime) {
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   EXPECT_EQ((list->head->frame.id >> 3), 9);
   EXPECT_EQ(list->head, list->tail);
+}
+
+// The list is bound to its port (PortPair, as a port slot does): each port operation that talks
+// to the card stops a looping run before it does, and the card sends nothing of the run after
+// the operation has returned.
+TEST_F(EngineFixture, PortOperationsStopTheBoundListsRun) {
+  struct Operation {
+    const char* what;
+    int (*run)(CanPort* port);
+  };
+  const Operation operations[] = {
+      {"configure", [](CanPort* p) { return CanPortConfigure(p); }},
+      {"acceptance code", [](CanPort* p) { return CanPortSetAcpCode(p, 0); }},
+      {"acceptance mask", [](CanPort* p) { return CanPortSetAcpMask(p, 0xFF); }},
+      {"interrupt mask", [](CanPort* p) { return CanPortSetIntMask(p, 0); }},
+      {"baud step", [](CanPort* p) { return CanPortStepBaud(p, 0) + CanPortStepBaud(p, 1); }},
+  };
+  Lines({1});
+  list->loop.store(1);
+  for (const Operation& op : operations) {
+    ASSERT_EQ(ports.Start(), SEND_START_OK) << op.what;
+    const uint64_t before = ports.SentCount();
+    ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= before + 3; })) << op.what;
+    op.run(ports.sender);
+    const uint64_t after = ports.SentCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ports.SentCount(), after) << op.what << ": the run went on sending";
+    EXPECT_EQ(list->stopRequest.load(), SEND_STOP) << op.what;
+    ASSERT_TRUE(WaitUntil([&] { return !SendListRunActive(list) && list->threadsAlive.load() == 0; })) << op.what;
+    ASSERT_TRUE(ports.sender->active) << op.what;
+  }
 }
 
 TEST_F(EngineFixture, StopRequestGivesUpAfterItsBoundedWait) {

@@ -127,7 +127,7 @@ TEST_F(ListFixture, InsertIntoEmptyListAppendsABlankLine) {
   SendItem* item = list.head;
   EXPECT_EQ((item->frame.id >> 3), 0);
   EXPECT_EQ((item->frame.id & 7), 0);
-  EXPECT_EQ((item->frame.flags & ADS841_FRAME_REMOTE ? 1 : 0), 0);
+  EXPECT_FALSE(SendItemRemote(item));
   EXPECT_EQ(item->frame.len, 0);
   EXPECT_EQ(item->delayMs.load(), 0u);
   EXPECT_EQ(item->state.load(), SEND_ITEM_ACTIVE);
@@ -150,7 +150,7 @@ TEST_F(ListFixture, InsertBelowASelectedRowCopiesIdentifierAndTime) {
   EXPECT_EQ(added->next, items[2]);
   EXPECT_EQ((added->frame.id >> 3), 2);
   EXPECT_EQ((added->frame.id & 7), 6);
-  EXPECT_EQ((added->frame.flags & ADS841_FRAME_REMOTE ? 1 : 0), 1);
+  EXPECT_TRUE(SendItemRemote(added));
   EXPECT_EQ(added->delayMs.load(), 250u);
   EXPECT_EQ(added->frame.len, 0);
   EXPECT_EQ(added->frame.data[4], 0);
