@@ -68,6 +68,8 @@
 
 namespace {
 
+SendList gSendList;  // the send list of the port that sends
+
 constexpr uint32_t kRate = 21277;
 constexpr uintptr_t kTickTimer = 0x4C44;  // wakes the loop to look at the clock
 constexpr uint32_t kTickMs = 100;
@@ -158,16 +160,14 @@ void RunToggling(double until, gwWindow* main, const gwWgt* mode) {
 
 // A send list of kSendLines lines, kSendDelayMs apart, sent again and again.
 bool StartSender(CanPort* port) {
-  SendList* list = &port->send;
+  SendList* list = &gSendList;
   for (int i = 0; i < kSendLines; ++i) {
     if (!SendListInsert(list, -1, 0)) return false;
     SendItem* item = list->tail;
-    item->id8 = 0x40;
-    item->id3 = static_cast<uint8_t>(i);
-    item->dlen = 8;
-    for (int k = 0; k < 8; ++k) item->data[k] = static_cast<uint8_t>(i * 16 + k);
+    item->frame.id = 0x40 << 3 | (uint32_t(i) & 7);
+    item->frame.len = 8;
+    for (int k = 0; k < 8; ++k) item->frame.data[k] = static_cast<uint8_t>(i * 16 + k);
     item->delayMs.store(kSendDelayMs);
-    SendItemBuildFrame(item);
   }
   list->loop.store(1);
   return SendStart(list, CanPortSendTarget(port)) == SEND_START_OK;
@@ -472,7 +472,7 @@ int LoadPhase() {
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
   const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes, plotDraws1 = PlotViewState().plotDraws;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
-  if (gSettings.withSender) SendRequestStop(&sender->send, 1);
+  if (gSettings.withSender) SendRequestStop(&gSendList, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
     RunUntil(Now() + 0.1);
   RunUntil(Now() + 0.5);

@@ -14,6 +14,8 @@
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
 
+static SendList gSendList;  // the list the scripts are read into
+
 int main(int argc, char** argv) {
   long lines = 100000;
   for (int i = 1; i < argc; ++i) {
@@ -49,13 +51,13 @@ int main(int argc, char** argv) {
   int loaded = 0;
   for (int round = 0; round < 5; ++round) {
     CanPort* port = new CanPort{};
-    SendListInit(&port->send);
+    SendListInit(&gSendList);
     auto start = std::chrono::steady_clock::now();
-    ScriptRead(path, &port->send);
+    ScriptRead(path, &gSendList);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds < best) best = seconds;
-    loaded = port->send.liveCount;
-    SendListDestroy(&port->send);
+    loaded = gSendList.liveCount;
+    SendListDestroy(&gSendList);
     delete port;
   }
   unlink(path);

@@ -28,6 +28,8 @@
 
 namespace {
 
+SendList gSendList;  // the send list of the port that sends
+
 constexpr uint32_t kDelays[] = {1, 10, 100};
 constexpr int kDelayCount = 3;
 constexpr int kListenerDevice = 0;
@@ -66,13 +68,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   uint16_t listenPort = uint16_t(listener->cardPort);
-  SendList* list = &sender->send;
+  SendList* list = &gSendList;
   for (int i = 0; i < kDelayCount; ++i) {
     SendListInsert(list, -1, 0);
     std::lock_guard<std::recursive_mutex> guard(list->lock);
-    list->tail->id8 = uint8_t(i);
-    list->tail->dlen = 8;
-    SendItemBuildFrame(list->tail);
+    list->tail->frame.id = uint32_t(uint8_t(i)) << 3;
+    list->tail->frame.len = 8;
     list->tail->delayMs.store(kDelays[i]);
   }
   list->loop.store(1);
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   std::vector<uint64_t> stamps(4096);
   ads841TestTakeDeliveryTimes(listenPort, stamps.data(), stamps.size());  // drop older ones
   auto start = std::chrono::steady_clock::now();
-  if (SendStart(&sender->send, CanPortSendTarget(sender)) != SEND_START_OK) {
+  if (SendStart(&gSendList, CanPortSendTarget(sender)) != SEND_START_OK) {
     fprintf(stderr, "the run does not start\n");
     return 1;
   }
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
       ids.push_back(msg[0]);
     }
   }
-  SendRequestStop(&sender->send, SEND_STOP);
+  SendRequestStop(&gSendList, SEND_STOP);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::vector<double> errors[kDelayCount];

@@ -23,6 +23,8 @@
 
 namespace {
 
+SendList gSendList;  // the send list of the port that sends
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 10000;
@@ -39,18 +41,17 @@ double Percentile(std::vector<double> v, double p) {
 
 FILE* LogToNowhere() { return fopen("/dev/null", "w"); }
 
-// Writes a script of kLines lines through the script writer and reads it into the port.
-bool LoadScript(CanPort* port) {
-  SendListInit(&port->send);
+// Writes a script of kLines lines through the script writer and reads it into the send list.
+bool LoadScript() {
+  SendListInit(&gSendList);
   for (int i = 0; i < kLines; ++i) {
-    SendListInsert(&port->send, -1, 0);
-    SendItem* item = port->send.tail;
-    item->id8 = static_cast<uint8_t>(i);
-    item->dlen = 2;
-    item->data[0] = static_cast<uint8_t>(i >> 8);
-    item->data[1] = static_cast<uint8_t>(i);
+    SendListInsert(&gSendList, -1, 0);
+    SendItem* item = gSendList.tail;
+    item->frame.id = uint32_t(static_cast<uint8_t>(i)) << 3;
+    item->frame.len = 2;
+    item->frame.data[0] = static_cast<uint8_t>(i >> 8);
+    item->frame.data[1] = static_cast<uint8_t>(i);
     item->delayMs.store(static_cast<uint32_t>(i % 50));
-    SendItemBuildFrame(item);
     // Every hundredth line closes a loop block of ten lines.
     if (i % 100 == 99) {
       SendItem* first = item;
@@ -64,9 +65,9 @@ bool LoadScript(CanPort* port) {
   const int fd = mkstemp(path);
   if (fd < 0) return false;
   close(fd);
-  const bool ok = ScriptWrite(path, &port->send) && (SendListInit(&port->send), ScriptRead(path, &port->send));
+  const bool ok = ScriptWrite(path, &gSendList) && (SendListInit(&gSendList), ScriptRead(path, &gSendList));
   unlink(path);
-  return ok && port->send.liveCount == kLines;
+  return ok && gSendList.liveCount == kLines;
 }
 
 void Pump() {
@@ -125,13 +126,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   static CanPort port;
-  if (!LoadScript(&port)) {
+  if (!LoadScript()) {
     fprintf(stderr, "the script of %d lines could not be written and read back\n", kLines);
     return 1;
   }
   gwWindow* w = api->windowCreate(20, 20, 1000, 420, nullptr, &gMonitorApp.views[1], kSenderStyle);
   if (!w) return 1;
-  gMonitorApp.views[1] = MonitorView{kMonitorMarker, w, &port, nullptr};
+  gMonitorApp.views[1] = MonitorView{kMonitorMarker, w, &port, nullptr, &gSendList};
   gwPanelRequest request = {&gMonitorWindows.viewPanels[1], 1, &kSenderPanelDesc, 6, 6};
   if (!gwPanelCreate(w, &request) || !api->windowShow(w, "SENDER", GW_STYLE_SHOWN)) return 1;
   for (int i = 0; i < 20; ++i) Pump();

@@ -58,21 +58,21 @@ int CtlRun_script(int argc, char** argv) {
   close(fd);
   ClibInit(ScriptLogOpen);
 
-  CanPort* port = new CanPort{};
-  SendListInit(&port->send);
-  int loaded = ScriptRead(path, &port->send);
+  SendList* list = new SendList{};
+  SendListInit(list);
+  int loaded = ScriptRead(path, list);
   int messages = PrintMessages(check ? stdout : stderr);
   int rc;
   if (check) {
-    std::lock_guard<std::recursive_mutex> guard(port->send.lock);
-    printf("%d items loaded\n", loaded ? port->send.liveCount : 0);
+    std::lock_guard<std::recursive_mutex> guard(list->lock);
+    printf("%d items loaded\n", loaded ? list->liveCount : 0);
     rc = loaded && !messages ? 0 : 1;
   } else {
-    rc = loaded && ScriptWriteStream(stdout, &port->send, "\n") ? 0 : 1;
+    rc = loaded && ScriptWriteStream(stdout, list, "\n") ? 0 : 1;
   }
   if (!loaded) fprintf(stderr, "torvikctl: %s: nothing loaded\n", path);
-  SendListDestroy(&port->send);
-  delete port;
+  SendListDestroy(list);
+  delete list;
   LogMessage(nullptr);
   unlink(gScriptLogPath);
   return rc;

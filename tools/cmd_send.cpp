@@ -27,6 +27,7 @@
 #include "app/core/log_file.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
+#include "app/send/send_list.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
 #include "tools/stop_signals.h"
@@ -67,25 +68,25 @@ static const char* StartFailure(int result) {
 
 // Waits for the end of the run; a stop signal ends it first. Returns that signal, or 0 when the
 // run ended by itself.
-static int WaitRunEnd(CanPort* port, const sigset_t& stopSignals) {
+static int WaitRunEnd(SendList* list, const sigset_t& stopSignals) {
   const timespec tick = {0, kSendTickNs};
   int stoppedBy = 0;
-  while (SendListRunActive(&port->send)) {
+  while (SendListRunActive(list)) {
     if (int sig = StopSignalWait(stopSignals, kSendTickNs / 1000000)) {
       stoppedBy = sig;
-      SendRequestStop(&port->send, SEND_STOP);
+      SendRequestStop(list, SEND_STOP);
     }
   }
-  while (port->send.threadsAlive.load() > 0) nanosleep(&tick, nullptr);
+  while (list->threadsAlive.load() > 0) nanosleep(&tick, nullptr);
   return stoppedBy;
 }
 
 // Frames the card acknowledged for the port in the whole run (the port was opened for it), else
 // the engine's count of the last pass when the library has no counters.
-static uint64_t SentInAllPasses(CanPort* port, bool* allPasses) {
+static uint64_t SentInAllPasses(CanPort* port, SendList* list, bool* allPasses) {
   Ads841PortCounters c{};
   *allPasses = Ads841ExtPortCounters(uint16_t(port->cardPort & 0xFFFF), &c);
-  return *allPasses ? c.sent : port->send.passSent.load();
+  return *allPasses ? c.sent : list->passSent.load();
 }
 
 int CtlRun_send(int argc, char** argv) {
@@ -100,19 +101,23 @@ int CtlRun_send(int argc, char** argv) {
     LogMessage(nullptr);
     return 1;
   }
+  // The port's send list, bound to it: closing the port stops a run that is still going.
+  SendList* list = new SendList{};
+  SendListInit(list);
+  SendListBindPort(list, sender);
   int rc = 1;
-  if (!ScriptRead(file, &sender->send)) {
+  if (!ScriptRead(file, list)) {
     fprintf(stderr, "torvikctl: %s: nothing loaded (see torvikctl script check)\n", file);
   } else {
-    int started = SendStart(&sender->send, CanPortSendTarget(sender));
+    int started = SendStart(list, CanPortSendTarget(sender));
     if (started != SEND_START_OK) {
       fprintf(stderr, "torvikctl: card port %u: %s\n", unsigned(cardPort), StartFailure(started));
     } else {
-      int stoppedBy = WaitRunEnd(sender, stopSignals);
+      int stoppedBy = WaitRunEnd(list, stopSignals);
       bool allPasses = false;
-      uint64_t sent = SentInAllPasses(sender, &allPasses);
-      uint64_t failed = sender->send.errorCount.load();
-      bool looping = sender->send.loop.load() != 0;
+      uint64_t sent = SentInAllPasses(sender, list, &allPasses);
+      uint64_t failed = list->errorCount.load();
+      bool looping = list->loop.load() != 0;
       if (stoppedBy)
         fprintf(stderr, "torvikctl: send interrupted by %s: %llu frames sent%s\n", strsignal(stoppedBy),
                 (unsigned long long)sent, allPasses ? " in all passes" : " in the last pass");
@@ -123,6 +128,8 @@ int CtlRun_send(int argc, char** argv) {
     }
   }
   CtlCloseCardPort(sender);
+  SendListDestroy(list);
+  delete list;
   LogMessage(nullptr);
   return rc;
 }

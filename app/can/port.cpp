@@ -17,8 +17,6 @@
 #include "Common/clib/guarded_call.h"
 #include "app/can/device_enum.h"
 #include "app/can/receive.h"
-#include "app/send/send_engine.h"
-#include "app/send/send_list.h"
 
 static uint16_t Handle(const CanPort* port) { return (uint16_t)port->cardPort; }
 
@@ -118,7 +116,7 @@ int CanPortApplyOutCtrl(CanPort* port, const CanPortSettings* settings) {
 // =============================================================================================
 
 void CanPortStopThreads(CanPort* port) {
-  SendRequestStop(&port->send, SEND_STOP);
+  if (port->sender.stop) port->sender.stop(port->sender.user);
   CanReceiveStop(port);
 }
 
@@ -132,7 +130,6 @@ static void ClearPort(CanPort* port) {
   port->presetBaud = 0;
   port->current = CanPortSettings{};
   port->working = CanPortSettings{};
-  SendListInit(&port->send);
   CanReceiveReset(port);
   port->deviceName = nullptr;
 }
@@ -221,7 +218,6 @@ void CanPortDestroy(CanPort* port) {
   CanPortCloseDevice(port);
   FreeDeviceName(port);
   CanReceiveJoin(port);
-  SendListDestroy(&port->send);
   port->initialised = 0;
 }
 
@@ -279,8 +275,6 @@ int CanPortStepBaud(CanPort* port, int up) {
 // =============================================================================================
 // Re-pointing
 // =============================================================================================
-
-int CanPortSendTarget(const CanPort* port) { return port->active ? int(Handle(port)) : kSendPortNotActive; }
 
 int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort) {
   CanPortStopThreads(port);

@@ -1,13 +1,14 @@
 // port.h - one card port as the monitor uses it (CanPort), its controller settings
 // (CanPortSettings) with the baud table, the receive state with its ring of the last 16
-// messages, the binding of a window's view to a port (MonitorView), and the port operations.
+// messages, and the port operations.
 //
 // All port operations run on the main thread. Every operation that talks to the card first
 // stops the port's send and receive threads (CanPortStopThreads) and restarts nothing.
 // The receive operations are in receive.h, device enumeration in device_enum.h.
 //
-// Leaves out: the panel state of the windows that show a port (the windows keep their own);
-// attaching the application's port slots and pointing views at ports (app/core/port_attach.h).
+// Leaves out: the port's send list and its engine (app/send, which binds a list to its port
+// through CanPortSender); the panel state of the windows that show a port (the windows keep
+// their own); the application's port slots and views (app/core/monitor_app.h).
 #pragma once
 
 #include <stdint.h>
@@ -19,9 +20,6 @@
 #include "ads841/ads841_ext.h"
 #include "app/can/can_frame.h"
 #include "app/can/id_stats.h"
-#include "app/send/send_list.h"
-
-struct gwWindow;
 
 // ---- Settings and baud table ---------------------------------------------------------------
 
@@ -106,6 +104,15 @@ struct CanReceiveState {
 
 // ---- Port ----------------------------------------------------------------------------------
 
+// What sends on the port from a layer above this one (the send engine's run of the port's send
+// list): CanPortStopThreads calls stop(user) before it stops the receive thread, and once stop
+// has returned that sender makes no card call until it is started again. Set by the port's
+// owner before the port's first use; kept across close and reopen.
+struct CanPortSender {
+  void (*stop)(void* user);
+  void* user;
+};
+
 constexpr int kCanPortNoDevice = -1;
 constexpr int kCanPortDeviceOpen = 1;
 
@@ -118,22 +125,10 @@ struct CanPort {
   uint16_t presetBaud;  // logged only
   CanPortSettings current;  // what the controller was last set to successfully
   CanPortSettings working;  // what the next configure or setting change applies
-  SendList send;
+  CanPortSender sender;  // none while stop is null
   CanReceiveState receive;
   char* deviceName;  // the device's "DeviceName" value, or null
   int initialised;   // 1 once CanPortInit has set up the port
-};
-
-// Marker of a port slot whose port was opened at start-up, and of a valid view.
-constexpr uint32_t kMonitorMarker = 0x43505254;
-
-// The binding of a window's view to a port: view 0 is the main window's receive view, view 1
-// the sender window's view.
-struct MonitorView {
-  uint32_t marker;
-  gwWindow* window;
-  CanPort* port;
-  int* statusLevel;  // level of the status record the view reports to
 };
 
 // ---- Operations (1 success, 0 failure unless said) -----------------------------------------
@@ -162,9 +157,6 @@ void CanPortDefaults(CanPortSettings* settings);
 
 int CanPortReopenForCardPort(CanPort* port, uint32_t cardPort);
 
-// The card port the send engine is to send on: the port's card port while the port is active,
-// else kSendPortNotActive (the second argument of SendStart and SendRange).
-int CanPortSendTarget(const CanPort* port);
 // The bit rate of the port's current bus timing values (0 when they give none).
 uint32_t CanPortBitRate(const CanPort* port);
 // The bit rate of an FD frame's data phase as the card reports it (0 when it reports none).

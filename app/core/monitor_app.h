@@ -1,6 +1,7 @@
 // monitor_app.h - the application record MonitorApp, which owns everything of the monitor:
-// the two port slots, the two views, the device list, the status records, the start
-// directory, the last script names, the four shared text buffers and the log file's names.
+// the two port slots with their send lists, the two views, the device list, the status
+// records, the start directory, the last script names, the four shared text buffers and the
+// log file's names.
 // MonitorAppReset puts it back as it was at program load, so that a second start-up (tests,
 // REINIT of the whole program) finds nothing of the first.
 //
@@ -15,6 +16,7 @@
 
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
+#include "app/send/send_list.h"
 
 struct gwWindow;
 struct gwWgt;
@@ -31,9 +33,23 @@ struct MonitorStatus {
   char detail[kTextBufferSize] = {};
 };
 
+// Marker of a port slot whose port was opened at start-up, and of a valid view.
+constexpr uint32_t kMonitorMarker = 0x43505254;
+
+// The binding of a window's view to a port and the send list that sends on it: view 0 is the
+// main window's receive view, view 1 the sender window's view.
+struct MonitorView {
+  uint32_t marker;
+  gwWindow* window;
+  CanPort* port;
+  int* statusLevel;  // level of the status record the view reports to
+  SendList* send;    // the send list bound to port (its slot's)
+};
+
 struct PortSlot {
   uint32_t marker;  // kMonitorMarker once the slot's port was opened
   CanPort port;
+  SendList send;  // the port's send list, bound to it (SendListBindPort) when the slot opens
   MonitorStatus* status;  // the setup window's status record while its panel exists
 };
 

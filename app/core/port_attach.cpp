@@ -5,6 +5,8 @@
 #include "app/can/device_enum.h"
 #include "app/can/port.h"
 #include "app/core/monitor_app.h"
+#include "app/send/send_engine.h"
+#include "app/send/send_list.h"
 
 // The free entry that reports the slot's own card port (slot i: port i + 1), else the first
 // free entry; null when none is free.
@@ -24,6 +26,12 @@ int CanPortsAttach(MonitorApp* app) {
     PortSlot& slot = app->slots[i];
     CanDeviceInfo* entry = DeviceForSlot(&app->devices, i);
     int deviceNumber = entry ? entry->deviceNumber : i + 1;
+    // A slot opened for the first time (or again after MonitorPortsClose): an empty send list,
+    // bound to the port before its first operation.
+    if (!slot.port.initialised) {
+      SendListInit(&slot.send);
+      SendListBindPort(&slot.send, &slot.port);
+    }
     if (CanPortInit(&slot.port, deviceNumber)) {
       if (entry) entry->state = CAN_DEVICE_TAKEN;
       slot.marker = kMonitorMarker;
@@ -32,6 +40,7 @@ int CanPortsAttach(MonitorApp* app) {
   for (int v = 0; v < kViews; ++v) {
     app->views[v].marker = kMonitorMarker;
     app->views[v].port = &app->slots[v < 1 ? v : 1].port;
+    app->views[v].send = &app->slots[v < 1 ? v : 1].send;
   }
   for (PortSlot& slot : app->slots) active += slot.port.active ? 1 : 0;
   return active;
@@ -45,6 +54,7 @@ int CanViewSelectPort(MonitorApp* app, MonitorView* view, uint32_t cardPort) {
     if (!port->active || port->cardPort != cardPort) continue;
     CanPortStopThreads(port);
     view->port = port;
+    view->send = &slot.send;
     return 1;
   }
   return CanPortReopenForCardPort(view->port, cardPort);

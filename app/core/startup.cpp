@@ -19,6 +19,7 @@
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "app/core/port_attach.h"
+#include "app/send/send_list.h"
 #include "plat/instance_lock.h"
 
 MonitorApp gMonitorApp;
@@ -134,7 +135,13 @@ void MonitorShutdown() {
 }
 
 void MonitorPortsClose() {
-  for (PortSlot& slot : gMonitorApp.slots) CanPortDestroy(&slot.port);
+  // The port first (it stops the list's run before it closes the card), then its list; a slot
+  // closed already is left alone.
+  for (PortSlot& slot : gMonitorApp.slots) {
+    if (!slot.port.initialised) continue;
+    CanPortDestroy(&slot.port);
+    SendListDestroy(&slot.send);
+  }
 }
 
 // The X server went away under the running program: the ports are closed as at EXIT, then

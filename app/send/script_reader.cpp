@@ -236,7 +236,7 @@ bool ReadData(ScriptReader* r, const char* p, long dlen, SendItem* item) {
       LogMessage("$bad DATA%d %X: line %d, file \"%s\"", count, unsigned(value), n, r->path);
       return false;
     }
-    item->data[count++] = uint8_t(value);
+    item->frame.data[count++] = uint8_t(value);
     p = SkipBlanks(p);
     if (*p == ')') {
       closed = true;
@@ -249,12 +249,12 @@ bool ReadData(ScriptReader* r, const char* p, long dlen, SendItem* item) {
         LogMessage("$bad line %d, no right bracket; file \"%s\"", n, r->path);
         return false;
       }
-      item->dlen = uint8_t(expected);
+      item->frame.len = uint8_t(expected);
       return ReadTime(r, p, item);
     }
   }
   if (*p) {  // ")" and more text: the time; the count is not compared with dlen here
-    item->dlen = uint8_t(count);
+    item->frame.len = uint8_t(count);
     return ReadTime(r, p, item);
   }
   if (bracket && !closed) {
@@ -266,7 +266,7 @@ bool ReadData(ScriptReader* r, const char* p, long dlen, SendItem* item) {
     LogMessage("$bad data length %d (req %d): line %d, file \"%s\"", count, int(dlen), n, r->path);
     return false;
   }
-  item->dlen = uint8_t(count);
+  item->frame.len = uint8_t(count);
   return true;
 }
 
@@ -297,9 +297,8 @@ bool ReadMessage(ScriptReader* r, const char* p, SendItem* item) {
     }
     // Raw identifier: the head of the message image.
     MsgFields head = MsgHeadUnpack(uint16_t(first));
-    item->id8 = uint8_t(head.id >> 3);
-    item->id3 = uint8_t(head.id & 7);
-    item->rtr = head.rtr;
+    item->frame.id = head.id;
+    item->frame.flags = head.rtr ? ADS841_FRAME_REMOTE : 0;
     dlen = head.dlc;
     if (!*p) {
       if (dlen) {
@@ -317,13 +316,13 @@ bool ReadMessage(ScriptReader* r, const char* p, SendItem* item) {
       LogMessage("$bad (large) ID8 %x: line %d, file \"%s\"", unsigned(first), n, r->path);
       return false;
     }
-    item->id8 = uint8_t(first);
+    item->frame.id = uint32_t(first) << 3;
     long value;
     if (!Hex(&p, &value) || value < 0 || value > 7) {
       LogMessage("$bad ID3: line %d, file \"%s\"", n, r->path);
       return false;
     }
-    item->id3 = uint8_t(value);
+    item->frame.id |= uint32_t(value);
     p = SkipBlanks(p);
     if (!*p || *p == ')') {
       LogMessage("$bad (no RTR, DLen): line %d, file \"%s\"", n, r->path);
@@ -333,7 +332,7 @@ bool ReadMessage(ScriptReader* r, const char* p, SendItem* item) {
       LogMessage("$bad RTR bit: line %d, file \"%s\"", n, r->path);
       return false;
     }
-    item->rtr = uint8_t(value);
+    item->frame.flags = value ? ADS841_FRAME_REMOTE : 0;
     p = SkipBlanks(p);
     if (!*p || *p == ')') {
       LogMessage("$bad (no DLen): line %d, file \"%s\"", n, r->path);
@@ -360,12 +359,12 @@ bool ReadMessage(ScriptReader* r, const char* p, SendItem* item) {
         LogMessage("$bad DLen %d: line %d, file \"%s\"", int(dlen), n, r->path);
         return false;
       }
-      item->dlen = 0;
+      item->frame.len = 0;
       return true;
     }
   }
   if (dlen == 0) {
-    item->dlen = 0;
+    item->frame.len = 0;
     return ReadTime(r, p, item);
   }
   return ReadData(r, p, dlen, item);

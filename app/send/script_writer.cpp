@@ -94,7 +94,9 @@ void PutTime(ScriptOut* out, const char* format, uint32_t ms) {
 
 void PutItem(ScriptOut* out, const SendItem* item) {
   // Written from the frame image: exactly what goes on the bus, in the ranges the reader takes.
-  MsgFields m = MsgImageUnpack(item->frame);
+  uint8_t image[ADS841_MSG_SIZE];
+  SendItemImage(item, image);
+  MsgFields m = MsgImageUnpack(image);
   Put(out, "%c (%X %X %d %d)", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', unsigned(m.id >> 3),
       unsigned(m.id & 7), int(m.rtr), int(m.dlc));
   for (int i = 0; i < MsgDataLength(m.dlc); ++i) Put(out, i == 0 ? " (%02X" : " %02X", unsigned(m.data[i]));

@@ -2,7 +2,8 @@
 //
 // Index
 //   Waiting        monotonic deadlines, sliced waits, line pacing
-//   Control        SendStart, SendRange, SendRequestStop, the notification hook
+//   Control        the port's target and binding, SendStart, SendRange, SendRequestStop, the
+//                  notification hook
 //   Thread         SendThread: begin delay (__SendBeginDelay), a walk over the lines
 //                  (__SendPass), end or restart (__SendRunEnd)
 #include "app/send/send_engine.h"
@@ -20,6 +21,7 @@
 #include "Common/clib/common_lib.h"
 #include "ads841/ads841.h"
 #include "Common/clib/guarded_call.h"
+#include "app/can/port.h"
 #include "app/send/send_list.h"
 
 using ListGuard = std::lock_guard<std::recursive_mutex>;
@@ -163,6 +165,12 @@ int SendRange(SendList* list, int cardPort, int a, int b) {
   return result;
 }
 
+int CanPortSendTarget(const CanPort* port) { return port->active ? int(uint16_t(port->cardPort)) : kSendPortNotActive; }
+
+static void __SendStopForPort(void* list) { SendRequestStop(static_cast<SendList*>(list), SEND_STOP); }
+
+void SendListBindPort(SendList* list, CanPort* port) { port->sender = CanPortSender{__SendStopForPort, list}; }
+
 void SendRequestStop(SendList* list, int mode) {
   if (mode == SEND_RESTART) {
     SendListRequestRestart(list);
@@ -204,7 +212,7 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
   uint8_t frame[ADS841_MSG_SIZE];
   {
     ListGuard guard(list->lock);
-    memcpy(frame, node->frame, sizeof frame);
+    SendItemImage(node, frame);
   }
   uint32_t wait = list->wait.load();
   {

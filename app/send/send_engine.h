@@ -15,6 +15,7 @@
 
 #include <thread>
 
+struct CanPort;
 struct SendList;
 
 constexpr uint32_t kSendSliceMs = 100;      // long waits are cut into slices to see a stop
@@ -32,6 +33,14 @@ enum : int {
 
 // Card port argument of SendStart and SendRange for a port that is not active.
 constexpr int kSendPortNotActive = -1;
+
+// The card port the send engine is to send on: the port's card port while the port is active,
+// else kSendPortNotActive (the second argument of SendStart and SendRange).
+int CanPortSendTarget(const CanPort* port);
+// Makes the list the one that sends on the port: every port operation that talks to the card
+// stops the list's run first (CanPortStopThreads), as SendRequestStop(SEND_STOP) does. Call
+// before the port's first use; the list must outlive the port's last operation.
+void SendListBindPort(SendList* list, CanPort* port);
 
 // cardPort: the port's card port number, or kSendPortNotActive.
 int SendStart(SendList* list, int cardPort);

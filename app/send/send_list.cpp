@@ -2,7 +2,7 @@
 //
 // Index
 //   Lifecycle      SendListInit, SendListDestroy
-//   Items          SendItemCreate, SendItemBuildFrame, SendItemDataLength
+//   Items          SendItemCreate, SendItemImage, SendItemDataLength
 //   Positions      SendListItemAt ... SendListFirstLoopEnd
 //   Edits          SendListInsert, SendListRemoveAt, SendListRemoveRange
 //   Purge          SendListPurge with the loop-block and range repairs, SendListReplace, chains
@@ -74,27 +74,22 @@ SendItem* SendItemCreate(const SendItem* templ) {
     item->loopCount.store(templ->loopCount.load());
     item->loopRemaining.store(templ->loopCount.load());
     item->loopStart.store(templ->loopStart.load());
-    item->id8 = templ->id8;
-    item->id3 = templ->id3;
-    item->rtr = templ->rtr;
-    item->dlen = templ->dlen;
-    memcpy(item->data, templ->data, sizeof item->data);
+    item->frame = templ->frame;
   }
-  SendItemBuildFrame(item);
   return item;
 }
 
-void SendItemBuildFrame(SendItem* item) {
+void SendItemImage(const SendItem* item, uint8_t image[ADS841_MSG_SIZE]) {
   // The image carries the length actually sent: a code above 8 goes out as 8.
-  MsgFields m{MsgIdJoin(item->id8, item->id3), (item->rtr & 1) != 0,
-              uint8_t(MsgDataLength(item->dlen & 0x0F)), {}};
-  memcpy(m.data, item->data, sizeof m.data);
-  MsgImagePack(m, item->frame);
+  const Ads841Frame& f = item->frame;
+  MsgFields m{uint16_t(f.id & ADS841_ID_STANDARD_MAX), SendItemRemote(item), uint8_t(MsgDataLength(f.len & 0x0F)), {}};
+  memcpy(m.data, f.data, sizeof m.data);
+  MsgImagePack(m, image);
 }
 
 int SendItemDataLength(const SendItem* item) {
   for (int i = kSendDataMax; i > 0; --i)
-    if (item->data[i - 1]) return i;
+    if (item->frame.data[i - 1]) return i;
   return 0;
 }
 
@@ -157,9 +152,9 @@ int SendListInsert(SendList* list, int row, int copy) {
   SendItem templ{};
   SendItem* neighbour = row >= 0 ? SendListItemAt(list, row + 1) : SendListLastLive(list);
   if (copy && neighbour) {
-    templ.id3 = neighbour->id3;
-    templ.id8 = neighbour->id8;
-    templ.rtr = neighbour->rtr;
+    // The identifier and the RTR bit; the length and the data start empty.
+    templ.frame.id = neighbour->frame.id;
+    templ.frame.flags = neighbour->frame.flags & ADS841_FRAME_REMOTE;
     templ.delayMs.store(neighbour->delayMs.load());
   }
   SendItem* item = SendItemCreate(&templ);

@@ -1,10 +1,10 @@
 // send_list.h - a port's send list: the lines (SendItem), the transmission record (SendList)
-// that lives inside each CanPort, and the list operations shared by the sender window, the
-// script reader and writer and the send engine.
+// that the port's owner keeps beside each CanPort (bound to it, SendListBindPort), and the list
+// operations shared by the sender window, the script reader and writer and the send engine.
 //
-// Locking: `lock` (recursive) guards the links, the byte fields of the items with their
-// `frame`, `liveCount`, the pending list and the range markers. Word fields of an item and the
-// run settings are atomics: written with single stores or exchanges, read without the lock.
+// Locking: `lock` (recursive) guards the links, the items' `frame`, `liveCount`, the pending
+// list and the range markers. Word fields of an item and the run settings are atomics: written
+// with single stores or exchanges, read without the lock.
 // The send engine itself (SendStart, SendThread...) is in send_engine.h.
 //
 // Leaves out: nested loop blocks (a line carries at most one loopStart).
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ads841/ads841.h"
+#include "ads841/ads841_ext.h"
 
 constexpr int kSendDataMax = 8;
 
@@ -33,18 +34,18 @@ struct SendItem {
   SendItem* next;
   SendItem* prev;
   std::atomic<int32_t> state;
-  uint8_t frame[ADS841_MSG_SIZE];  // always the image of id8, id3, rtr, dlen, data
+  // The line's message, its one copy: the 11-bit identifier (the window shows it as ID8 and
+  // ID3), ADS841_FRAME_REMOTE for the RTR bit, len the data length 0..8 and data[0..7] the
+  // line's eight data bytes. The bytes from len on stay as they were typed (the window shows
+  // them, a longer length sends them again) and are not sent; a remote line sends its bytes up
+  // to len in the image, as the card interface carries them. Other flags and the time stay 0.
+  Ads841Frame frame;
   std::atomic<uint32_t> delayMs;  // wait after this line was sent
   std::atomic<uint32_t> loopRemaining;  // jumps back left in the current pass of the block
   // Only on the last line of a loop block: the block's first line (possibly the line itself).
   // Always a linked line at or before this one: removals move or drop it, never leave it
   // dangling.
   std::atomic<SendItem*> loopStart;
-  uint8_t id8;  // identifier bits 10..3
-  uint8_t id3;  // identifier bits 2..0
-  uint8_t rtr;
-  uint8_t dlen;
-  uint8_t data[kSendDataMax];
   std::atomic<int32_t> sendFailed;  // 1: the last attempt failed under "next msg send"
   std::atomic<uint32_t> loopCount;  // jumps back per pass of the block ending here
 };
@@ -63,7 +64,7 @@ enum : int32_t {
   SEND_RESTART = 2,  // lines were removed: purge and start again
 };
 
-// The transmission part of a port. Constructed zeroed with its port; SendListInit resets it,
+// The transmission part of a port. Constructed zeroed; SendListInit resets it,
 // SendListDestroy stops a run, waits for the thread to leave and frees every line.
 struct SendList {
   std::recursive_mutex lock;
@@ -116,8 +117,11 @@ inline bool SendListRunActive(const SendList* list) { return list->sendThread.lo
 
 // ---- Items ---------------------------------------------------------------------------------
 SendItem* SendItemCreate(const SendItem* templ);  // null when memory cannot be had
-void SendItemBuildFrame(SendItem* item);
+// The 10-byte image that the card sends for the line (caller holds the lock): its identifier,
+// RTR bit and length, the data bytes up to the length, zeros after them.
+void SendItemImage(const SendItem* item, uint8_t image[ADS841_MSG_SIZE]);
 int SendItemDataLength(const SendItem* item);  // 1-based index of the last nonzero byte
+inline bool SendItemRemote(const SendItem* item) { return (item->frame.flags & ADS841_FRAME_REMOTE) != 0; }
 
 // ---- Positions and walks (caller holds the lock or accepts a stale view) ------------------
 SendItem* SendListItemAt(SendList* list, int position);  // counts removed lines too

@@ -56,13 +56,12 @@ ListRead ReadChain(TraceReader* reader, const char* path, const char* only, bool
     }
     lineMs = frameMs;
     SendItem templ{};
-    templ.id8 = uint8_t(f.id >> 3);
-    templ.id3 = uint8_t(f.id & 7);
-    templ.rtr = (f.flags & ADS841_FRAME_REMOTE) ? 1 : 0;
+    templ.frame.id = f.id;
+    templ.frame.flags = f.flags & ADS841_FRAME_REMOTE;
     // A send list line and its script line carry lengths up to 8: a length code above 8 (8 bytes)
     // becomes 8, as a sent frame's does.
-    templ.dlen = f.len < kSendDataMax ? f.len : uint8_t(kSendDataMax);
-    for (int i = 0; i < kSendDataMax; ++i) templ.data[i] = f.data[i];
+    templ.frame.len = f.len < kSendDataMax ? f.len : uint8_t(kSendDataMax);
+    memcpy(templ.frame.data, f.data, kSendDataMax);
     SendItem* item = SendItemCreate(&templ);
     if (!item) {
       ReportError("TraceReadList", CLIB_ERR_ALLOC);

@@ -213,7 +213,7 @@ void Remember(char** name) {
 // The list that Open... and Save As... work on: view 1's port's.
 SendList* ScriptList() {
   MonitorView* view = &gMonitorApp.views[1];
-  return view->marker == kMonitorMarker && view->port ? &view->port->send : nullptr;
+  return view->marker == kMonitorMarker && view->port ? view->send : nullptr;
 }
 
 // The failure text ShowScriptFailure put into the main status line, until a success of Open...

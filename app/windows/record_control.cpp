@@ -120,7 +120,7 @@ void Start(gwWgt* control) {
   }
   // The sender window's frames, when it sends on another port than the one received.
   const MonitorView* sender = ValidView(1);
-  SendList* sent = sender && sender->port != view->port ? &sender->port->send : nullptr;
+  SendList* sent = sender && sender->port != view->port ? sender->send : nullptr;
   if (!TraceRecorderStart(gRecorder, view->port, {gMonitorWindows.record.path, format, nullptr, sent, 0})) {
     Compose("%s: %s", gMonitorWindows.record.path, gRecorder->error);
     StatusSet(STATUS_CANT_OPEN, gMonitorApp.formatBuffer, STATUS_NOW, MainStatus());

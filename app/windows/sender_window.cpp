@@ -71,6 +71,11 @@ CanPort* SwPort() {
   return v ? v->port : nullptr;
 }
 
+SendList* SwSend() {
+  MonitorView* v = SwView();
+  return v ? v->send : nullptr;
+}
+
 gwPanel* SwPanel() { return &gMonitorWindows.viewPanels[1]; }
 
 gwWgt** SwRow(int row) {
@@ -272,9 +277,9 @@ void Build(gwWindow* window, gwPanel* p) {
 
 // ==== Run controls ==========================================================================
 
-int LiveCount(CanPort* port) {
-  std::lock_guard<std::recursive_mutex> hold(port->send.lock);
-  return port->send.liveCount;
+int LiveCount() {
+  std::lock_guard<std::recursive_mutex> hold(SwSend()->lock);
+  return SwSend()->liveCount;
 }
 
 void Release(gwWgt* widget) {
@@ -311,22 +316,22 @@ void RunSwitch(gwWgt* widget, CanPort* port, int (*start)(CanPort* port)) {
       return;
     }
   } else {
-    SendRequestStop(&port->send, SEND_STOP);
+    SendRequestStop(SwSend(), SEND_STOP);
   }
   SwStatus(STATUS_READY, nullptr, STATUS_NOW);
 }
 
 int StartWholeList(CanPort* port) {
   {
-    std::lock_guard<std::recursive_mutex> hold(port->send.lock);
-    port->send.rangeFirst.store(nullptr);
-    port->send.rangeLast.store(nullptr);
+    std::lock_guard<std::recursive_mutex> hold(SwSend()->lock);
+    SwSend()->rangeFirst.store(nullptr);
+    SwSend()->rangeLast.store(nullptr);
   }
-  return SendStart(&port->send, CanPortSendTarget(port));
+  return SendStart(SwSend(), CanPortSendTarget(port));
 }
 
 int StartSelection(CanPort* port) {
-  return SendRange(&port->send, CanPortSendTarget(port), gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset, gMonitorWindows.sender.end + gMonitorWindows.sender.scrollOffset);
+  return SendRange(SwSend(), CanPortSendTarget(port), gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset, gMonitorWindows.sender.end + gMonitorWindows.sender.scrollOffset);
 }
 
 void OnSend(gwWgt* widget, void*) {
@@ -338,7 +343,7 @@ void OnSendSelected(gwWgt* widget, void*) {
   if (port && port->active && gMonitorWindows.sender.anchor >= 0) return RunSwitch(widget, port, StartSelection);
   Release(widget);
   if (!port) SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
-  else if (gMonitorWindows.sender.anchor < 0 && LiveCount(port) <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
+  else if (gMonitorWindows.sender.anchor < 0 && LiveCount() <= 0) SwStatus(STATUS_CANT_SEND, "message (empty)", STATUS_NOW);
   else if (gMonitorWindows.sender.anchor < 0) SwStatus(STATUS_SELECT_LINES, nullptr, STATUS_NOW);
   else SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
 }
@@ -350,7 +355,7 @@ void StoreFlag(gwWgt* widget, std::atomic<uint32_t> SendList::*flag) {
     SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
     return;
   }
-  (port->send.*flag).exchange(widget->pressed ? 1 : 0);
+  (SwSend()->*flag).exchange(widget->pressed ? 1 : 0);
 }
 
 void OnLoop(gwWgt* widget, void*) { StoreFlag(widget, &SendList::loop); }
@@ -362,9 +367,9 @@ void OnPolicy(gwWgt* widget, void*) {
     SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
     return;
   }
-  uint32_t policy = port->send.errorPolicy.load() + 1;
+  uint32_t policy = SwSend()->errorPolicy.load() + 1;
   if (policy > SEND_POLICY_NEXT) policy = SEND_POLICY_STOP;
-  port->send.errorPolicy.store(policy);
+  SwSend()->errorPolicy.store(policy);
   gwWgtSetText(widget, PolicyText(policy));
   gwWgtInvalidate(widget, GW_OP_REFRESH);
 }
@@ -382,10 +387,10 @@ void OnBeginDelay(gwWgt* widget, void*) {
   }
   uint32_t ms = 0;
   if (gwTextToTime(widget, &ms))
-    port->send.beginDelayMs.store(ms);
+    SwSend()->beginDelayMs.store(ms);
   else
     SwStatus(STATUS_BAD_VALUE, "bad time format", STATUS_NOW);
-  SetTimeText(widget, port->send.beginDelayMs.load());
+  SetTimeText(widget, SwSend()->beginDelayMs.load());
 }
 
 void OnPortChange(gwWgt* widget, void*) {
@@ -420,7 +425,7 @@ void OnAdd(gwWgt*, void*) {
     return;
   }
   const int row = gMonitorWindows.sender.anchor >= 0 ? gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset : -1;
-  if (!SendListInsert(&port->send, row, 1)) {
+  if (!SendListInsert(SwSend(), row, 1)) {
     SwStatus(STATUS_CANT_SET, "Can`t alloc memory", STATUS_NOW);
     return;
   }
@@ -434,7 +439,7 @@ void OnDelete(gwWgt*, void*) {
     SwStatus(STATUS_DEVICE_NOT_INIT, nullptr, STATUS_NOW);
     return;
   }
-  if (LiveCount(port) <= 0) {
+  if (LiveCount() <= 0) {
     SwStatus(STATUS_DETAIL_ONLY, "Can`t delete (data empty)", STATUS_NOW);
     return;
   }
@@ -444,7 +449,7 @@ void OnDelete(gwWgt*, void*) {
   }
   SwStatus(STATUS_READY, nullptr, STATUS_QUEUE);
   // A run active marks the lines only; its notification refreshes the window.
-  if (!SendListRemoveRange(&port->send, gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset, gMonitorWindows.sender.end + gMonitorWindows.sender.scrollOffset)) return;
+  if (!SendListRemoveRange(SwSend(), gMonitorWindows.sender.anchor + gMonitorWindows.sender.scrollOffset, gMonitorWindows.sender.end + gMonitorWindows.sender.scrollOffset)) return;
   AfterListEdit();
 }
 
@@ -469,10 +474,10 @@ void SenderPanelUpdate(gwWindow* window, gwPanel* p) {
   snprintf(gMonitorApp.formatBuffer, kTextBufferSize, "%u", port->cardPort);
   gwWgtSetText(p->widgets[SW_SLOT_PORT], gMonitorApp.formatBuffer);
   DeviceDescriptionShow(p->widgets[SW_SLOT_DEVICE], port);
-  p->widgets[SW_SLOT_LOOP]->pressed = port->send.loop.load() ? 1 : 0;
-  p->widgets[SW_SLOT_BACK]->pressed = port->send.backward.load() ? 1 : 0;
-  SetTimeText(p->widgets[SW_SLOT_BEGIN_DELAY], port->send.beginDelayMs.load());
-  gwWgtSetText(p->widgets[SW_SLOT_POLICY], PolicyText(port->send.errorPolicy.load()));
+  p->widgets[SW_SLOT_LOOP]->pressed = SwSend()->loop.load() ? 1 : 0;
+  p->widgets[SW_SLOT_BACK]->pressed = SwSend()->backward.load() ? 1 : 0;
+  SetTimeText(p->widgets[SW_SLOT_BEGIN_DELAY], SwSend()->beginDelayMs.load());
+  gwWgtSetText(p->widgets[SW_SLOT_POLICY], PolicyText(SwSend()->errorPolicy.load()));
   SwSelectionClear();
   gMonitorWindows.sender.thumbPosition = 0;
   gMonitorWindows.sender.scrollOffset = 0;
@@ -510,7 +515,7 @@ void SenderNotify(int wParam, int listChanged) {
   gwPanel* p = SwPanel();
   if (wParam != kNotifyView || !window || !port || !p->widgets) return;
   const bool drawable = !(window->state & GW_STATE_NO_DRAW) && gwGLMakeCurrent(window);
-  SendList* list = &port->send;
+  SendList* list = SwSend();
   if (list->stopRequest.load() == SEND_STOP) {
     Release(p->widgets[SW_SLOT_SEND]);
     Release(p->widgets[SW_SLOT_SEND_SELECTED]);

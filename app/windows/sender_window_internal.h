@@ -45,6 +45,7 @@ struct SwState {
 MonitorView* SwView();
 // The view's port when the view is valid, else null.
 CanPort* SwPort();
+SendList* SwSend();  // the send list of the view's port; null without a view
 gwPanel* SwPanel();
 gwWgt** SwRow(int row);  // the 16 cells of a row, or null before the build
 int SwBitsMode();

@@ -42,8 +42,8 @@ void SwRecount() {
   CanPort* port = SwPort();
   int total = 0;
   if (port) {
-    ListGuard hold(port->send.lock);
-    total = port->send.liveCount;
+    ListGuard hold(SwSend()->lock);
+    total = SwSend()->liveCount;
   }
   gMonitorWindows.sender.totalLines = total;
   if (total <= kRowsShownMax) {
@@ -83,7 +83,7 @@ void SwLoopBarsCompute() {
   if (!port || !column) return;
   const float height = column->height, pitch = gMonitorWindows.sender.rowPitch;
   const int offset = gMonitorWindows.sender.scrollOffset;
-  SendList* list = &port->send;
+  SendList* list = SwSend();
   ListGuard hold(list->lock);
   int position = 0;
   for (SendItem* it = list->head; it && gMonitorWindows.sender.barCount < kSwBarsMax; it = it->next) {

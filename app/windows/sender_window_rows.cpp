@@ -38,6 +38,38 @@ void SetTime(gwWgt* cell, uint32_t ms) {
   gwWgtSetText(cell, TimeTextFormat(ms, text, sizeof text));
 }
 
+// The fields of a line's frame that a cell shows and edits with a limit: the identifier as its
+// bits 10..3 (ID8) and 2..0 (ID3), the RTR bit, the data length.
+struct ByteCell {
+  int cell;
+  int (*read)(gwWgt* widget, uint32_t* value);
+  uint32_t limit;
+  uint32_t (*get)(const SendItem* item);
+  void (*set)(SendItem* item, uint32_t value);
+  const char* failure;
+  const char* format;
+};
+
+int ReadHex(gwWgt* widget, uint32_t* value) { return gwTextToHex(widget, value); }
+// Plain mode: the leading number only ("2*3" is 2).
+int ReadPlain(gwWgt* widget, uint32_t* value) { return gwTextToUInt(widget, value, 0); }
+
+uint32_t GetId8(const SendItem* item) { return item->frame.id >> 3; }
+void SetId8(SendItem* item, uint32_t value) { item->frame.id = (value << 3) | (item->frame.id & 7); }
+uint32_t GetId3(const SendItem* item) { return item->frame.id & 7; }
+void SetId3(SendItem* item, uint32_t value) { item->frame.id = (item->frame.id & ~7u) | value; }
+uint32_t GetRtr(const SendItem* item) { return SendItemRemote(item) ? 1 : 0; }
+void SetRtr(SendItem* item, uint32_t value) { item->frame.flags = value ? ADS841_FRAME_REMOTE : 0; }
+uint32_t GetDlen(const SendItem* item) { return item->frame.len; }
+void SetDlen(SendItem* item, uint32_t value) { item->frame.len = static_cast<uint8_t>(value); }
+
+const ByteCell kByteCells[] = {
+    {SW_CELL_ID8, ReadHex, 255, GetId8, SetId8, "bad id8", "%.2X"},
+    {SW_CELL_ID3, ReadHex, 7, GetId3, SetId3, "bad id8", "%.1X"},
+    {SW_CELL_RTR, ReadPlain, 1, GetRtr, SetRtr, "bad rtr bit", "%u"},
+    {SW_CELL_DLEN, ReadPlain, kSendDataMax, GetDlen, SetDlen, "bad data len", "%u"},
+};
+
 uint32_t CyclesShown(const SendItem* item) {
   const uint32_t count = item->loopCount.load();
   return item->state.load() == SEND_ITEM_ACTIVE ? count + 1 : count;
@@ -56,11 +88,8 @@ void ShowRow(gwWgt** row, SendItem* item, int number, int bits) {
   gwWgtSetText(row[SW_CELL_STATE], active ? "E" : "D");
   SetUnsigned(row[SW_CELL_CYCLES], "%u", CyclesShown(item));
   SetTime(row[SW_CELL_DELAY], item->delayMs.load());
-  SetUnsigned(row[SW_CELL_ID8], "%.2X", item->id8);
-  SetUnsigned(row[SW_CELL_ID3], "%.1X", item->id3);
-  SetUnsigned(row[SW_CELL_RTR], "%u", item->rtr);
-  SetUnsigned(row[SW_CELL_DLEN], "%u", item->dlen);
-  for (int b = 0; b < kSendDataMax; ++b) DataCellShow(row[SW_CELL_DATA + b], item->data[b], bits);
+  for (const ByteCell& b : kByteCells) SetUnsigned(row[b.cell], b.format, b.get(item));
+  for (int b = 0; b < kSendDataMax; ++b) DataCellShow(row[SW_CELL_DATA + b], item->frame.data[b], bits);
 }
 
 void HideRow(gwWgt** row, int hidden) {
@@ -93,7 +122,7 @@ void SwRefreshRows() {
   const int bits = SwBitsMode();
   int filled = 0;
   if (port) {
-    SendList* list = &port->send;
+    SendList* list = SwSend();
     ListGuard hold(list->lock);
     gMonitorWindows.sender.rowGeneration = list->generation;
     int skip = gMonitorWindows.sender.scrollOffset;
@@ -148,7 +177,7 @@ void EditCell(gwWgt* widget, Edit edit) {
   const CellAt at = Locate(widget);
   CanPort* port = SwPort();
   if (at.row < 0 || !port) return;
-  SendList* list = &port->send;
+  SendList* list = SwSend();
   ListGuard hold(list->lock);
   SendItem* item = SwRowItem(list, at.row);
   if (item) edit(item, SwRow(at.row), at.cell);
@@ -201,40 +230,18 @@ void OnDelay(gwWgt* widget, void*) {
   });
 }
 
-// The byte fields of a line that a cell edits with a limit: the frame follows each change.
-struct ByteCell {
-  int cell;
-  int (*read)(gwWgt* widget, uint32_t* value);
-  uint32_t limit;
-  uint8_t SendItem::*field;
-  const char* failure;
-  const char* format;
-};
-
-int ReadHex(gwWgt* widget, uint32_t* value) { return gwTextToHex(widget, value); }
-// Plain mode: the leading number only ("2*3" is 2).
-int ReadPlain(gwWgt* widget, uint32_t* value) { return gwTextToUInt(widget, value, 0); }
-
-const ByteCell kByteCells[] = {
-    {SW_CELL_ID8, ReadHex, 255, &SendItem::id8, "bad id8", "%.2X"},
-    {SW_CELL_ID3, ReadHex, 7, &SendItem::id3, "bad id8", "%.1X"},
-    {SW_CELL_RTR, ReadPlain, 1, &SendItem::rtr, "bad rtr bit", "%u"},
-    {SW_CELL_DLEN, ReadPlain, kSendDataMax, &SendItem::dlen, "bad data len", "%u"},
-};
-
 void OnByteCell(gwWgt* widget, void*) {
   EditCell(widget, [widget](SendItem* item, gwWgt** row, int cell) {
     for (const ByteCell& b : kByteCells) {
       if (b.cell != cell) continue;
       uint32_t value = 0;
       if (b.read(widget, &value)) {
-        item->*b.field = static_cast<uint8_t>(value > b.limit ? b.limit : value);
-        SendItemBuildFrame(item);
+        b.set(item, value > b.limit ? b.limit : value);
         Reactivate(item, row);
       } else {
         SwStatus(STATUS_BAD_VALUE, b.failure, STATUS_NOW);
       }
-      SetUnsigned(widget, b.format, item->*b.field);
+      SetUnsigned(widget, b.format, b.get(item));
     }
   });
 }
@@ -255,20 +262,19 @@ void OnDataByte(gwWgt* widget, void*) {
     const int column = cell - SW_CELL_DATA;
     uint32_t value = 0;
     if (ReadDataByte(widget, &value)) {
-      item->data[column] = static_cast<uint8_t>(value > 255 ? 255 : value);
+      item->frame.data[column] = static_cast<uint8_t>(value > 255 ? 255 : value);
       if (value != 0) {
         const int length = SendItemDataLength(item);
-        if (length > item->dlen) {
-          item->dlen = static_cast<uint8_t>(length);
-          ShowRewritten(row[SW_CELL_DLEN], "%u", item->dlen);
+        if (length > item->frame.len) {
+          item->frame.len = static_cast<uint8_t>(length);
+          ShowRewritten(row[SW_CELL_DLEN], "%u", item->frame.len);
         }
       }
-      SendItemBuildFrame(item);
       Reactivate(item, row);
     } else {
       SwStatus(STATUS_BAD_VALUE, "bad data value", STATUS_NOW);
     }
-    DataCellShow(widget, item->data[column], SwBitsMode());
+    DataCellShow(widget, item->frame.data[column], SwBitsMode());
   });
 }
 

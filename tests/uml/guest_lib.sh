@@ -10,7 +10,8 @@
 #   count_receivers IFACE         receivers := the raw sockets with a filter on IFACE
 #   receivers_at_least IFACE N
 #   candump_on IFACE FILE [OPT...]  candump -L OPT... on IFACE into FILE (cd_pid), back once
-#                                 its socket receives
+#                                 its socket receives; IFACE may carry candump's filters
+#                                 (vcan0,0:0,#FFFFFFFF: every frame and every error class)
 #
 # Starting a process costs a good part of a second in the guest: the waits use shell built-ins
 # where they can, and give a condition kWaitSeconds to come true.
@@ -72,12 +73,12 @@ receivers_at_least() {
 }
 
 candump_on() {
-  local iface=$1 file=$2 before
+  local iface=$1 device=${1%%,*} file=$2 before
   shift 2
-  count_receivers "$iface"
+  count_receivers "$device"
   before=$receivers
   stdbuf -oL candump "$@" -L "$iface" >"$file" 2>"$file.err" &
   cd_pid=$!
   pids+=("$cd_pid")
-  wait_for "candump on $iface" receivers_at_least "$iface" $((before + 1))
+  wait_for "candump on $device" receivers_at_least "$device" $((before + 1))
 }

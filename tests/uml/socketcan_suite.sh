@@ -11,10 +11,12 @@
 #   3. torvikctl send seen by candump -L
 #   4. Floods from cangen -g 0 for FLOOD_SECONDS (default 10) each, received by candump and
 #      torvikctl dump side by side, alone and with the guest's processors kept busy: torvikctl
-#      dump loses nothing and prints at least the frames candump has; prints the counts
+#      dump loses nothing and prints every frame candump has, in order, as candump prints it;
+#      then a flood of every kind mixed (cangen -m); prints the counts
 #   5. The bus load of cangen's frames at a fixed rate: torvikctl ids agrees with canbusload -e
 #      within 1 point; prints both
 #   6. 29-bit and FD frames on vcan0: torvikctl dump counts them by kind
+#   7. an error frame reporting error-passive at TEC 128 gives torvikctl dump's bus line
 #
 # Devices: data/registry_socketcan.reg with can0 turned into vcan0 (card port 1 receives, card
 # port 2 sends). Exits 0 when every part passed.
@@ -125,13 +127,16 @@ grep -q "^sent ${#expected[@]} failed 0" send.out || fail "torvikctl send: $(cat
 
 # ---- 4. Floods ----------------------------------------------------------------------------
 
-# flood NAME: cangen -g 0 for flood_seconds, received side by side by candump and torvikctl dump.
-# torvikctl dump prints at least every frame candump has and loses none (candump itself may
-# fall behind and report drops: the sender and both receivers share the guest's processor).
+# flood NAME [CANGEN OPTION...]: cangen -g 0 (by default of identifier 100) for flood_seconds,
+# received side by side by candump and torvikctl dump. torvikctl dump prints every frame candump
+# has, in order, as candump prints it, and loses none (candump itself may fall behind and report
+# drops: the sender and both receivers share the guest's processor); when candump dropped none,
+# both printed the same frames.
 flood() {
-  local name=$1
+  local name=$1 options=("${@:2}")
+  [ ${#options[@]} -gt 0 ] || options=(-I 100)
   start_receivers "$name"
-  timeout "$flood_seconds" cangen -g 0 -I 100 vcan0
+  timeout "$flood_seconds" cangen -g 0 "${options[@]}" vcan0
   # The sentinel is repeated until both have it: a receive queue that is still full drops it.
   sentinel_seen() {
     last_frame_is "$name.cd" "$kSentinel" && last_frame_is "$name.td" "$kSentinel" && return 0
@@ -141,17 +146,26 @@ flood() {
   wait_for "the sentinel after the flood" sentinel_seen
   stop_receivers "$name"
   local flooded dumped candump_drops received lost
-  flooded=$(grep -c ' 100#' "$name.cd")
-  dumped=$(grep -c ' 100#' "$name.td")
+  awk -v s="$kSentinel" '$1 ~ /^[(]/ && $3 != s { print $3 }' "$name.cd" >"$name.cd.frames"
+  awk -v s="$kSentinel" '$1 ~ /^[(]/ && $3 != s { print $3 }' "$name.td" >"$name.td.frames"
+  flooded=$(wc -l <"$name.cd.frames")
+  dumped=$(wc -l <"$name.td.frames")
   candump_drops=$(grep -c DROPCOUNT "$name.cd")
   read -r received lost < <(sed -n 's/^received \([0-9]*\) lost \([0-9]*\) .*/\1 \2/p' "$name.td.err")
-  echo "$name: cangen -g 0 for $flood_seconds s: candump $flooded frames" \
+  echo "$name: cangen -g 0 ${options[*]} for $flood_seconds s: candump $flooded frames" \
        "($((flooded / flood_seconds)) frames/s, $candump_drops drop reports)," \
        "torvikctl dump $dumped, lost ${lost:-?}"
   [ "${lost:-}" = 0 ] || fail "$name: torvikctl dump lost ${lost:-an unknown number of} frames"
   [ "$dumped" -ge "$flooded" ] || fail "$name: torvikctl dump has $dumped frames, candump $flooded"
   [ "${received:-}" = "$(grep -c '^(' "$name.td")" ] ||
     fail "$name: torvikctl dump's received count ${received:-?} is not what it printed"
+  # candump's frames are torvikctl dump's, in order, with at most some left out.
+  awk 'NR == FNR { want[++n] = $0; next } i < n && $0 == want[i + 1] { ++i } END { exit i != n }' \
+    "$name.cd.frames" "$name.td.frames" || fail "$name: torvikctl dump lacks frames candump has, or changed them"
+  if [ "$candump_drops" -eq 0 ] && ! cmp -s "$name.cd.frames" "$name.td.frames"; then
+    fail "$name: candump dropped nothing, and torvikctl dump printed other frames:"
+    diff "$name.cd.frames" "$name.td.frames" | head -n 20
+  fi
 }
 
 echo "== floods: cangen -g 0 for $flood_seconds s against candump and torvikctl dump"
@@ -165,6 +179,8 @@ done
 pids+=("${busy[@]}")
 flood flood-busy
 kill "${busy[@]}"
+# Every kind mixed: 29-bit, remote, FD with BRS and ESI.
+flood flood-mixed -m
 
 # ---- 5. Bus load against canbusload -e ---------------------------------------------------
 
@@ -222,5 +238,32 @@ grep -q ' numbered 11$' kinds.td.err || fail "torvikctl dump's numbering: $(cat 
 # The same line but for the time and the interface name.
 [ "$(awk '{ print $3 }' kinds.td)" = "$(awk '{ print $3 }' kinds.cd)" ] ||
   fail "torvikctl dump and candump -L differ: $(paste -d '|' kinds.td kinds.cd)"
+
+# ---- 7. The controller's state from an error frame ---------------------------------------
+
+# An error frame as SocketCAN reports a controller gone error-passive: controller class with its
+# counters (CAN_ERR_CRTL | CAN_ERR_CNT), "tx error-passive" in byte 1, TEC 128 and REC 5 in
+# bytes 6 and 7. A raw socket sends it on vcan, and the kernel hands it to every socket with an
+# error filter: torvikctl dump prints it as candump -L does and ends with the bus line.
+readonly kPassiveFrame=20000204#0020000000008005
+echo "== an error frame with error-passive at TEC 128: torvikctl dump's bus line"
+candump_on vcan0,0:0,#FFFFFFFF passive.cd
+count_receivers vcan0
+before=$receivers
+"$torvikctl" dump --port 1 --count 2 >passive.td 2>passive.td.err &
+td_pid=$!
+pids+=("$td_pid")
+wait_for "torvikctl dump on vcan0" receivers_at_least vcan0 $((before + 1))
+cansend vcan0 "$kPassiveFrame" || fail "cansend vcan0 $kPassiveFrame"
+cansend vcan0 "$kSentinel"
+wait "$td_pid" || fail "torvikctl dump exited with $?: $(cat passive.td.err)"
+wait_for "the sentinel in passive.cd" last_frame_is passive.cd "$kSentinel"
+kill -INT "$cd_pid"
+wait "$cd_pid"
+cat passive.td.err
+grep -qx 'bus error-passive tec 128 rec 5 error-frames 1' passive.td.err ||
+  fail "no bus line of error-passive at TEC 128: $(cat passive.td.err)"
+[ "$(awk '{ print $3 }' passive.td)" = "$(awk '{ print $3 }' passive.cd)" ] ||
+  fail "torvikctl dump and candump -L differ: $(paste -d '|' passive.td passive.cd)"
 
 finish

@@ -8,11 +8,14 @@
 #      its interface vcan0; canplayer replays that file onto vcan1 (vcan1=vcan0), and candump -L
 #      there shows the same frames in the same order
 #   2. torvikctl replay sends the same file on vcan0, and candump -L shows the same frames again
-#   3. torvikctl replay of a trace of every kind (tests/fixtures/other_logger_kinds.log), and of
-#      its copy that python-can writes as .asc, puts on vcan0 what python-can reads from it
-#      (error frames are counted as skipped), as candump -L shows it
+#   3. torvikctl replay of a trace of every kind (tests/fixtures/other_logger_kinds.log), of
+#      its copy that python-can writes as .asc, and of an .asc with every kind of line another
+#      logger writes (tests/fixtures/other_logger_kinds.asc) puts on vcan0 what python-can reads
+#      from it (error frames are counted as skipped), as candump -L shows it
 #   4. on a classic interface (vcan1 with the MTU of classic frames) the FD frames are counted
 #      as skipped and the others are sent
+#   5. frames of every kind from cansend, error frames among them, recorded by torvikctl dump
+#      --output as .asc: python-can reads them from it frame for frame as candump -L heard them
 #
 # Devices: data/registry_socketcan.reg with can0 turned into vcan0 (card ports 1 and 2).
 # Exits 0 when every part passed.
@@ -78,36 +81,43 @@ fd_flags_masked() {
 kinds=$source_dir/tests/fixtures/other_logger_kinds.log
 /usr/bin/python3 "$source_dir/tests/tools/trace_read.py" "$kinds" kinds.asc >/dev/null ||
   fail "python-can could not copy $kinds"
-# What python-can reads, as candump -L writes it: every frame but the error frames.
-/usr/bin/python3 - "$kinds" >kinds_expected <<'PY' || fail "python-can could not read $kinds"
-import sys, can
-for m in can.CanutilsLogReader(sys.argv[1]):
-    if m.is_error_frame:
-        continue
-    ident = ("%08X" if m.is_extended_id else "%03X") % m.arbitration_id
-    if m.is_fd:
-        flags = (1 if m.bitrate_switch else 0) | (2 if m.error_state_indicator else 0)
-        print("%s##%X%s" % (ident, flags, bytes(m.data).hex().upper()))
-    elif m.is_remote_frame:
-        print("%s#R%s" % (ident, m.dlc if m.dlc else ""))
-    else:
-        print("%s#%s" % (ident, bytes(m.data).hex().upper()))
-PY
-sent=$(wc -l <kinds_expected)
-for trace in "$kinds" kinds.asc; do
-  echo "== torvikctl replay of every kind: $(basename "$trace")"
+# Our own .asc of every kind of line another logger writes: status and statistics lines, a
+# transport protocol line, Tx lines, FD error frames with their details.
+logger_asc=$source_dir/tests/fixtures/other_logger_kinds.asc
+# replay_kinds TRACE [CHANNEL]: torvikctl replay of the trace (of that channel) on vcan0 puts on
+# the bus what python-can reads from it, but the error frames, which it counts as skipped.
+replay_kinds() {
+  local trace=$1 channel=("${@:2}") sent errors
+  echo "== torvikctl replay of every kind: $(basename "$trace") ${channel[*]}"
+  /usr/bin/python3 "$source_dir/tests/uml/candump_frames.py" "$trace" "${channel[@]}" >kinds_read ||
+    fail "python-can could not read $trace"
+  grep -v '^ERROR$' kinds_read >kinds_expected
+  sent=$(wc -l <kinds_expected)
+  errors=$(grep -c '^ERROR$' kinds_read)
   candump_on vcan0 kinds_heard.log
-  "$torvikctl" replay "$trace" --port 2 >kinds.out 2>&1 || fail "torvikctl replay: $(cat kinds.out)"
+  "$torvikctl" replay "$trace" --port 2 ${channel[@]/#/--channel } >kinds.out 2>&1 ||
+    fail "torvikctl replay: $(cat kinds.out)"
   grep -q "^sent $sent failed 0" kinds.out || fail "torvikctl replay $trace: $(cat kinds.out)"
-  grep -q "skipped 0 extended, 1 error and 0 FD frames" kinds.out || fail "no skipped error frame: $(cat kinds.out)"
+  if [ "$errors" -gt 0 ]; then
+    grep -q "skipped 0 extended, $errors error and 0 FD frames" kinds.out ||
+      fail "not $errors skipped error frames: $(cat kinds.out)"
+  elif grep -q skipped kinds.out; then
+    fail "torvikctl replay skipped frames: $(cat kinds.out)"
+  fi
   wait_for "$sent frames on vcan0" lines_at_least kinds_heard.log "$sent"
   kill -INT "$cd_pid"
   wait "$cd_pid"
   if ! cmp -s kinds_expected <(frames_of kinds_heard.log | fd_flags_masked); then
-    fail "candump -L on vcan0 saw other frames than python-can reads from $trace:"
+    fail "candump -L on vcan0 saw other frames than python-can reads from $trace ${channel[*]}:"
     diff kinds_expected <(frames_of kinds_heard.log | fd_flags_masked)
   fi
-done
+}
+replay_kinds "$kinds"
+replay_kinds kinds.asc
+for channel in 1 2 3 4; do replay_kinds "$logger_asc" $channel; done
+# The classic interface below takes the .log's frames.
+/usr/bin/python3 "$source_dir/tests/uml/candump_frames.py" "$kinds" | grep -v '^ERROR$' >kinds_expected
+sent=$(wc -l <kinds_expected)
 
 # ---- 4. FD frames on a classic interface ----------------------------------------------------
 
@@ -125,5 +135,38 @@ wait "$cd_pid"
 grep -v '##' kinds_expected >classic_expected
 cmp -s classic_expected <(frames_of classic_heard.log) ||
   fail "candump -L on vcan1 saw other frames: $(diff classic_expected <(frames_of classic_heard.log))"
+
+# ---- 5. Every kind recorded as .asc, read back by python-can ----------------------------
+
+# cansend puts every kind of frame on vcan0, error frames too (a raw socket sends a frame with
+# the error flag on vcan, and the kernel hands it to the sockets with an error filter); candump
+# -L hears them with every error class, torvikctl dump --output records them as .asc. python-can
+# reads the .asc frame for frame as candump heard the bus (an .asc error frame line holds no
+# class bits: an error frame is compared as one).
+readonly kAscFrames=(123#DEADBEEF 12345678#11 1ABCDEF0#R 00000005#R3 456#R 7FF#R8 000# 123##1112233
+                     0001234A##3 7FF##0 00000042##2AABB 20000004#0010000000000000
+                     001#1122334455667788 20000088#0000080000000000)
+echo "== torvikctl dump --output of every kind as .asc, read by python-can"
+candump_on vcan0,0:0,#FFFFFFFF asc_heard.log
+count_receivers vcan0
+before=$receivers
+"$torvikctl" dump --port 1 --count ${#kAscFrames[@]} --seconds 50 --output kinds_dump.asc 2>asc_dump.err &
+dump_pid=$!
+pids+=("$dump_pid")
+wait_for "torvikctl dump on vcan0" receivers_at_least vcan0 $((before + 1))
+for frame in "${kAscFrames[@]}"; do cansend vcan0 "$frame" || fail "cansend vcan0 $frame"; done
+wait "$dump_pid" || fail "torvikctl dump exited with $?: $(cat asc_dump.err)"
+wait_for "${#kAscFrames[@]} frames in candump" lines_at_least asc_heard.log ${#kAscFrames[@]}
+kill -INT "$cd_pid"
+wait "$cd_pid"
+# candump's frame column with an error frame (identifier 2000xxxx) as python-can reads one.
+frames_of asc_heard.log | awk -F'#' 'length($1) == 8 && $1 >= "20000000" { print "ERROR"; next } { print }' |
+  fd_flags_masked >asc_expected
+/usr/bin/python3 "$source_dir/tests/uml/candump_frames.py" kinds_dump.asc >asc_read ||
+  fail "python-can could not read torvikctl dump's .asc: $(cat kinds_dump.asc)"
+if ! cmp -s asc_expected asc_read; then
+  fail "python-can reads other frames from torvikctl dump's .asc than candump -L heard:"
+  diff asc_expected asc_read
+fi
 
 finish

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "ads841/ads841.h"
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "plat/clock.h"

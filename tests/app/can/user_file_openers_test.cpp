@@ -45,12 +45,12 @@ Outcome ExpectSave(const char* path) {
 }
 
 Outcome Script(const char* path, bool save) {
-  auto port = std::make_unique<CanPort>();
-  SendListInit(&port->send);
+  auto list = std::make_unique<SendList>();
+  SendListInit(list.get());
   ScriptFailureSet("%s", "");
-  const int result = save ? ScriptWrite(path, &port->send) : ScriptRead(path, &port->send);
+  const int result = save ? ScriptWrite(path, list.get()) : ScriptRead(path, list.get());
   Outcome out{save ? result == 1 : result != SCRIPT_READ_NOTHING, ScriptFailure()};
-  SendListDestroy(&port->send);
+  SendListDestroy(list.get());
   return out;
 }
 

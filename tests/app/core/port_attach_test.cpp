@@ -19,7 +19,10 @@ class AttachTest : public CanTest {
     NewLog();
   }
   void TearDown() override {
-    for (PortSlot& slot : app->slots) CanPortDestroy(&slot.port);
+    for (PortSlot& slot : app->slots) {
+      CanPortDestroy(&slot.port);
+      SendListDestroy(&slot.send);
+    }
     CanDeviceListClear(&app->devices);
     delete app;
     CanTest::TearDown();

@@ -282,12 +282,12 @@ TEST_F(StartupTest, InstanceLockIsReleasedAfterThePorts) {
   ASSERT_EQ(platInstanceLockTake(), PLAT_INSTANCE_FIRST);
   ASSERT_EQ(MonitorStartup(), 1);
   CanPort* port = &gMonitorApp.slots[0].port;
-  ASSERT_EQ(SendListInsert(&port->send, -1, 0), 1);
-  port->send.loop.store(1);
-  port->send.errorPolicy.store(SEND_POLICY_NEXT);
+  ASSERT_EQ(SendListInsert(&gMonitorApp.slots[0].send, -1, 0), 1);
+  gMonitorApp.slots[0].send.loop.store(1);
+  gMonitorApp.slots[0].send.errorPolicy.store(SEND_POLICY_NEXT);
   gLockFreeDuringDestroy = -1;
   SendNotifyHook previous = SendSetNotifyHook(NoteLockAtRunEnd);
-  ASSERT_EQ(SendStart(&port->send, CanPortSendTarget(port)), SEND_START_OK);
+  ASSERT_EQ(SendStart(&gMonitorApp.slots[0].send, CanPortSendTarget(port)), SEND_START_OK);
   MonitorShutdown();
   SendSetNotifyHook(previous);
   EXPECT_EQ(gLockFreeDuringDestroy.load(), 0);

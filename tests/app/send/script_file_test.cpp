@@ -37,11 +37,11 @@ void WriteAll(const std::string& path, const std::string& text) {
 // loop of a block end (index of its start line and count).
 std::string Describe(SendList* list, const SendItem* item) {
   char text[128];
-  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N', item->id8,
-           item->id3, item->rtr, item->dlen);
+  snprintf(text, sizeof text, "%c %X %X %d %d [", item->state.load() == SEND_ITEM_ACTIVE ? 'U' : 'N',
+           unsigned(item->frame.id >> 3), unsigned(item->frame.id & 7), int(SendItemRemote(item)), item->frame.len);
   std::string out = text;
-  for (int i = 0; i < item->dlen; ++i) {
-    snprintf(text, sizeof text, i ? " %02X" : "%02X", item->data[i]);
+  for (int i = 0; i < item->frame.len; ++i) {
+    snprintf(text, sizeof text, i ? " %02X" : "%02X", item->frame.data[i]);
     out += text;
   }
   snprintf(text, sizeof text, "] %u", item->delayMs.load());
@@ -56,22 +56,22 @@ std::string Describe(SendList* list, const SendItem* item) {
 struct ScriptFixture : ::testing::Test {
   LogCapture log;
   TempDir dir;
-  CanPort port{};
+  SendList send{};
   std::string path;
 
   void SetUp() override {
-    SendListInit(&port.send);
+    SendListInit(&send);
     path = dir.File("t.s");
   }
-  void TearDown() override { SendListDestroy(&port.send); }
+  void TearDown() override { SendListDestroy(&send); }
 
   int Read(const std::string& text) {
     WriteAll(path, text);
-    return ScriptRead(path.c_str(), &port.send);
+    return ScriptRead(path.c_str(), &send);
   }
   std::vector<std::string> Items() {
     std::vector<std::string> out;
-    for (SendItem* it = port.send.head; it; it = it->next) out.push_back(Describe(&port.send, it));
+    for (SendItem* it = send.head; it; it = it->next) out.push_back(Describe(&send, it));
     return out;
   }
   // The script messages with the path written as F.
@@ -213,19 +213,19 @@ TEST_F(ScriptFixture, SettingsSection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     log.Restart();
-    SendListInit(&port.send);
-    AddLine(&port.send, 0x33);
-    port.send.beginDelayMs.store(7);
-    port.send.loop.store(1);
-    port.send.backward.store(1);
-    port.send.errorPolicy.store(1);
-    port.send.wait.store(1);
+    SendListInit(&send);
+    AddLine(&send, 0x33);
+    send.beginDelayMs.store(7);
+    send.loop.store(1);
+    send.backward.store(1);
+    send.errorPolicy.store(1);
+    send.wait.store(1);
     EXPECT_EQ(Read(c.text), c.result);
-    EXPECT_EQ(port.send.beginDelayMs.load(), c.delay);
-    EXPECT_EQ(port.send.loop.load(), c.loop);
-    EXPECT_EQ(port.send.backward.load(), c.backward);
-    EXPECT_EQ(port.send.errorPolicy.load(), c.policy);
-    EXPECT_EQ(port.send.wait.load(), c.wait);
+    EXPECT_EQ(send.beginDelayMs.load(), c.delay);
+    EXPECT_EQ(send.loop.load(), c.loop);
+    EXPECT_EQ(send.backward.load(), c.backward);
+    EXPECT_EQ(send.errorPolicy.load(), c.policy);
+    EXPECT_EQ(send.wait.load(), c.wait);
     EXPECT_EQ(Messages(), c.messages);
     // Without a DATA line the list is left alone; with one it is replaced (here: by nothing).
     EXPECT_EQ(Items().size(), c.replacesList ? 0u : 1u);
@@ -233,19 +233,19 @@ TEST_F(ScriptFixture, SettingsSection) {
 }
 
 TEST_F(ScriptFixture, BadCharacterInTheDataFailsTheWholeLoad) {
-  AddLine(&port.send, 0x33);
+  AddLine(&send, 0x33);
   EXPECT_EQ(Read("LOOP=1\nDATA\nU 1 0 0 0\nU 2\x80 0 0 0\nU 3 0 0 0\n"), SCRIPT_READ_NOTHING);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad file: row 3, \"F\""}));
-  EXPECT_EQ(port.send.loop.load(), 0u);
+  EXPECT_EQ(send.loop.load(), 0u);
   EXPECT_EQ(Items(), (std::vector<std::string>{"U 33 0 0 1 [33] 0"}));
 }
 
 TEST_F(ScriptFixture, SettingsApplyEvenWhenEveryLineIsRejected) {
-  AddLine(&port.send, 0x33);
+  AddLine(&send, 0x33);
   EXPECT_EQ(Read("LOOP=1\nDATA\nzzz\n"), SCRIPT_READ_INSTALLED);
-  EXPECT_EQ(port.send.loop.load(), 1u);
+  EXPECT_EQ(send.loop.load(), 1u);
   EXPECT_TRUE(Items().empty());
-  EXPECT_EQ(port.send.liveCount, 0);
+  EXPECT_EQ(send.liveCount, 0);
 }
 
 // A line longer than the buffer is reported once under its own number and skipped to its real
@@ -277,20 +277,20 @@ TEST_F(ScriptFixture, OverlongLinesAreSkippedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log.Restart();
-    SendListInit(&port.send);
+    SendListInit(&send);
     Read(c.text);
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(Items(), c.items);
-    EXPECT_EQ(port.send.loop.load(), 0u);
+    EXPECT_EQ(send.loop.load(), 0u);
   }
 }
 
 TEST_F(ScriptFixture, UnreadablePaths) {
-  EXPECT_EQ(ScriptRead(nullptr, &port.send), SCRIPT_READ_NOTHING);
-  EXPECT_EQ(ScriptRead("", &port.send), SCRIPT_READ_NOTHING);
-  EXPECT_EQ(ScriptRead(dir.File("missing.s").c_str(), &port.send), SCRIPT_READ_NOTHING);
-  EXPECT_EQ(ScriptWrite(nullptr, &port.send), 0);
-  EXPECT_EQ(ScriptWrite("", &port.send), 0);
+  EXPECT_EQ(ScriptRead(nullptr, &send), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptRead("", &send), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptRead(dir.File("missing.s").c_str(), &send), SCRIPT_READ_NOTHING);
+  EXPECT_EQ(ScriptWrite(nullptr, &send), 0);
+  EXPECT_EQ(ScriptWrite("", &send), 0);
   EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -305,7 +305,7 @@ TEST_F(ScriptFixture, OnlyRegularFilesAreRead) {
   for (const std::string& target : {fifo, std::string("/dev/zero"), dir.File("")}) {
     SCOPED_TRACE(target);
     log.Restart();
-    auto read = std::async(std::launch::async, [&] { return ScriptRead(target.c_str(), &port.send); });
+    auto read = std::async(std::launch::async, [&] { return ScriptRead(target.c_str(), &send); });
     if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       // The reader hangs in open(): a writer releases it, so that the test can end.
       close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
@@ -339,72 +339,68 @@ constexpr char kWritten[] =
 struct WriterFixture : ScriptFixture {
   void SetUp() override {
     ScriptFixture::SetUp();
-    SendList* list = &port.send;
+    SendList* list = &send;
     list->beginDelayMs.store(1250);
     list->loop.store(1);
     list->errorPolicy.store(2);
     list->wait.store(1);
     SendItem* a = AddLine(list, 0x1A, 1250);
-    a->id3 = 5;
-    a->dlen = 3;
-    a->data[0] = 0x01;
-    a->data[1] = 0xA0;
-    a->data[2] = 0xFF;
-    SendItemBuildFrame(a);
+    a->frame.id = (a->frame.id & ~7u) | 5;
+    a->frame.len = 3;
+    a->frame.data[0] = 0x01;
+    a->frame.data[1] = 0xA0;
+    a->frame.data[2] = 0xFF;
     SendItem* b = AddLine(list, 7, 0, SEND_ITEM_INACTIVE);
-    b->rtr = 1;
-    b->dlen = 0;
-    b->data[0] = 0;
-    SendItemBuildFrame(b);
+    b->frame.flags = ADS841_FRAME_REMOTE;
+    b->frame.len = 0;
+    b->frame.data[0] = 0;
     SendItem* c = AddLine(list, 0xFF, 60u * 3600000u);
-    c->id3 = 7;
-    c->dlen = 12;  // hand-edited: 8 bytes go on the bus and into the file
-    for (int i = 0; i < 8; ++i) c->data[i] = uint8_t(i);
-    SendItemBuildFrame(c);
+    c->frame.id = (c->frame.id & ~7u) | 7;
+    c->frame.len = 12;  // hand-edited: 8 bytes go on the bus and into the file
+    for (int i = 0; i < 8; ++i) c->frame.data[i] = uint8_t(i);
     MakeBlock(b, c, 2);
     SendItem* gone = AddLine(list, 0x55);
     gone->state.store(SEND_ITEM_REMOVED);  // skipped by the writer
     SendItem* d = AddLine(list, 0, 1);
-    d->dlen = 0;
-    d->data[0] = 0;
-    SendItemBuildFrame(d);
+    d->frame.len = 0;
+    d->frame.data[0] = 0;
     MakeBlock(d, d, 0xFFFFFFFFu);
   }
 };
 
 TEST_F(WriterFixture, LayoutAndRoundTrip) {
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &send), 1);
   std::string written = ReadAll(path);
   EXPECT_EQ(written, kWritten);
 
-  CanPort other{};
-  SendListInit(&other.send);
-  EXPECT_EQ(ScriptRead(path.c_str(), &other.send), SCRIPT_READ_INSTALLED);
+  SendList otherSend{};
+  SendListInit(&otherSend);
+  EXPECT_EQ(ScriptRead(path.c_str(), &otherSend), SCRIPT_READ_INSTALLED);
   // LOOP -1 reads back with the bad-line message and the same count; 60 hours read back as 59.
   EXPECT_EQ(Messages(), (std::vector<std::string>{"$bad line 18, file \"F\""}));
-  EXPECT_EQ(other.send.beginDelayMs.load(), 1250u);
-  EXPECT_EQ(other.send.loop.load(), 1u);
-  EXPECT_EQ(other.send.errorPolicy.load(), 2u);
-  EXPECT_EQ(other.send.wait.load(), 1u);
+  EXPECT_EQ(otherSend.beginDelayMs.load(), 1250u);
+  EXPECT_EQ(otherSend.loop.load(), 1u);
+  EXPECT_EQ(otherSend.errorPolicy.load(), 2u);
+  EXPECT_EQ(otherSend.wait.load(), 1u);
   std::vector<std::string> items;
-  for (SendItem* it = other.send.head; it; it = it->next) items.push_back(Describe(&other.send, it));
+  for (SendItem* it = otherSend.head; it; it = it->next) items.push_back(Describe(&otherSend, it));
   EXPECT_EQ(items, (std::vector<std::string>{"U 1A 5 0 3 [01 A0 FF] 1250", "N 7 0 1 0 [] 0",
                                              "U FF 7 0 8 [00 01 02 03 04 05 06 07] 212400000 loop 2 x2",
                                              "U 0 0 0 0 [] 1 loop 4 x4294967295"}));
   std::string again = dir.File("again.s");
-  ASSERT_EQ(ScriptWrite(again.c_str(), &other.send), 1);
+  ASSERT_EQ(ScriptWrite(again.c_str(), &otherSend), 1);
   std::string rewritten = ReadAll(again);
   rewritten.replace(rewritten.find("59:00:00:000"), 12, "60:00:00:000");
   EXPECT_EQ(rewritten, written);
-  SendListDestroy(&other.send);
+  SendListDestroy(&otherSend);
 }
 
 TEST_F(WriterFixture, RemovedLinesAwaitingPurgeAreLeftOut) {
   // During a run removed lines stay linked until the engine purges them; the file shows the
   // list as it will be, block start included.
-  SendItem* blockStart = port.send.head->next;  // the inactive line that starts LOOP 2
+  SendItem* blockStart = send.head->next;  // the inactive line that starts LOOP 2
   blockStart->state.store(SEND_ITEM_REMOVED);
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &send), 1);
   std::string expected = kWritten;
   expected.erase(expected.find("N (7 0 1 0) 00:00:00:000\r\n"), strlen("N (7 0 1 0) 00:00:00:000\r\n"));
   EXPECT_EQ(ReadAll(path), expected);
@@ -424,7 +420,7 @@ std::vector<std::string> Names(const std::string& path) {
 TEST_F(WriterFixture, SavingKeepsThePreviousFileAsBackup) {
   WriteAll(path, "first");
   WriteAll(path + ".bak", "older");
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &send), 1);
   EXPECT_EQ(ReadAll(path + ".bak"), "first");
   EXPECT_EQ(ReadAll(path).substr(0, 12), ";script file");
   EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"t.s", "t.s.bak"}));
@@ -502,7 +498,7 @@ struct SaveStepsFixture : WriterFixture {
   int CallsOfASave() {
     Prepare();
     steps::Arm(0, steps::FAIL);
-    EXPECT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
+    EXPECT_EQ(ScriptWrite(path.c_str(), &send), 1);
     ScriptFileSysRestore();
     return steps::count;
   }
@@ -518,7 +514,7 @@ TEST_F(SaveStepsFixture, FailureAtAnyStepLeavesTargetAndBackupAlone) {
     Prepare();
     log.Restart();
     steps::Arm(at, steps::FAIL);
-    EXPECT_EQ(ScriptWrite(path.c_str(), &port.send), 0);
+    EXPECT_EQ(ScriptWrite(path.c_str(), &send), 0);
     ScriptFileSysRestore();
     EXPECT_EQ(ReadAll(path), "first");
     EXPECT_EQ(ReadAll(path + ".bak"), "older");
@@ -540,7 +536,7 @@ TEST_F(SaveStepsFixture, KilledAtAnyStepTheTargetIsOldOrNew) {
       pid_t child = fork();
       if (child == 0) {
         steps::Arm(at, when);
-        ScriptWrite(path.c_str(), &port.send);
+        ScriptWrite(path.c_str(), &send);
         _exit(0);
       }
       int status = 0;
@@ -559,7 +555,7 @@ TEST_F(WriterFixture, SavingThroughALinkReplacesTheFileItNames) {
   std::string real = dir.File("real/x.s");
   WriteAll(real, "first");
   ASSERT_EQ(symlink("real/x.s", path.c_str()), 0);
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &send), 1);
   char link[256] = "";
   ASSERT_GT(readlink(path.c_str(), link, sizeof link - 1), 0);
   EXPECT_STREQ(link, "real/x.s");
@@ -569,7 +565,7 @@ TEST_F(WriterFixture, SavingThroughALinkReplacesTheFileItNames) {
   // A link that names no file yet: the file is made where it points.
   std::string dangling = dir.File("new.s");
   ASSERT_EQ(symlink("real/y.s", dangling.c_str()), 0);
-  ASSERT_EQ(ScriptWrite(dangling.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(dangling.c_str(), &send), 1);
   EXPECT_EQ(ReadAll(dir.File("real/y.s")), kWritten);
   EXPECT_EQ(Names(dir.File("real")), (std::vector<std::string>{"x.s", "x.s.bak", "y.s"}));
 }
@@ -582,7 +578,7 @@ TEST_F(WriterFixture, NonRegularTargetsAreRefused) {
   for (const std::string& target : {path, fifo}) {
     SCOPED_TRACE(target);
     log.Restart();
-    EXPECT_EQ(ScriptWrite(target.c_str(), &port.send), 0);
+    EXPECT_EQ(ScriptWrite(target.c_str(), &send), 0);
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("is not a regular file"), std::string::npos) << lines[0];
@@ -602,19 +598,19 @@ TEST_F(WriterFixture, SavingKeepsTheFileMode) {
   };
   WriteAll(path, "first");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(ScriptWrite(path.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(path.c_str(), &send), 1);
   EXPECT_EQ(modeOf(path), 0640u);
   EXPECT_EQ(modeOf(path + ".bak"), 0640u);
   mode_t previous = umask(027);
   std::string fresh = dir.File("fresh.s");
-  ASSERT_EQ(ScriptWrite(fresh.c_str(), &port.send), 1);
+  ASSERT_EQ(ScriptWrite(fresh.c_str(), &send), 1);
   umask(previous);
   EXPECT_EQ(modeOf(fresh), 0640u);
 }
 
 TEST_F(WriterFixture, NoTemporaryFileMeansNoWrite) {
   std::string target = dir.File("missing-dir/t.s");
-  EXPECT_EQ(ScriptWrite(target.c_str(), &port.send), 0);
+  EXPECT_EQ(ScriptWrite(target.c_str(), &send), 0);
   auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("MakeTempFileName"), std::string::npos);
@@ -657,7 +653,7 @@ TEST_F(WriterFixture, FailuresSayWhy) {
         return 0;
       };
     const std::string name = dir.File(c.name);
-    const int result = c.save ? ScriptWrite(name.c_str(), &port.send) : ScriptRead(name.c_str(), &port.send);
+    const int result = c.save ? ScriptWrite(name.c_str(), &send) : ScriptRead(name.c_str(), &send);
     ScriptFileSysRestore();
     EXPECT_EQ(result, 0) << c.what;
     EXPECT_EQ(std::string(ScriptFailure()), c.reason) << c.what;

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "Common/clib/common_lib.h"
+#include "app/can/port.h"
 #include "app/send/script_file.h"
 #include "app/send/send_engine.h"
 #include "send_test_support.h"
@@ -23,7 +24,7 @@ struct EngineFixture : ::testing::Test {
   LogCapture log;
   PortPair ports;
   NotifyRecorder notes;
-  SendList* list = &ports.sender->send;
+  SendList* list = &ports.send;
 
   void SetUp() override {
     ASSERT_TRUE(ports.sender->active);
@@ -58,10 +59,11 @@ TEST_F(EngineFixture, StartResults) {
   EXPECT_EQ(ports.Start(), SEND_START_EMPTY);
   Lines({0});
   CanPort idle{};
-  SendListInit(&idle.send);
-  AddLine(&idle.send, 1);
-  EXPECT_EQ(SendStart(&idle.send, CanPortSendTarget(&idle)), SEND_START_NOT_ACTIVE);
-  SendListDestroy(&idle.send);
+  SendList idleSend{};
+  SendListInit(&idleSend);
+  AddLine(&idleSend, 1);
+  EXPECT_EQ(SendStart(&idleSend, CanPortSendTarget(&idle)), SEND_START_NOT_ACTIVE);
+  SendListDestroy(&idleSend);
 
   sendEngineSys.startThread = [](void (*)(SendList*), SendList*, std::thread::native_handle_type*) { return false; };
   EXPECT_EQ(ports.Start(), SEND_START_NO_THREAD);
@@ -223,7 +225,7 @@ TEST(SendEngine, EveryUnacknowledgedSendCountsUnderNextMessage) {
   LogCapture log;
   PortPair ports(kDeviceLonely);
   NotifyRecorder notes;
-  SendList* list = &ports.sender->send;
+  SendList* list = &ports.send;
   for (uint8_t id = 1; id <= 3; ++id) AddLine(list, id);
   list->errorPolicy.store(SEND_POLICY_NEXT);
   ASSERT_EQ(ports.Start(), SEND_START_OK);
@@ -247,7 +249,7 @@ TEST(SendEngine, CountersSaturate) {
     LogCapture log;
     PortPair ports(c.device);
     NotifyRecorder notes;
-    SendList* list = &ports.sender->send;
+    SendList* list = &ports.send;
     AddLine(list, 1, 150);
     AddLine(list, 2, 0);
     list->errorPolicy.store(SEND_POLICY_NEXT);
@@ -304,7 +306,7 @@ TEST_F(RestartFixture, RemovalRestartsFromTheFirstLine) {
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   EXPECT_EQ(list->liveCount, 2);
   EXPECT_EQ(list->head->next, list->tail);
-  EXPECT_EQ(list->tail->id8, 3);
+  EXPECT_EQ((list->tail->frame.id >> 3), 3);
 }
 
 TEST_F(RestartFixture, RangeRestartsOnItsSurvivingLines) {
@@ -348,7 +350,7 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunWaitsForItsEnd) {
   {
     // Holding the lock keeps the run from ending within the reader's stop wait.
     std::lock_guard<std::recursive_mutex> guard(list->lock);
-    result = ScriptRead(path.c_str(), &ports.sender->send);
+    result = ScriptRead(path.c_str(), &ports.send);
     EXPECT_NE(list->pendingHead, nullptr);
   }
   double waited = MsSince(start);
@@ -362,8 +364,8 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunWaitsForItsEnd) {
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   EXPECT_EQ(list->pendingHead, nullptr);
   ASSERT_NE(list->head, nullptr);
-  EXPECT_EQ(list->head->id8, 7);
-  EXPECT_EQ(list->tail->id8, 8);
+  EXPECT_EQ((list->head->frame.id >> 3), 7);
+  EXPECT_EQ((list->tail->frame.id >> 3), 8);
   EXPECT_EQ(list->liveCount, 2);
 }
 
@@ -377,11 +379,42 @@ TEST_F(EngineFixture, ScriptLoadedDuringARunThatEndsInTime) {
   list->loop.store(1);
   ASSERT_EQ(ports.Start(), SEND_START_OK);
   ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= 2; }));
-  EXPECT_EQ(ScriptRead(path.c_str(), &ports.sender->send), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(ScriptRead(path.c_str(), &ports.send), SCRIPT_READ_INSTALLED);
   EXPECT_FALSE(SendListRunActive(list));
   std::lock_guard<std::recursive_mutex> guard(list->lock);
-  EXPECT_EQ(list->head->id8, 9);
+  EXPECT_EQ((list->head->frame.id >> 3), 9);
   EXPECT_EQ(list->head, list->tail);
+}
+
+// The list is bound to its port (PortPair, as a port slot does): each port operation that talks
+// to the card stops a looping run before it does, and the card sends nothing of the run after
+// the operation has returned.
+TEST_F(EngineFixture, PortOperationsStopTheBoundListsRun) {
+  struct Operation {
+    const char* what;
+    int (*run)(CanPort* port);
+  };
+  const Operation operations[] = {
+      {"configure", [](CanPort* p) { return CanPortConfigure(p); }},
+      {"acceptance code", [](CanPort* p) { return CanPortSetAcpCode(p, 0); }},
+      {"acceptance mask", [](CanPort* p) { return CanPortSetAcpMask(p, 0xFF); }},
+      {"interrupt mask", [](CanPort* p) { return CanPortSetIntMask(p, 0); }},
+      {"baud step", [](CanPort* p) { return CanPortStepBaud(p, 0) + CanPortStepBaud(p, 1); }},
+  };
+  Lines({1});
+  list->loop.store(1);
+  for (const Operation& op : operations) {
+    ASSERT_EQ(ports.Start(), SEND_START_OK) << op.what;
+    const uint64_t before = ports.SentCount();
+    ASSERT_TRUE(WaitUntil([&] { return ports.SentCount() >= before + 3; })) << op.what;
+    op.run(ports.sender);
+    const uint64_t after = ports.SentCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ports.SentCount(), after) << op.what << ": the run went on sending";
+    EXPECT_EQ(list->stopRequest.load(), SEND_STOP) << op.what;
+    ASSERT_TRUE(WaitUntil([&] { return !SendListRunActive(list) && list->threadsAlive.load() == 0; })) << op.what;
+    ASSERT_TRUE(ports.sender->active) << op.what;
+  }
 }
 
 TEST_F(EngineFixture, StopRequestGivesUpAfterItsBoundedWait) {
@@ -512,7 +545,7 @@ TEST(SendEngine, DestroyingAPortEndsItsRun) {
   LogCapture log;
   NotifyRecorder notes;
   PortPair* ports = new PortPair();
-  SendList* list = &ports->sender->send;
+  SendList* list = &ports->send;
   AddLine(list, 1, 300);
   list->loop.store(1);
   ASSERT_EQ(ports->Start(), SEND_START_OK);

@@ -25,7 +25,7 @@ struct ListFixture : ::testing::Test {
   }
   std::vector<int> Ids() {
     std::vector<int> ids;
-    for (SendItem* it = list.head; it; it = it->next) ids.push_back(it->id8);
+    for (SendItem* it = list.head; it; it = it->next) ids.push_back((it->frame.id >> 3));
     return ids;
   }
   // Every loopStart and range marker must point at a linked line at or before its owner.
@@ -36,7 +36,7 @@ struct ListFixture : ::testing::Test {
       EXPECT_EQ(it->prev, prev);
       seen.insert(it);
       if (SendItem* start = it->loopStart.load()) {
-        EXPECT_TRUE(seen.count(start)) << "line " << int(it->id8);
+        EXPECT_TRUE(seen.count(start)) << "line " << int((it->frame.id >> 3));
       }
       prev = it;
     }
@@ -64,15 +64,14 @@ TEST(SendItem, FrameFollowsTheFields) {
   };
   for (const Case& c : cases) {
     SendItem item{};
-    item.id8 = c.id8;
-    item.id3 = c.id3;
-    item.rtr = c.rtr;
-    item.dlen = c.dlen;
-    for (int i = 0; i < 8; ++i) item.data[i] = uint8_t(0x10 + i);
-    SendItemBuildFrame(&item);
-    EXPECT_EQ(item.frame[0], c.id8);
-    EXPECT_EQ(item.frame[1], c.frame1) << int(c.dlen);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(item.frame[2 + i], i < c.dataBytes ? 0x10 + i : 0) << i;
+    item.frame.id = uint32_t(c.id8) << 3 | c.id3;
+    item.frame.flags = (c.rtr) ? ADS841_FRAME_REMOTE : 0;
+    item.frame.len = c.dlen;
+    for (int i = 0; i < 8; ++i) item.frame.data[i] = uint8_t(0x10 + i);
+    const auto image = sendtest::ImageOf(&item);
+    EXPECT_EQ(image[0], c.id8);
+    EXPECT_EQ(image[1], c.frame1) << int(c.dlen);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(image[2 + i], i < c.dataBytes ? 0x10 + i : 0) << i;
   }
 }
 
@@ -88,7 +87,7 @@ TEST(SendItem, DataLengthIsTheLastNonzeroByte) {
   };
   for (const Case& c : cases) {
     SendItem item{};
-    memcpy(item.data, c.data, 8);
+    memcpy(item.frame.data, c.data, 8);
     EXPECT_EQ(SendItemDataLength(&item), c.length);
   }
 }
@@ -100,12 +99,11 @@ TEST(SendItem, CreateCopiesTheTemplate) {
   templ.loopCount.store(4);
   templ.loopRemaining.store(1);
   templ.loopStart.store(&templ);
-  templ.id8 = 0x1A;
-  templ.id3 = 5;
-  templ.rtr = 1;
-  templ.dlen = 2;
-  templ.data[0] = 0x11;
-  templ.data[1] = 0x22;
+  templ.frame.id = 0x1A << 3 | 5;
+  templ.frame.flags = ADS841_FRAME_REMOTE;
+  templ.frame.len = 2;
+  templ.frame.data[0] = 0x11;
+  templ.frame.data[1] = 0x22;
   templ.sendFailed.store(1);
   SendItem* item = SendItemCreate(&templ);
   ASSERT_NE(item, nullptr);
@@ -117,7 +115,7 @@ TEST(SendItem, CreateCopiesTheTemplate) {
   EXPECT_EQ(item->sendFailed.load(), 0);
   EXPECT_EQ(item->next, nullptr);
   const uint8_t frame[10] = {0x1A, 0xB2, 0x11, 0x22, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(memcmp(item->frame, frame, 10), 0);
+  EXPECT_EQ(memcmp(sendtest::ImageOf(item).data(), frame, 10), 0);
   delete item;
 }
 
@@ -127,10 +125,10 @@ TEST_F(ListFixture, InsertIntoEmptyListAppendsABlankLine) {
   EXPECT_EQ(list.head, list.tail);
   EXPECT_EQ(list.liveCount, 1);
   SendItem* item = list.head;
-  EXPECT_EQ(item->id8, 0);
-  EXPECT_EQ(item->id3, 0);
-  EXPECT_EQ(item->rtr, 0);
-  EXPECT_EQ(item->dlen, 0);
+  EXPECT_EQ((item->frame.id >> 3), 0);
+  EXPECT_EQ((item->frame.id & 7), 0);
+  EXPECT_FALSE(SendItemRemote(item));
+  EXPECT_EQ(item->frame.len, 0);
   EXPECT_EQ(item->delayMs.load(), 0u);
   EXPECT_EQ(item->state.load(), SEND_ITEM_ACTIVE);
 }
@@ -138,11 +136,10 @@ TEST_F(ListFixture, InsertIntoEmptyListAppendsABlankLine) {
 TEST_F(ListFixture, InsertBelowASelectedRowCopiesIdentifierAndTime) {
   auto items = Fill(3);
   SendItem* row = items[1];
-  row->id3 = 6;
-  row->rtr = 1;
-  row->dlen = 5;
-  row->data[4] = 9;
-  SendItemBuildFrame(row);
+  row->frame.id = (row->frame.id & ~7u) | 6;
+  row->frame.flags = ADS841_FRAME_REMOTE;
+  row->frame.len = 5;
+  row->frame.data[4] = 9;
   row->delayMs.store(250);
   row->loopCount.store(3);
   row->loopStart.store(row);
@@ -151,27 +148,27 @@ TEST_F(ListFixture, InsertBelowASelectedRowCopiesIdentifierAndTime) {
   SendItem* added = row->next;
   EXPECT_NE(added, items[2]);
   EXPECT_EQ(added->next, items[2]);
-  EXPECT_EQ(added->id8, 2);
-  EXPECT_EQ(added->id3, 6);
-  EXPECT_EQ(added->rtr, 1);
+  EXPECT_EQ((added->frame.id >> 3), 2);
+  EXPECT_EQ((added->frame.id & 7), 6);
+  EXPECT_TRUE(SendItemRemote(added));
   EXPECT_EQ(added->delayMs.load(), 250u);
-  EXPECT_EQ(added->dlen, 0);
-  EXPECT_EQ(added->data[4], 0);
+  EXPECT_EQ(added->frame.len, 0);
+  EXPECT_EQ(added->frame.data[4], 0);
   EXPECT_EQ(added->state.load(), SEND_ITEM_ACTIVE);
   EXPECT_EQ(added->loopStart.load(), nullptr);
   EXPECT_EQ(added->loopCount.load(), 0u);
-  EXPECT_EQ(added->frame[1], 0xD0);  // id3 6, rtr 1, no data
+  EXPECT_EQ(sendtest::ImageOf(added)[1], 0xD0);  // id3 6, rtr 1, no data
   EXPECT_EQ(list.liveCount, 4);
 
   // Without a selection the new line copies the last live line and goes to the end; without
   // the copy flag it stays blank.
   ASSERT_EQ(SendListInsert(&list, -1, 1), 1);
-  EXPECT_EQ(list.tail->id8, 3);
+  EXPECT_EQ((list.tail->frame.id >> 3), 3);
   ASSERT_EQ(SendListInsert(&list, -1, 0), 1);
-  EXPECT_EQ(list.tail->id8, 0);
+  EXPECT_EQ((list.tail->frame.id >> 3), 0);
   // A row past the end appends a blank line.
   ASSERT_EQ(SendListInsert(&list, 40, 1), 1);
-  EXPECT_EQ(list.tail->id8, 0);
+  EXPECT_EQ((list.tail->frame.id >> 3), 0);
   EXPECT_EQ(list.liveCount, 7);
 }
 
@@ -277,8 +274,8 @@ TEST_F(ListFixture, RemovalKeepsLoopBlocksValid) {
       continue;
     }
     ASSERT_NE(end, nullptr);
-    EXPECT_EQ(end->id8, c.endId);
-    EXPECT_EQ(end->loopStart.load()->id8, c.startId);
+    EXPECT_EQ((end->frame.id >> 3), c.endId);
+    EXPECT_EQ((end->loopStart.load()->frame.id >> 3), c.startId);
     EXPECT_EQ(end->loopCount.load(), 3u);
     EXPECT_EQ(end->loopRemaining.load(), 1u);
   }
@@ -332,7 +329,7 @@ TEST_F(ListFixture, ReplaceAdoptsTheNewLines) {
   SendChain chain{};
   for (int i = 0; i < 2; ++i) {
     SendItem templ{};
-    templ.id8 = uint8_t(0x40 + i);
+    templ.frame.id = uint32_t(uint8_t(0x40 + i)) << 3;
     templ.state.store(i ? SEND_ITEM_INACTIVE : SEND_ITEM_ACTIVE);
     SendChainAppend(&chain, SendItemCreate(&templ));
   }

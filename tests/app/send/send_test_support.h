@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -143,24 +144,28 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
 struct PortPair {
   CanPort* sender;
   CanPort* listener;
+  SendList send;  // the sender's send list, bound to it
   PortPair(int senderDevice = kDevicePort2, int listenerDevice = kDevicePort1) {
     setenv("TORVIK_REGISTRY", kRegistry, 1);
     ads841TestReset(kRegistry);
     sender = new CanPort{};
     listener = new CanPort{};
+    SendListInit(&send);
+    SendListBindPort(&send, sender);
     CanPortInit(listener, listenerDevice);
     CanPortInit(sender, senderDevice);
   }
   ~PortPair() {
     CanPortDestroy(sender);
     CanPortDestroy(listener);
+    SendListDestroy(&send);
     delete sender;
     delete listener;
     ads841TestReset(kRegistry);
   }
   // A run of the sender's list ("Send") and of a range of it ("Send Selected").
-  int Start() { return SendStart(&sender->send, CanPortSendTarget(sender)); }
-  int Range(int a, int b) { return SendRange(&sender->send, CanPortSendTarget(sender), a, b); }
+  int Start() { return SendStart(&send, CanPortSendTarget(sender)); }
+  int Range(int a, int b) { return SendRange(&send, CanPortSendTarget(sender), a, b); }
   // Frames that reached the listener, in order (id8 of each).
   std::vector<uint8_t> ReceivedId8() {
     std::vector<uint8_t> ids;
@@ -179,15 +184,21 @@ struct PortPair {
   }
 };
 
+// The image the card is given for a line.
+inline std::array<uint8_t, ADS841_MSG_SIZE> ImageOf(const SendItem* item) {
+  std::array<uint8_t, ADS841_MSG_SIZE> image{};
+  SendItemImage(item, image.data());
+  return image;
+}
+
 // Appends a line with the given fields to a list (as the window's "Add" and edits would).
 inline SendItem* AddLine(SendList* list, uint8_t id8, uint32_t delayMs = 0, int32_t state = SEND_ITEM_ACTIVE) {
   SendListInsert(list, -1, 0);
   std::lock_guard<std::recursive_mutex> guard(list->lock);
   SendItem* item = list->tail;
-  item->id8 = id8;
-  item->dlen = 1;
-  item->data[0] = id8;
-  SendItemBuildFrame(item);
+  item->frame.id = uint32_t(id8) << 3;
+  item->frame.len = 1;
+  item->frame.data[0] = id8;
   item->delayMs.store(delayMs);
   item->state.store(state);
   return item;

@@ -560,8 +560,9 @@ struct ListFixture : ::testing::Test {
     std::vector<std::string> out;
     for (SendItem* i = list.head; i; i = i->next) {
       char text[96];
-      snprintf(text, sizeof text, "%02X %u %u %u %02X%02X %u", i->id8, i->id3, i->rtr, i->dlen, i->data[0], i->data[1],
-               i->delayMs.load());
+      const Ads841Frame& f = i->frame;
+      snprintf(text, sizeof text, "%02X %u %u %u %02X%02X %u", f.id >> 3, f.id & 7, unsigned(SendItemRemote(i)), f.len,
+               f.data[0], f.data[1], i->delayMs.load());
       out.push_back(text);
     }
     return out;

@@ -59,6 +59,7 @@ class TraceRecorderTest : public CanTest {
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
     rec.reset(new TraceRecorder{});
+    SendListInit(&send);
   }
   void TearDown() override {
     TraceRecordResult ignored;
@@ -67,6 +68,7 @@ class TraceRecorderTest : public CanTest {
       CanPortDestroy(p);
       delete p;
     }
+    SendListDestroy(&send);
     TraceFileSysRestore();
     system(("rm -rf '" + dir_ + "'").c_str());
     CanTest::TearDown();
@@ -81,6 +83,7 @@ class TraceRecorderTest : public CanTest {
 
   std::unique_ptr<TraceRecorder> rec;
   std::vector<CanPort*> ports;
+  SendList send;  // what the tests send on tx
   std::string dir_;
 };
 
@@ -116,25 +119,24 @@ TEST_F(TraceRecorderTest, SentFramesAreRecordedAsTx) {
   UseRegistry("send_bus.reg");
   CanPort* rx = Open(0);
   CanPort* tx = Open(1);
-  ASSERT_EQ(TraceRecorderStart(rec.get(), rx, {Path("rt.log").c_str(), TRACE_FORMAT_LOG, "vcan9", &tx->send, 0}), 1)
+  ASSERT_EQ(TraceRecorderStart(rec.get(), rx, {Path("rt.log").c_str(), TRACE_FORMAT_LOG, "vcan9", &send, 0}), 1)
       << rec->error;
   // Only one recorder takes the sent frames.
   std::unique_ptr<TraceRecorder> second(new TraceRecorder{});
-  EXPECT_EQ(TraceRecorderStart(second.get(), rx, {Path("2.log").c_str(), TRACE_FORMAT_LOG, nullptr, &tx->send, 0}), 0);
+  EXPECT_EQ(TraceRecorderStart(second.get(), rx, {Path("2.log").c_str(), TRACE_FORMAT_LOG, nullptr, &send, 0}), 0);
   EXPECT_STREQ(second->error, "another recording takes the sent frames");
   ASSERT_EQ(CanReceiveStart(rx), 1);
   constexpr int kLines = 12;
   for (int i = 0; i < kLines; ++i) {
-    ASSERT_EQ(SendListInsert(&tx->send, -1, 1), 1);
-    SendItem* item = tx->send.tail;
-    item->id8 = uint8_t(i);
-    item->dlen = 1;
-    item->data[0] = uint8_t(0xA0 + i);
+    ASSERT_EQ(SendListInsert(&send, -1, 1), 1);
+    SendItem* item = send.tail;
+    item->frame.id = uint32_t(uint8_t(i)) << 3;
+    item->frame.len = 1;
+    item->frame.data[0] = uint8_t(0xA0 + i);
     item->delayMs.store(1);
-    SendItemBuildFrame(item);
   }
-  ASSERT_EQ(SendStart(&tx->send, CanPortSendTarget(tx)), SEND_START_OK);
-  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && Numbered(rx) >= kLines; }));
+  ASSERT_EQ(SendStart(&send, CanPortSendTarget(tx)), SEND_START_OK);
+  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&send) && Numbered(rx) >= kLines; }));
   CanReceiveStop(rx);
   TraceRecordResult result;
   TraceRecorderStop(rec.get(), &result);
@@ -272,9 +274,10 @@ std::vector<std::string> ListLines(const SendList& list) {
   std::vector<std::string> out;
   for (const SendItem* i = list.head; i; i = i->next) {
     char text[96];
-    snprintf(text, sizeof text, "%02X %u %u %u %02X%02X%02X%02X%02X%02X%02X%02X %u", i->id8, i->id3, i->rtr, i->dlen,
-             i->data[0], i->data[1], i->data[2], i->data[3], i->data[4], i->data[5], i->data[6], i->data[7],
-             i->delayMs.load());
+    const Ads841Frame& f = i->frame;
+    snprintf(text, sizeof text, "%02X %u %u %u %02X%02X%02X%02X%02X%02X%02X%02X %u", f.id >> 3, f.id & 7,
+             unsigned(SendItemRemote(i)), f.len, f.data[0], f.data[1], f.data[2], f.data[3], f.data[4], f.data[5],
+             f.data[6], f.data[7], i->delayMs.load());
     out.push_back(text);
   }
   return out;
@@ -309,17 +312,17 @@ TEST_F(TraceRecorderTest, TraceOpenedSavedSentAndRecordedAgainIsTheSame) {
   const std::vector<CanFrame> original = ReadBack(Path("in.log"));
   ASSERT_EQ(original.size(), size_t(kFrames));
 
-  ASSERT_EQ(TraceReadList(Path("in.log").c_str(), &tx->send, nullptr, 0), SCRIPT_READ_INSTALLED);
-  const std::vector<std::string> opened = ListLines(tx->send);
-  ASSERT_EQ(ScriptWrite(Path("in.s").c_str(), &tx->send), 1);
-  ASSERT_EQ(ScriptRead(Path("in.s").c_str(), &tx->send), SCRIPT_READ_INSTALLED);
-  EXPECT_EQ(ListLines(tx->send), opened);
+  ASSERT_EQ(TraceReadList(Path("in.log").c_str(), &send, nullptr, 0), SCRIPT_READ_INSTALLED);
+  const std::vector<std::string> opened = ListLines(send);
+  ASSERT_EQ(ScriptWrite(Path("in.s").c_str(), &send), 1);
+  ASSERT_EQ(ScriptRead(Path("in.s").c_str(), &send), SCRIPT_READ_INSTALLED);
+  EXPECT_EQ(ListLines(send), opened);
 
   ASSERT_EQ(TraceRecorderStart(rec.get(), rx, {Path("out.asc").c_str(), TRACE_FORMAT_ASC, nullptr, nullptr, 0}), 1)
       << rec->error;
   ASSERT_EQ(CanReceiveStart(rx), 1);
-  ASSERT_EQ(SendStart(&tx->send, CanPortSendTarget(tx)), SEND_START_OK);
-  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&tx->send) && Numbered(rx) >= kFrames; }));
+  ASSERT_EQ(SendStart(&send, CanPortSendTarget(tx)), SEND_START_OK);
+  ASSERT_TRUE(WaitFor([&] { return !SendListRunActive(&send) && Numbered(rx) >= kFrames; }));
   CanReceiveStop(rx);
   TraceRecordResult result;
   TraceRecorderStop(rec.get(), &result);

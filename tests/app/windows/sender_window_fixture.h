@@ -32,7 +32,7 @@ struct SenderWindow : gwtest::InputWindow {
     w = gwWindowCreate(20, 20, 1000, 420, nullptr, &gMonitorApp.views[1], kSenderStyle);
     ASSERT_TRUE(w && w->hwnd);
     w->closeKey = 0;
-    gMonitorApp.views[1] = MonitorView{kMonitorMarker, w, ports->sender, nullptr};
+    gMonitorApp.views[1] = MonitorView{kMonitorMarker, w, ports->sender, nullptr, &ports->send};
     gwPanelRequest request = {&gMonitorWindows.viewPanels[1], 1, &kSenderPanelDesc, 6, 6};
     ASSERT_EQ(gwPanelCreate(w, &request), 1);
     Show();
@@ -44,8 +44,8 @@ struct SenderWindow : gwtest::InputWindow {
   }
   void TearDown() override {
     if (ports) {
-      SendRequestStop(&ports->sender->send, SEND_STOP);
-      sendtest::WaitUntil([&] { return !SendListRunActive(&ports->sender->send); });
+      SendRequestStop(&ports->send, SEND_STOP);
+      sendtest::WaitUntil([&] { return !SendListRunActive(&ports->send); });
     }
     SenderPanelRelease();
     InputWindow::TearDown();
@@ -54,7 +54,7 @@ struct SenderWindow : gwtest::InputWindow {
     gMonitorApp.formatBuffer = gMonitorApp.statusBuffer = nullptr;
   }
 
-  SendList* List() { return &ports->sender->send; }
+  SendList* List() { return &ports->send; }
   static gwWgt* Slot(int slot) { return gMonitorWindows.viewPanels[1].widgets[slot]; }
   static gwWgt* Cell(int row, int cell) { return SenderCell(row, cell); }
   static std::string Status() { return Text(Slot(SW_SLOT_STATUS)); }

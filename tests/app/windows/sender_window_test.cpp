@@ -76,8 +76,7 @@ TEST_F(SenderWindow, CellEditsClampAndGrowDataLength) {
     sendtest::AddLine(List(), 0x10);
     {
       std::lock_guard<std::recursive_mutex> hold(List()->lock);
-      List()->head->dlen = 2;
-      SendItemBuildFrame(List()->head);
+      List()->head->frame.len = 2;
     }
     if (Slot(SW_SLOT_DATA_MODE)->pressed != c.bits) Click(Slot(SW_SLOT_DATA_MODE));
     SenderPanelUpdate(w, &gMonitorWindows.viewPanels[1]);
@@ -87,7 +86,7 @@ TEST_F(SenderWindow, CellEditsClampAndGrowDataLength) {
     SendItem* item = Line(1);
     ASSERT_NE(item, nullptr);
     std::lock_guard<std::recursive_mutex> hold(List()->lock);
-    EXPECT_EQ(item->frame[1] & 0x0F, item->dlen) << c.what << ": the frame follows";
+    EXPECT_EQ(sendtest::ImageOf(item)[1] & 0x0F, item->frame.len) << c.what << ": the frame follows";
   }
   SendItem* item = Line(1);
   EXPECT_EQ(item->delayMs.load(), 1500u);
@@ -98,11 +97,49 @@ TEST_F(SenderWindow, CellEditsClampAndGrowDataLength) {
   Edit(Cell(0, SW_CELL_ID3), "9");
   Edit(Cell(0, SW_CELL_CYCLES), "2*3");
   item = Line(1);
-  EXPECT_EQ(item->id8, 0xFF);
-  EXPECT_EQ(item->id3, 7);
+  EXPECT_EQ((item->frame.id >> 3), 0xFF);
+  EXPECT_EQ((item->frame.id & 7), 7);
   EXPECT_EQ(item->loopCount.load(), 5u);
-  EXPECT_EQ(item->frame[0], 0xFF);
-  EXPECT_EQ(item->frame[1] >> 5, 7);
+  EXPECT_EQ(sendtest::ImageOf(item)[0], 0xFF);
+  EXPECT_EQ(sendtest::ImageOf(item)[1] >> 5, 7);
+}
+
+// The line keeps its frame once; the image the card sends is made from it at each send. Each
+// edit of a cell, then a send of the line: the listener receives the frame the row shows, and
+// a byte beyond a lowered length stays in its cell and goes out again once the length covers it.
+TEST_F(SenderWindow, EachEditReachesTheBus) {
+  Open();
+  Lines(1);  // identifier 0x008 (ID8 01), one data byte 01
+  struct Step {
+    const char* what;
+    int cell;
+    const char* typed;
+    uint8_t image[ADS841_MSG_SIZE];  // what the listener receives
+    const char* byte3Shown;
+  };
+  const Step steps[] = {
+      {"a byte beyond the length", SW_CELL_DATA + 3, "44", {0x01, 0x04, 0x01, 0, 0, 0x44, 0, 0, 0, 0}, "44"},
+      {"the length lowered", SW_CELL_DLEN, "1", {0x01, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0}, "44"},
+      {"the length raised again", SW_CELL_DLEN, "4", {0x01, 0x04, 0x01, 0, 0, 0x44, 0, 0, 0, 0}, "44"},
+      {"ID3", SW_CELL_ID3, "5", {0x01, 0xA4, 0x01, 0, 0, 0x44, 0, 0, 0, 0}, "44"},
+      {"ID8", SW_CELL_ID8, "7F", {0x7F, 0xA4, 0x01, 0, 0, 0x44, 0, 0, 0, 0}, "44"},
+      {"rtr: a remote frame asks for 4 bytes", SW_CELL_RTR, "1", {0x7F, 0xB4, 0, 0, 0, 0, 0, 0, 0, 0}, "44"},
+      {"rtr cleared", SW_CELL_RTR, "0", {0x7F, 0xA4, 0x01, 0, 0, 0x44, 0, 0, 0, 0}, "44"},
+  };
+  for (const Step& step : steps) {
+    Edit(Cell(0, step.cell), step.typed);
+    EXPECT_EQ(Text(Cell(0, SW_CELL_DATA + 3)), step.byte3Shown) << step.what;
+    ASSERT_EQ(ports->Start(), SEND_START_OK) << step.what;
+    ASSERT_TRUE(RunEnds()) << step.what;
+    uint8_t ready = 0;
+    uint8_t got[ADS841_MSG_SIZE] = {};
+    ASSERT_EQ(CANQueryMsg(uint16_t(ports->listener->cardPort), &ready, got), 0) << step.what;
+    ASSERT_EQ(ready, 1) << step.what;
+    EXPECT_EQ(std::vector<uint8_t>(got, got + ADS841_MSG_SIZE), std::vector<uint8_t>(step.image, step.image + ADS841_MSG_SIZE))
+        << step.what;
+    EXPECT_EQ(CANQueryMsg(uint16_t(ports->listener->cardPort), &ready, got), 0);
+    EXPECT_EQ(ready, 0) << step.what << ": one frame a send";
+  }
 }
 
 // The pixels of a widget's cell as the window shows them (the front buffer).
@@ -173,8 +210,8 @@ TEST_F(SenderWindow, RejectedEditsKeepTheLineAndSayWhy) {
     EXPECT_EQ(Text(Cell(0, c.cell)), c.shown) << c.typed;
   }
   SendItem* item = Line(1);
-  EXPECT_EQ(item->id8, 1);
-  EXPECT_EQ(item->dlen, 1);
+  EXPECT_EQ((item->frame.id >> 3), 1);
+  EXPECT_EQ(item->frame.len, 1);
 }
 
 TEST_F(SenderWindow, CyclesZeroDeactivatesAndAnEditReactivates) {
@@ -211,7 +248,7 @@ TEST_F(SenderWindow, EditsOnAnEmptyRowDoNothing) {
   Click(cell);
   Key(VK_RETURN);
   EXPECT_EQ(List()->liveCount, 1);
-  EXPECT_EQ(Line(1)->id8, 1);
+  EXPECT_EQ((Line(1)->frame.id >> 3), 1);
 }
 
 TEST_F(SenderWindow, SelectionDragUpThenSendSelectedSendsThoseLines) {
@@ -322,7 +359,7 @@ TEST_F(SenderWindow, TwentyLinesScrollByTheThumb) {
   EXPECT_EQ(Text(Cell(7, SW_CELL_ID8)), "14");
   // Edits reach the line the row shows.
   Edit(Cell(7, SW_CELL_ID8), "AB");
-  EXPECT_EQ(Line(20)->id8, 0xAB);
+  EXPECT_EQ((Line(20)->frame.id >> 3), 0xAB);
   // Back to the top.
   Down(x, static_cast<int>(bar->y + 3 + v.thumbPosition + 1));
   Move(x, static_cast<int>(bar->y));
@@ -417,9 +454,9 @@ TEST_F(SenderWindow, CellsEditedWhileARunGoesOn) {
   ASSERT_TRUE(RunEnds());
   EXPECT_EQ(Status(), "Send " + std::to_string(List()->passSent.load()) + " message's...");
   SendItem* item = Line(2);
-  EXPECT_EQ(item->id8, 0x22);
-  EXPECT_EQ(item->data[3], 0x33);
-  EXPECT_EQ(item->dlen, 4);
+  EXPECT_EQ((item->frame.id >> 3), 0x22);
+  EXPECT_EQ(item->frame.data[3], 0x33);
+  EXPECT_EQ(item->frame.len, 4);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ struct Watchdog {
 struct WindowThreadJoin : ::testing::Test {
   CanPort* sender = new CanPort{};
   CanPort* listener = new CanPort{};
+  SendList send;  // the sender's send list, bound to it
 
   void SetUp() override {
     ASSERT_TRUE(platOpen());
@@ -88,6 +89,8 @@ struct WindowThreadJoin : ::testing::Test {
     setenv("TORVIK_REGISTRY", kRegistry, 1);
     platRegistryLoad(kRegistry);
     ads841TestReset(kRegistry);
+    SendListInit(&send);
+    SendListBindPort(&send, sender);
     ASSERT_EQ(CanPortInit(listener, 0), 1);
     ASSERT_EQ(CanPortInit(sender, 1), 1);
   }
@@ -96,6 +99,7 @@ struct WindowThreadJoin : ::testing::Test {
     SendSetNotifyHook(nullptr);
     CanPortDestroy(sender);
     CanPortDestroy(listener);
+    SendListDestroy(&send);
     delete sender;
     delete listener;
     platDestroyWindow(gWindow.load());
@@ -113,8 +117,8 @@ struct WindowThreadJoin : ::testing::Test {
 TEST_F(WindowThreadJoin, DestroyingAPortServesTheReceiveNotification) {
   CanReceiveSetNotifyHook(Notify);
   ASSERT_EQ(CanReceiveStart(listener), 1);
-  SendListInsert(&sender->send, -1, 0);
-  ASSERT_EQ(SendStart(&sender->send, CanPortSendTarget(sender)), SEND_START_OK);
+  SendListInsert(&send, -1, 0);
+  ASSERT_EQ(SendStart(&send, CanPortSendTarget(sender)), SEND_START_OK);
   ASSERT_TRUE(NotificationPending());
   Watchdog watchdog("CanReceiveJoin");
   CanPortDestroy(listener);
@@ -124,12 +128,13 @@ TEST_F(WindowThreadJoin, DestroyingAPortServesTheReceiveNotification) {
 
 TEST_F(WindowThreadJoin, DestroyingAPortServesTheSendNotification) {
   SendSetNotifyHook(NotifySend);
-  SendListInsert(&sender->send, -1, 0);
-  ASSERT_EQ(SendStart(&sender->send, CanPortSendTarget(sender)), SEND_START_OK);
+  SendListInsert(&send, -1, 0);
+  ASSERT_EQ(SendStart(&send, CanPortSendTarget(sender)), SEND_START_OK);
   ASSERT_TRUE(NotificationPending());  // the run has ended and tells the window
   Watchdog watchdog("SendListDestroy");
-  CanPortDestroy(sender);
-  EXPECT_EQ(sender->send.threadsAlive.load(), 0);
+  CanPortDestroy(sender);  // as the monitor closes a port slot: the port, then its send list
+  SendListDestroy(&send);
+  EXPECT_EQ(send.threadsAlive.load(), 0);
   EXPECT_EQ(gNoticesServed.load(), 1);
 }
 
