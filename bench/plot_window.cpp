@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   gMonitorApp.formatBuffer = buffers[0];
   gMonitorApp.statusBuffer = buffers[1];
   gwWindow* main = gwWindowCreate(0, 0, 200, 100, nullptr, nullptr, 0);
-  gMonitorApp.views[0] = MonitorView{kMonitorMarker, main, nullptr, nullptr};
+  gMonitorApp.views[0] = MonitorView{kMonitorMarker, main, nullptr, nullptr, nullptr};
   // The picture shows a few signals, the figures all 16.
   const std::vector<uint32_t> shown = png ? std::vector<uint32_t>{0, 2, 4, 7, 8, 13} : std::vector<uint32_t>{};
   for (uint32_t s = 0; s < db->signals.size(); ++s)

@@ -59,7 +59,7 @@ struct PlotWindowTest : gwtest::InputWindow {
     ports = std::make_unique<sendtest::PortPair>();
     ASSERT_EQ(CanReceiveStart(ports->listener), 1);
     ASSERT_TRUE(CanReceiveAddConsumer(ports->listener, FrameLog::Take, &frames));
-    gMonitorApp.views[0] = MonitorView{kMonitorMarker, w, ports->listener, nullptr};
+    gMonitorApp.views[0] = MonitorView{kMonitorMarker, w, ports->listener, nullptr, nullptr};
     Show();
     DbcError error;
     db = DbcLoadFile(kDbc, &error);
