@@ -79,6 +79,8 @@ static std::atomic<SendSentHook> gSendSentHook{nullptr};
 
 SendNotifyHook SendSetNotifyHook(SendNotifyHook hook) { return gSendNotifyHook.exchange(hook); }
 SendSentHook SendSetSentHook(SendSentHook hook) { return gSendSentHook.exchange(hook); }
+static std::atomic<SendSentHook> gSendSentTap{nullptr};
+SendSentHook SendSetSentTap(SendSentHook hook) { return gSendSentTap.exchange(hook); }
 
 static void __SendNotify(SendList* list, int changed) {
   SendNotifyHook hook = gSendNotifyHook.load();
@@ -214,6 +216,7 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
     if (sendEngineSys.sendMsg(cardPort, frame, wait) != 0) return SEND_LINE_FAILED;
   }
   if (SendSentHook hook = gSendSentHook.load()) hook(list, cardPort, frame);
+  if (SendSentHook tap = gSendSentTap.load()) tap(list, cardPort, frame);
   return SEND_LINE_SENT;
 }
 

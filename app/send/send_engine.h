@@ -54,6 +54,9 @@ SendNotifyHook SendSetNotifyHook(SendNotifyHook hook);
 // what was sent. Installed with an atomic exchange; returns the previous hook.
 using SendSentHook = void (*)(SendList* list, uint16_t cardPort, const uint8_t* frame);
 SendSentHook SendSetSentHook(SendSentHook hook);
+// A second hook of the same form, called right after it: the port's own view of what it sent
+// (app/can hands the frames to the port's consumers as Tx). Installed with an atomic exchange.
+SendSentHook SendSetSentTap(SendSentHook hook);
 
 // The calls tests replace. startThread creates a detached thread running body(list) and
 // stores its handle; false when no thread could be created. sendMsg sends one frame image
