@@ -15,6 +15,8 @@ void MonitorWindowsReset() {
   w.scriptName[0] = 0;
   w.chooser = nullptr;
   w.ids = IdsState{};
+  TraceWindowDetach();
+  w.trace = TraceWindowState{};
   w.database.reset();
   w.record = RecordControlState{};
   w.mainWindow.store(nullptr);

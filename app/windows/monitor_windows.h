@@ -19,6 +19,7 @@
 #include "app/windows/ids_window.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
+#include "app/windows/trace_window.h"
 #include "gw/widget.h"
 #include "plat/x11/window.h"
 
@@ -43,6 +44,7 @@ struct MonitorWindows {
   ChooserPathBuffer expectName = {};
   FileChooser* chooser = nullptr;  // file_chooser.cpp: the chooser being shown
   IdsState ids;                    // ids_window.cpp
+  TraceWindowState trace;          // trace_window.cpp
   // The database the windows decode with, loaded by the identifiers window's DBC... button;
   // null while none is loaded. A consumer on a receive thread keeps its own copy of the
   // pointer, so a database replaced on the GUI thread lives until its last reader lets go.
