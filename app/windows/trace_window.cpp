@@ -33,11 +33,10 @@
 #include "gw/glcontext.h"
 #include "gw/glyph_font.h"
 #include "gw/gw.h"
+#include "gw/input_calls.h"
 #include "gw/redraw.h"
 #include "gw/value_field.h"
 #include "plat/clock.h"
-#include "plat/x11/clipboard.h"
-#include "plat/x11/keyboard.h"
 #include "plat/x11/messages.h"
 #include "plat/x11/window.h"
 
@@ -63,6 +62,9 @@ constexpr uint64_t kCopyLinesMax = 100000;     // rows Ctrl+C takes at most
 constexpr size_t kExpressionMax = 200;
 constexpr uint32_t kSelectedRowColor = 0x04504A7F;
 constexpr uint32_t kTxRowColor = 0x047F7660;
+// The rows' cells are texts, not fields one can select text in (as read-only fields are): a
+// click selects the row. Placed as the table rows' fields are.
+constexpr uint32_t kRowStyle = GW_WSTYLE_TEXT_CLIP | GW_WSTYLE_NO_MARGINS | GW_WSTYLE_NO_KIND_DY | GW_WSTYLE_ALIGN_LEFT;
 
 const char* const kTimeModeCaptions[kTraceTimeModes] = {"Time: absolute", "Time: gap", "Time: id gap"};
 
@@ -173,13 +175,13 @@ void DrawScroll(gwWgt* strip);
 
 // The cells of a row; the signals cell takes the room that is left.
 const FieldDef kCells[kTraceCells] = {
-    {15, 0, 4, "", 0, 20, kRowEntryStyle},
-    {0, 2, 2, "", 0, 2, kRowEntryStyle},
-    {8, 0, 4, "", 0, 10, kRowEntryStyle},
-    {10, 0, 2, "", 0, 12, kRowEntryStyle},
-    {2, 0, 4, "", 0, 3, kRowEntryStyle},
-    {51, 0, 4, "", 0, 60, kRowEntryStyle},
-    {0, 0, 0, "", 0, 160, kRowEntryStyle},
+    {15, 0, 4, "", 0, 20, kRowStyle},
+    {0, 2, 2, "", 0, 2, kRowStyle},
+    {8, 0, 4, "", 0, 10, kRowStyle},
+    {10, 0, 2, "", 0, 12, kRowStyle},
+    {2, 0, 4, "", 0, 3, kRowStyle},
+    {51, 0, 4, "", 0, 60, kRowStyle},
+    {0, 0, 0, "", 0, 160, kRowStyle},
 };
 const char* const kColumnLabels[kTraceCells] = {"Time", "Dir", "ID", "Kind", "Len", "Data", "Message and signals"};
 
@@ -263,8 +265,9 @@ void Build(gwWindow* window, gwPanel* p) {
     gwWgt** row = Row(r);
     for (int c = 0; c < kTraceCells; ++c) {
       const FieldDef& f = kCells[c];
-      row[c] = AddValueField(window, c + 1 < kTraceCells ? f.Width(w, W) : signalsWidth, f.text, f.format, f.maxLength, f.style);
+      row[c] = AddControl(window, GW_KIND_TEXT, c + 1 < kTraceCells ? f.Width(w, W) : signalsWidth, kFieldColor, f.text, f.style);
       if (!row[c]) continue;
+      row[c]->maxLength = f.maxLength;
       row[c]->onWheel = OnWheel;
       row[c]->pressable = 1;
       row[c]->interactive = 1;
@@ -592,7 +595,7 @@ void OnFind(gwWgt*, void*) {
   TraceFilter f;
   gwWgt* field = Slots()[TRACE_SLOT_FIND_TEXT];
   if (!s.ring || !Expression(field, "find", &f)) return;
-  const int direction = platGetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+  const int direction = gwInputSys.getKeyState(VK_SHIFT) < 0 ? -1 : 1;
   const uint64_t begin = Begin(), end = End();
   if (begin == end) return ShowStatus(STATUS_DETAIL_ONLY, "find: no frames");
   const uint64_t from = s.selectEnd >= 0 ? PositionOf(uint64_t(s.selectEnd)) : s.top;
@@ -612,20 +615,21 @@ void OnFind(gwWgt*, void*) {
   Redraw();
 }
 
+// A click selects the row, Shift+click extends the selection to it.
 int OnRowPress(gwWgt* widget, void*) {
   TraceWindowState& s = S();
   for (int row = 0; row < s.shownRows; ++row)
     for (int c = 0; c < kTraceCells; ++c)
       if (Row(row)[c] == widget) {
         const int64_t seq = int64_t(s.rowSeq[row]);
-        if (platGetKeyState(VK_SHIFT) < 0 && s.selectAnchor >= 0)
+        if (gwInputSys.getKeyState(VK_SHIFT) < 0 && s.selectAnchor >= 0)
           s.selectEnd = seq;
         else
           s.selectAnchor = s.selectEnd = seq;
         Redraw();
-        return 1;
+        return 0;  // a row is selected, not edited: Ctrl+C copies the rows
       }
-  return 1;
+  return 0;
 }
 
 // Calls fn for every shown frame from position lo to hi (both included).
@@ -651,7 +655,7 @@ void OnCopy(gwWgt*, void*) {
     text.append(line, TraceLineFormat(style, f, line, sizeof line));
     return ++lines < kCopyLinesMax;
   });
-  if (!platClipboardSetText(text.c_str())) return ShowStatus(STATUS_CANT_SET, "clipboard");
+  if (!gwInputSys.clipboardSetText(text.c_str())) return ShowStatus(STATUS_CANT_SET, "clipboard");
   char done[64];
   snprintf(done, sizeof done, "copied %llu lines", (unsigned long long)lines);
   ShowStatus(STATUS_DETAIL_ONLY, done);

@@ -47,13 +47,14 @@ const DumpWidget* StatusLine(const DumpWindow& w) {
   return line;
 }
 
-// The visible row cells, kCells to a row, top to bottom (the fields that are not editable
-// lie below the filter and trigger lines).
+// The visible row cells, kCells to a row, top to bottom: the texts between the column labels
+// and the status line.
 std::vector<std::vector<std::string>> Rows(const DumpWindow& w) {
   const DumpWidget* label = ByCaption(w, "Message and signals");
+  const DumpWidget* status = StatusLine(w);
   std::vector<std::vector<std::string>> rows;
   for (const DumpWidget& g : w.widgets) {
-    if (g.kind != kWidgetKindField || !g.visible || !label || g.y <= label->y) continue;
+    if (g.kind != kWidgetKindText || !g.visible || !label || g.y <= label->y || &g == status) continue;
     if (rows.empty() || rows.back().size() == kCells) rows.emplace_back();
     rows.back().push_back(g.caption);
   }
@@ -98,7 +99,10 @@ struct TraceWindowE2E : ::testing::Test {
 
 TEST_F(TraceWindowE2E, ShowsFiltersPausesAndHides) {
   DumpWindow main = monitor.Window(kMainTitle);
-  ASSERT_NE(ByCaption(main, "TRACE    Ctrl+T"), nullptr) << "the column's button";
+  const DumpWidget* button = ByCaption(main, "TRACE    Ctrl+T");
+  ASSERT_NE(button, nullptr) << "the column's button";
+  EXPECT_TRUE(button->visible);
+  EXPECT_LE(button->y + button->h, main.h) << "the button lies inside the main window";
   ASSERT_NE(ByCaption(main, "IDS    Ctrl+I"), nullptr);
   const DumpWidget* receive = ByCaption(main, "Receive");
   ASSERT_NE(receive, nullptr);
