@@ -179,8 +179,9 @@ TEST_F(TraceWindowE2E, ShowsFiltersPausesAndHides) {
     seen = StatusLine(w)->caption;
     return seen.rfind("Paused", 0) != 0 && FramesIn(seen) >= framesAtPause + arrived && Rows(w) != held;
   })) << seen;
+  // The window as it looks, for the eye (docs/trace_window.png is one of these).
   const std::string shot = "/tmp/torvik-trace-window-" + std::to_string(getpid()) + ".png";
-  SessionShell("import -window root " + shot + " 2>/dev/null || true");
+  SessionShell("import -window \"$(xdotool search --name '^TRACE$' | head -1)\" " + shot + " 2>/dev/null || true");
   printf("screenshot: %s\n", shot.c_str());
 
   Key(kTraceTitle, "ctrl+t");
