@@ -21,6 +21,7 @@
 
 #include "app/can/id_stats.h"
 #include "app/core/monitor_app.h"
+#include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
 #include "gw/widget.h"
 
@@ -72,8 +73,7 @@ struct IdsState {
   int rowId[kIdsRows] = {};  // identifier of each shown row
   float rowPitch = 0;
   float trackLength = 0, thumbHeight = 0, thumbPosition = 0;
-  bool scrollPress = false;
-  float scrollGrab = 0;
+  ScrollBarGrip grip = {};
   float hexTextX = 0;
   bool layoutChanged = true;  // the next refresh draws the whole window
   // A refresh draws only what changed since it was last drawn: the row cells marked stale (by

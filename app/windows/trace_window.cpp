@@ -26,6 +26,7 @@
 #include "app/windows/file_chooser.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/owned_window.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/widget_desc.h"
 #include "app/windows/window_looks.h"
@@ -47,10 +48,7 @@ namespace {
 constexpr const char* kTraceTitle = "TRACE";
 constexpr int kTraceMaxWidth = 1100;
 constexpr int kTraceMaxHeight = 700;
-constexpr int kScreenMargin = 20;
-constexpr float kPanelAt = 6;
 constexpr uint32_t kWindowStyle = 0x12420831;
-constexpr uintptr_t kRefreshTimer = kGwTimerWindowFirst;
 constexpr int kWheelRows = 3;
 constexpr float kThumbMin = 10;
 constexpr float kScrollGap = 2;
@@ -235,7 +233,7 @@ void Build(gwWindow* window, gwPanel* p) {
 
   AddControl(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
   EndLine(g);
-  const float scrollRoom = 8 + kScrollGap;
+  const float scrollRoom = kScrollBarWidth + kScrollGap;
   float used = 0;
   for (int c = 0; c + 1 < kTraceCells; ++c) used += kCells[c].Width(w, W) + g->gapX;
   const float signalsWidth = std::max(10 * w, g->contentWidth - used - scrollRoom - g->gapX);
@@ -244,18 +242,9 @@ void Build(gwWindow* window, gwPanel* p) {
   EndLine(g);
 
   if (slot[TRACE_SLOT_PORT]) S().rowPitch = slot[TRACE_SLOT_PORT]->cellHeight + 1;
-  gwWgtDesc strip = WidgetDesc(GW_KIND_PANEL_HOT, 8, kTraceRows * S().rowPitch - 4, kScrollColor, nullptr, 0);
-  strip.color2 = kSecondColor;
-  strip.drawFn = DrawScroll;
-  gwWgt* scroll = slot[TRACE_SLOT_SCROLL] = gWgtAdd(window, nullptr, &strip, GW_FLAG_OUTSIDE_LAYOUT);
+  gwWgt* scroll = slot[TRACE_SLOT_SCROLL] =
+      ScrollBarAdd(window, kTraceRows * S().rowPitch - 4, DrawScroll, OnScrollPress, OnScrollDrag, OnWheel);
   if (!scroll) return;
-  scroll->pressable = 1;
-  scroll->interactive = 1;
-  scroll->eventMask |= GW_EVENT_MOTION;
-  scroll->flags |= 0x800;
-  scroll->filter = OnScrollPress;
-  scroll->onDrag = OnScrollDrag;
-  scroll->onWheel = OnWheel;
   S().trackLength = scroll->height - 2 * kScrollTrackInset;
 
   const float padRight = g->linePadRight, gapY = g->gapY;
@@ -757,7 +746,7 @@ void OnWheel(gwWgt*, int delta, int) {
 }
 
 int OnScrollPress(gwWgt*, void*) {
-  S().scrollPress = true;
+  S().grip.press = true;
   return 1;
 }
 
@@ -768,13 +757,7 @@ void OnScrollDrag(gwWgt* strip, gwPoint* pointer) {
   const uint64_t last = end - kTraceRows;
   const float room = s.trackLength - s.thumbHeight;
   if (room <= 0) return;
-  const float y = pointer->y - strip->y - kScrollTrackInset;
-  if (s.scrollPress) {
-    s.scrollPress = false;
-    const bool onThumb = y >= s.thumbPosition && y <= s.thumbPosition + s.thumbHeight;
-    s.scrollGrab = onThumb ? y - s.thumbPosition : s.thumbHeight / 2;
-  }
-  const float position = std::clamp(y - s.scrollGrab, 0.0f, room);
+  const float position = ScrollBarDragPosition(&s.grip, strip, *pointer, s.thumbPosition, s.thumbHeight, room);
   ScrollTo(begin + uint64_t(llround(double(position) / room * double(last - begin))));
 }
 
@@ -785,28 +768,9 @@ void DrawScroll(gwWgt* strip) { ScrollBarDraw(strip, S().thumbPosition, S().thum
 const gwPanelDesc kTracePanelDesc = {Build, Update, kTraceSlots, kTraceTitle};
 
 void OnTimer(gwWindow*, uintptr_t id) {
-  if (id != kRefreshTimer || !Slots()) return;
+  if (id != kOwnedRefreshTimer || !Slots()) return;
   Refresh();
   ++S().refreshes;
-}
-
-void Hide(gwWindow* window) {
-  platKillTimer(window->hwnd, kRefreshTimer);
-  gwWindowShowHide(window, 0);
-  platEnableWindow(window->hwnd, false);
-}
-
-void Show(gwWindow* window) {
-  platEnableWindow(window->hwnd, true);
-  Update(window, &S().panel);
-  gwWindowDrawNow(window);
-  gwWindowShowHide(window, 1);
-  platSetTimer(window->hwnd, kRefreshTimer, kTraceRefreshMs);
-}
-
-int CloseToHide(gwWindow* window, void*) {
-  Hide(window);
-  return 0;
 }
 
 // The port lets go of the ring before it goes.
@@ -816,44 +780,18 @@ void Destroyed(gwWindow*, void*) {
   S() = TraceWindowState{};
 }
 
-void Create() {
-  gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
-  if (!main) return;
-  const int width = std::min(gwScreenWidth() - kScreenMargin, kTraceMaxWidth);
-  const int height = std::min(gwScreenHeight(), kTraceMaxHeight);
-  int x, y;
-  OwnedWindowPlace(&x, &y);
-  gwSetDefaultFontSource(&gwGlyphFontLarge);
-  gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], kWindowStyle);
-  if (!window) {
-    StatusSet(STATUS_CANT_SET, "can`t create trace window", STATUS_QUEUE, &gMonitorApp.mainStatus);
-    return;
-  }
+void Made(gwWindow* window) {
   S().window = window;
-  window->onClose = CloseToHide;
-  window->onDestroy = Destroyed;
-  window->onTimer = OnTimer;
-  MainWindowBackgroundSet(window);
   Attach();
-  gwPanelRequest request = {&S().panel, (intptr_t)&gMonitorApp.views[0], &kTracePanelDesc, kPanelAt, kPanelAt};
-  if (!gwPanelCreate(window, &request))
-    StatusSet(STATUS_CANT_SET, "can`t init trace wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
-  gwWindowShow(window, kTraceTitle, 0);
-  OwnedWindowFit(window);
-  platSetTimer(window->hwnd, kRefreshTimer, kTraceRefreshMs);
 }
+
+const OwnedWindowDesc kTraceWindowDesc = {kTraceTitle, kTraceMaxWidth, kTraceMaxHeight, kWindowStyle, kTraceRefreshMs,
+                                          &kTracePanelDesc, &gMonitorWindows.trace.panel, Made, Update, Destroyed, OnTimer,
+                                          "can`t create trace window", "can`t init trace wgt"};
 
 }  // namespace
 
-void TraceWindowToggle(gwWgt*, void*) {
-  gwWindow* window = gwWindowValid(S().window);
-  if (!window)
-    Create();
-  else if (window->style & GW_STYLE_SHOWN)
-    Hide(window);
-  else
-    Show(window);
-}
+void TraceWindowToggle(gwWgt*, void*) { OwnedWindowToggle(S().window, kTraceWindowDesc); }
 
 gwWindow* TraceWindow() { return gwWindowValid(S().window); }
 

@@ -30,6 +30,7 @@
 #include "app/trace/trace_filter.h"
 #include "app/trace/trace_ring.h"
 #include "app/windows/file_chooser.h"
+#include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
 #include "gw/widget.h"
 
@@ -96,8 +97,7 @@ struct TraceWindowState {
   uint64_t rowSeq[kTraceRows] = {};
   int shownRows = 0;
   float rowPitch = 0, trackLength = 0, thumbHeight = 0, thumbPosition = 0;
-  bool scrollPress = false;
-  float scrollGrab = 0;
+  ScrollBarGrip grip = {};
   bool layoutChanged = true;
   bool stale[kTraceRows * kTraceCells] = {};
   uint32_t cellColor[kTraceRows * kTraceCells] = {};

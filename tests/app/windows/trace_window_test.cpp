@@ -22,30 +22,11 @@ constexpr int kWidgetKindText = 4, kWidgetKindField = 6;
 constexpr size_t kCells = 7, kIdCell = 2, kTimeCell = 0;
 
 std::string Registry() {
-  const std::string bus = "tracewin-" + std::to_string(getpid());
-  std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n";
-  for (int i = 1; i <= 2; ++i) {
-    text += "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00" + std::to_string(i - 1) + "]\n";
-    text += "\"DeviceName\"=\"port " + std::to_string(i) + "\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus + "\"\n";
-    text += "\"Port\"=dword:0000000" + std::to_string(i) + "\n\"HostID\"=dword:00000007\n\"Baud\"=dword:00000003\n";
-    if (i == 2) text += "\"Generator\"=\"rate=300;ids=0x100-0x102;data=counter;dlc=4\"\n";
-  }
-  return text;
+  return SessionTwoPortRegistry("tracewin-" + std::to_string(getpid()), "rate=300;ids=0x100-0x102;data=counter;dlc=4");
 }
 
-const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
-  for (const DumpWidget& g : w.widgets)
-    if (g.caption == caption) return &g;
-  return nullptr;
-}
-
-// The status line: the lowest of the widest text widgets.
-const DumpWidget* StatusLine(const DumpWindow& w) {
-  const DumpWidget* line = nullptr;
-  for (const DumpWidget& g : w.widgets)
-    if (g.kind == kWidgetKindText && (!line || g.w > line->w || (g.w == line->w && g.y > line->y))) line = &g;
-  return line;
-}
+const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) { return DumpByCaption(w, caption); }
+const DumpWidget* StatusLine(const DumpWindow& w) { return DumpStatusLine(w); }
 
 // The visible row cells, kCells to a row, top to bottom: the texts between the column labels
 // and the status line.

@@ -1,0 +1,74 @@
+// owned_window.cpp - the owned windows' scaffolding (owned_window.h).
+#include "app/windows/owned_window.h"
+
+#include <algorithm>
+
+#include "app/core/monitor_app.h"
+#include "app/windows/main_window.h"
+#include "app/windows/status_line.h"
+#include "gw/font.h"
+#include "gw/glyph_font.h"
+#include "gw/gw.h"
+#include "gw/redraw.h"
+#include "plat/x11/window.h"
+
+namespace {
+
+constexpr int kScreenMargin = 20;
+constexpr float kPanelAt = 6;
+
+void Hide(gwWindow* window) {
+  platKillTimer(window->hwnd, kOwnedRefreshTimer);
+  gwWindowShowHide(window, 0);
+  platEnableWindow(window->hwnd, false);
+}
+
+int CloseToHide(gwWindow* window, void*) {
+  Hide(window);
+  return 0;
+}
+
+void Show(gwWindow* window, const OwnedWindowDesc& d) {
+  platEnableWindow(window->hwnd, true);
+  d.update(window, d.panel);
+  gwWindowDrawNow(window);
+  gwWindowShowHide(window, 1);
+  platSetTimer(window->hwnd, kOwnedRefreshTimer, d.refreshMs);
+}
+
+void Create(const OwnedWindowDesc& d) {
+  gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
+  if (!main) return;
+  const int width = std::min(gwScreenWidth() - kScreenMargin, d.maxWidth);
+  const int height = std::min(gwScreenHeight(), d.maxHeight);
+  int x, y;
+  OwnedWindowPlace(&x, &y);
+  gwSetDefaultFontSource(&gwGlyphFontLarge);
+  gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], d.style);
+  if (!window) {
+    StatusSet(STATUS_CANT_SET, d.createFailure, STATUS_QUEUE, &gMonitorApp.mainStatus);
+    return;
+  }
+  window->onClose = CloseToHide;
+  window->onDestroy = d.destroyed;
+  window->onTimer = d.timer;
+  MainWindowBackgroundSet(window);
+  d.made(window);
+  gwPanelRequest request = {d.panel, (intptr_t)&gMonitorApp.views[0], d.panelDesc, kPanelAt, kPanelAt};
+  if (!gwPanelCreate(window, &request)) StatusSet(STATUS_CANT_SET, d.panelFailure, STATUS_QUEUE, &gMonitorApp.mainStatus);
+  gwWindowShow(window, d.title, 0);
+  OwnedWindowFit(window);
+  platSetTimer(window->hwnd, kOwnedRefreshTimer, d.refreshMs);
+}
+
+}  // namespace
+
+void OwnedWindowToggle(gwWindow* existing, const OwnedWindowDesc& d) {
+  gwWindow* window = gwWindowValid(existing);
+  if (!window)
+    Create(d);
+  else if (window->style & GW_STYLE_SHOWN)
+    Hide(window);
+  else
+    Show(window, d);
+}
