@@ -1,4 +1,4 @@
-// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record]: the monitor under a full bus.
+// bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record | --trace]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -19,6 +19,9 @@
 // --ids: the identifiers window is shown as well and the generator spreads its frames over all
 // 2,048 identifiers; also printed: the identifiers the window lists and its refreshes per
 // second.
+// --trace: the trace window is shown as well, following the newest frames; also printed: its
+// refreshes per second, the frames its ring holds and the ring's memory (once a minute with
+// --minutes too). TORVIK_TRACE_FRAMES sets a smaller ring, to see it full and flat sooner.
 // --record: the cost of a recording. The generator runs min(S, 60) seconds with the view
 // receiving in bits mode, then S seconds more while the REC control records: the control is
 // clicked and its file chooser answered with Enter (xdotool), so that the start name is
@@ -48,6 +51,8 @@
 #include "app/send/send_list.h"
 #include "app/trace/trace_reader.h"
 #include "app/windows/ids_window.h"
+#include "app/windows/monitor_windows.h"
+#include "app/windows/trace_window.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
 #include "app/windows/receive_view.h"
@@ -70,6 +75,7 @@ struct Settings {
   double seconds = 30;
   bool withSender = false;
   bool ids = false;  // the identifiers window shown, frames over all identifiers
+  bool trace = false;  // the trace window shown, following
   bool record = false;  // a stretch without and one with the REC control recording
   int redraws = 0;
   std::string bus;
@@ -85,6 +91,11 @@ bool CountingSwap(PlatDC dc) {
 }
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double TraceRingMemoryMb() {
+  const TraceRing* ring = gMonitorWindows.trace.ring.get();
+  return ring ? double(ring->memory.load()) / 1e6 : 0;
+}
 
 double CpuSeconds(clockid_t clock) {
   timespec t{};
@@ -393,6 +404,15 @@ int LoadPhase() {
       return 1;
     }
   }
+  if (gSettings.trace) {
+    TraceWindowToggle(nullptr, nullptr);
+    Pump();
+    if (!TraceWindow()) {
+      fprintf(stderr, "the trace window did not open\n");
+      api->shutdown();
+      return 1;
+    }
+  }
   gwGLSys.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
@@ -408,24 +428,24 @@ int LoadPhase() {
     return 1;
   }
   const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes;
+  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes, traceRefreshes0 = TraceViewState().refreshes;
   if (gSettings.withSender) {
-    printf("%-8s %12s %12s %12s %10s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
-           "heap kB");
-    printf("%-8d %12s %12s %12s %10s %10ld %10ld\n", 0, "-", "-", "-", "-", rss0, HeapKb());
+    printf("%-8s %12s %12s %12s %10s %10s %10s %12s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
+           "heap kB", "trace ring", "ring MB");
+    printf("%-8d %12s %12s %12s %10s %10ld %10ld %12s %10s\n", 0, "-", "-", "-", "-", rss0, HeapKb(), "-", "-");
     for (int minute = 1; minute * 60 <= gSettings.seconds; ++minute) {
       RunToggling(t0 + minute * 60, main, slots[RV_SLOT_DATA_MODE]);
       const Counts c = Take(receiver, sender);
-      printf("%-8d %12llu %12llu %12u %10llu %10ld %10ld\n", minute, (unsigned long long)(c.generated - c0.generated),
+      printf("%-8d %12llu %12llu %12u %10llu %10ld %10ld %12llu %10.1f\n", minute, (unsigned long long)(c.generated - c0.generated),
              (unsigned long long)(c.sent - c0.sent), c.numbered, (unsigned long long)(c.overruns - c0.overruns), RssKb(),
-             HeapKb());
+             HeapKb(), (unsigned long long)TraceViewState().frames, TraceRingMemoryMb());
       fflush(stdout);
     }
   }
   if (gSettings.withSender) RunToggling(t0 + gSettings.seconds, main, slots[RV_SLOT_DATA_MODE]);
   else RunUntil(t0 + gSettings.seconds);
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes;
+  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes, traceRefreshes1 = TraceViewState().refreshes;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
   if (gSettings.withSender) SendRequestStop(&sender->send, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
@@ -454,6 +474,12 @@ int LoadPhase() {
   if (gSettings.ids) {
     printf("identifiers listed      %d\n", IdsViewState().identifiers);
     printf("identifiers refreshes   %.1f per second\n", (double)(idsRefreshes1 - idsRefreshes0) / span);
+  }
+  if (gSettings.trace) {
+    const TraceView v = TraceViewState();
+    printf("trace refreshes         %.1f per second, %s\n", (double)(traceRefreshes1 - traceRefreshes0) / span,
+           v.following ? "following" : "not following");
+    printf("trace ring              %llu frames, %.1f MB\n", (unsigned long long)v.frames, TraceRingMemoryMb());
   }
   printf("VmRSS                   %ld kB at start, %ld kB at end\n", rss0, rss1);
   if (FILE* f = fopen("/proc/loadavg", "r")) {
@@ -491,12 +517,14 @@ int main(int argc, char** argv) {
       gSettings.withSender = true;
     } else if (strcmp(argv[i], "--ids") == 0) {
       gSettings.ids = true;
+    } else if (strcmp(argv[i], "--trace") == 0) {
+      gSettings.trace = true;
     } else if (strcmp(argv[i], "--record") == 0) {
       gSettings.record = true;
     } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
       gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --record | --trace]\n");
       return 2;
     }
   }

@@ -3,7 +3,8 @@
 // an FD frame of 64 bytes, every 1000th an error frame), then for each of a set of filter
 // expressions the time to filter the whole ring into an index and to find the next match from
 // the oldest frame and the previous one from the newest, R times each (default 9): the median
-// and the slowest in ms, and the matches. Also the ring's memory and bytes per frame.
+// and the slowest in ms (the index made anew, with room for the whole ring, as the trace
+// window's), and the matches ("not kind=err" takes nearly every frame). Also the ring's memory and bytes per frame.
 // Printed, never judged.
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,9 +59,7 @@ int main(int argc, char** argv) {
          (unsigned long long)head, fillMs, (unsigned long long)(head - first), ring->memory.load() / 1e6,
          double(ring->memory.load()) / double(head));
   const char* const exprs[] = {"id=0x100-0x10F", "id=0x18FEF100/0x1FFFFF00", "kind=fd and data=..01",
-                               "dir=tx and not (id=100 or id=101)", "id=0x7FF"};
-  std::vector<uint64_t> index;
-  index.reserve(head);
+                               "dir=tx and not (id=100 or id=101)", "id=0x7FF", "not kind=err"};
   for (const char* expr : exprs) {
     TraceFilter f;
     char error[kTraceFilterErrorMax];
@@ -72,8 +71,10 @@ int main(int argc, char** argv) {
     size_t matches = 0;
     int64_t next = -1, prev = -1;
     for (int r = 0; r < runs; ++r) {
-      index.clear();
+      // A fresh index each run, with room for the whole ring as the window's has.
       double t0 = NowMs();
+      std::vector<uint64_t> index;
+      index.reserve(head - first);
       TraceRingFilter(*ring, f, first, head, &index);
       filterMs.push_back(NowMs() - t0);
       matches = index.size();

@@ -569,7 +569,10 @@ void OnFilter(gwWgt* widget, void*) {
   const uint64_t topSeq = s.shownRows ? s.rowSeq[0] : 0;
   s.filter = f;
   s.filtered = f.count > 0;
-  s.index.clear();
+  // Room for every frame the ring holds, so that the index never moves while it grows (the
+  // pages are the system's only once written).
+  std::vector<uint64_t>().swap(s.index);
+  if (s.filtered && s.ring) s.index.reserve(TraceRingHead(*s.ring) - First() + kTraceRingChunk);
   s.indexedTo = 0;
   if (s.ring) ExtendIndex();
   if (!s.following) s.top = PositionOf(topSeq);
