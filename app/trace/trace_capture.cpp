@@ -328,6 +328,10 @@ void TraceCaptureStop(TraceCapture* cap) {
   cap->running.store(0);
 }
 
+void TraceCaptureReattach(TraceCapture* cap) {
+  if (cap->port && cap->running.load()) CanReceiveAddConsumer(cap->port, Consumer, cap);
+}
+
 uint32_t TraceCaptureWritten(const TraceCapture& cap) { return cap.written.load(); }
 
 void TraceCaptureLast(TraceCapture* cap, char* file, size_t fileSize, char* error, size_t errorSize) {

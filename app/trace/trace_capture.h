@@ -122,6 +122,9 @@ int TraceCaptureStart(TraceCapture* cap, CanPort* port, const TraceCaptureOption
 // Disarms it, writes what is pending (a capture still taking its frames after as it is) and
 // ends the writer. Nothing happens when it is not running.
 void TraceCaptureStop(TraceCapture* cap);
+// Adds the capture to its port's consumers again when the port lost them (a port set up
+// afresh); nothing when it is there. Not on the receive thread.
+void TraceCaptureReattach(TraceCapture* cap);
 // The captures in their files so far, on any thread.
 uint32_t TraceCaptureWritten(const TraceCapture& cap);
 // The last file written and the last failure ("" when none), copied.

@@ -106,7 +106,13 @@ namespace {
 void Attach() {
   TraceWindowState& s = S();
   CanPort* port = ShownPort();
-  if (port == s.port) return;
+  if (port && port == s.port) {
+    // REINIT sets the port up afresh, its consumers with it: take the frames again (a
+    // consumer already there is not added twice).
+    CanReceiveAddConsumer(port, TakeFrame, s.ring.get());
+    if (s.capture && s.capture->running.load()) TraceCaptureReattach(s.capture.get());
+    return;
+  }
   TraceWindowDetach();
   if (!port) return;
   s.ring = TraceRingCreate(RingFrames(), uint16_t(port->cardPort));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/can/receive.h"
 #include "app/dbc/dbc_reader.h"
 #include "app/windows/monitor_windows.h"
 #include "app/windows/trace_window.h"
@@ -85,6 +86,18 @@ struct TraceWindowRows : gwtest::InputWindow {
     InTrace([&] { Click(Slot(slot)); });
   }
 };
+
+// REINIT sets the port up afresh and its consumers go: the window takes its frames again.
+TEST_F(TraceWindowRows, ThePortSetUpAfreshFeedsTheRingAgain) {
+  CanPort* port = ports->listener;
+  ASSERT_EQ(port->receive.consumerCount, 1);
+  CanReceiveReset(port);
+  ASSERT_EQ(port->receive.consumerCount, 0);
+  Refresh();
+  EXPECT_EQ(port->receive.consumerCount, 1);
+  Refresh();
+  EXPECT_EQ(port->receive.consumerCount, 1) << "added once";
+}
 
 TEST_F(TraceWindowRows, RowsOfEveryKindFollowPauseFilterCopyFind) {
   DbcError error{};
