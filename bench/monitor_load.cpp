@@ -1,5 +1,5 @@
 // bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record |
-// --plot]: the monitor under a full bus.
+// --plot | --trace]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -25,6 +25,9 @@
 // --plot: the PLOT window follows 16 signals, two of each of the 8 identifiers the generator
 // sends (0x100 to 0x107), so every frame is decoded and gives two samples; also printed: the
 // samples plotted against twice the frames numbered, and the plot's draws per second.
+// --trace: the trace window is shown as well, following the newest frames; also printed: its
+// refreshes per second, the frames its ring holds and the ring's memory (once a minute with
+// --minutes too). TORVIK_TRACE_FRAMES sets a smaller ring, to see it full and flat sooner.
 // --record: the cost of a recording. The generator runs min(S, 60) seconds with the view
 // receiving in bits mode, then S seconds more while the REC control records: the control is
 // clicked and its file chooser answered with Enter (xdotool), so that the start name is
@@ -62,6 +65,7 @@
 #include "app/windows/plot_window.h"
 #include "app/windows/receive_view.h"
 #include "app/windows/record_control.h"
+#include "app/windows/trace_window.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
 #include "plat/x11/window.h"
@@ -86,6 +90,7 @@ struct Settings {
   bool withSender = false;
   bool ids = false;  // the identifiers window shown, frames over all identifiers
   bool extended = false;  // with ids: over 10,000 29-bit identifiers
+  bool trace = false;  // the trace window shown, following
   bool record = false;  // a stretch without and one with the REC control recording
   bool plot = false;    // the PLOT window following 16 signals of the generator's frames
   int redraws = 0;
@@ -102,6 +107,11 @@ bool CountingSwap(PlatDC dc) {
 }
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double TraceRingMemoryMb() {
+  const TraceRing* ring = gMonitorWindows.trace.ring.get();
+  return ring ? double(ring->memory.load()) / 1e6 : 0;
+}
 
 double CpuSeconds(clockid_t clock) {
   timespec t{};
@@ -437,6 +447,15 @@ int LoadPhase() {
     api->shutdown();
     return 1;
   }
+  if (gSettings.trace) {
+    TraceWindowToggle(nullptr, nullptr);
+    Pump();
+    if (!TraceWindow()) {
+      fprintf(stderr, "the trace window did not open\n");
+      api->shutdown();
+      return 1;
+    }
+  }
   gwGLSys.swapBuffers = CountingSwap;
   platSetTimer(main->hwnd, kTickTimer, kTickMs);
 
@@ -453,24 +472,26 @@ int LoadPhase() {
     return 1;
   }
   const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes, plotDraws0 = PlotViewState().plotDraws;
+  const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes, plotDraws0 = PlotViewState().plotDraws,
+                 traceRefreshes0 = TraceViewState().refreshes;
   if (gSettings.withSender) {
-    printf("%-8s %12s %12s %12s %10s %10s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
-           "heap kB");
-    printf("%-8d %12s %12s %12s %10s %10ld %10ld\n", 0, "-", "-", "-", "-", rss0, HeapKb());
+    printf("%-8s %12s %12s %12s %10s %10s %10s %12s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
+           "heap kB", "trace ring", "ring MB");
+    printf("%-8d %12s %12s %12s %10s %10ld %10ld %12s %10s\n", 0, "-", "-", "-", "-", rss0, HeapKb(), "-", "-");
     for (int minute = 1; minute * 60 <= gSettings.seconds; ++minute) {
       RunToggling(t0 + minute * 60, main, slots[RV_SLOT_DATA_MODE]);
       const Counts c = Take(receiver, sender);
-      printf("%-8d %12llu %12llu %12u %10llu %10ld %10ld\n", minute, (unsigned long long)(c.generated - c0.generated),
+      printf("%-8d %12llu %12llu %12u %10llu %10ld %10ld %12llu %10.1f\n", minute, (unsigned long long)(c.generated - c0.generated),
              (unsigned long long)(c.sent - c0.sent), c.numbered, (unsigned long long)(c.overruns - c0.overruns), RssKb(),
-             HeapKb());
+             HeapKb(), (unsigned long long)TraceViewState().frames, TraceRingMemoryMb());
       fflush(stdout);
     }
   }
   if (gSettings.withSender) RunToggling(t0 + gSettings.seconds, main, slots[RV_SLOT_DATA_MODE]);
   else RunUntil(t0 + gSettings.seconds);
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
-  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes, plotDraws1 = PlotViewState().plotDraws;
+  const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes, plotDraws1 = PlotViewState().plotDraws,
+                 traceRefreshes1 = TraceViewState().refreshes;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
   if (gSettings.withSender) SendRequestStop(&gSendList, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
@@ -516,6 +537,12 @@ int LoadPhase() {
            (unsigned long long)PlotViewState().samples, 2ull * c1.numbered, PlotViewState().signals);
     printf("plot draws              %.1f per second\n", (double)(plotDraws1 - plotDraws0) / span);
   }
+  if (gSettings.trace) {
+    const TraceView v = TraceViewState();
+    printf("trace refreshes         %.1f per second, %s\n", (double)(traceRefreshes1 - traceRefreshes0) / span,
+           v.following ? "following" : "not following");
+    printf("trace ring              %llu frames, %.1f MB\n", (unsigned long long)v.frames, TraceRingMemoryMb());
+  }
   printf("VmRSS                   %ld kB at start, %ld kB at end\n", rss0, rss1);
   if (FILE* f = fopen("/proc/loadavg", "r")) {
     char load[64] = {};
@@ -554,6 +581,8 @@ int main(int argc, char** argv) {
       gSettings.ids = true;
     } else if (strcmp(argv[i], "--ids-extended") == 0) {
       gSettings.ids = gSettings.extended = true;
+    } else if (strcmp(argv[i], "--trace") == 0) {
+      gSettings.trace = true;
     } else if (strcmp(argv[i], "--record") == 0) {
       gSettings.record = true;
     } else if (strcmp(argv[i], "--plot") == 0) {
@@ -561,7 +590,7 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
       gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record | --plot]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record | --plot | --trace]\n");
       return 2;
     }
   }

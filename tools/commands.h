@@ -17,3 +17,4 @@ int CtlRun_replay(int argc, char** argv);
 int CtlRun_decode(int argc, char** argv);
 int CtlRun_script(int argc, char** argv);
 int CtlRun_calc(int argc, char** argv);
+int CtlRun_capture(int argc, char** argv);

@@ -13,6 +13,7 @@ static const CtlCommand kCommands[] = {
     {"send", "FILE [--port N]", CtlRun_send},
     {"replay", "FILE [--port N] [--loop N] [--speed X] [--channel NAME|NUMBER] [--max-gap S]", CtlRun_replay},
     {"decode", "--dbc FILE [--json] [TRACE | -]", CtlRun_decode},
+    {"capture", "[--port N] --trigger EXPR --pre N --post M --output FILE [--count K] [--dbc FILE] [--seconds S]", CtlRun_capture},
     {"script", "check|fmt FILE", CtlRun_script},
     {"calc", "EXPR", CtlRun_calc},
     {nullptr, nullptr, nullptr},

@@ -60,6 +60,16 @@ struct CanConsumer {
 // The ring, the statistics, a recorder, a printer and the decoders and windows that come.
 constexpr int kCanConsumersMax = 8;
 
+// The frames the port's own send list sent, on their way from the send thread (the one
+// producer) to the receive thread, which hands them to the consumers as Tx frames.
+constexpr uint32_t kCanSentQueueFrames = 1024;  // a power of two
+struct CanSentQueue {
+  std::atomic<uint64_t> head{0};  // frames pushed
+  std::atomic<uint64_t> tail{0};  // frames taken
+  std::atomic<uint64_t> dropped{0};  // frames that found it full
+  CanFrame frames[kCanSentQueueFrames];
+};
+
 struct CanReceiveState {
   std::thread thread;            // the last receive thread; joined before the next one starts
   std::atomic<int> threadActive; // the thread "handle": 1 while the thread runs; it clears it
@@ -100,6 +110,7 @@ struct CanReceiveState {
   // Bus time (wall clock) when the run started: frames the card received before, while
   // receiving was off, stay out of the statistics (they still reach the ring). Under queryLock.
   uint64_t statsFromUs;
+  CanSentQueue sent;  // filled while the thread runs
 };
 
 // ---- Port ----------------------------------------------------------------------------------

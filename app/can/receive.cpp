@@ -83,18 +83,79 @@ void CanReceiveDeliver(CanPort* port) {
   for (int i = 0; i < rx.consumerCount; ++i) rx.consumers[i].fn(port, &rx.last, rx.consumers[i].user);
 }
 
-static void RingConsumer(CanPort* port, const CanFrame*, void*) { CanRingPush(port); }
+// The ring and the statistics are of what the port heard: its own sent frames pass them by.
+static void RingConsumer(CanPort* port, const CanFrame* f, void*) {
+  if (f->dir == CAN_DIR_RX) CanRingPush(port);
+}
 
 // The statistics of the frame just taken, at its bus time, unless the card received it before
 // the run started.
 static void StatsConsumer(CanPort* port, const CanFrame* f, void*) {
   CanReceiveState& rx = port->receive;
-  if (!rx.stats || f->frame.timeUs < rx.statsFromUs) return;
+  if (!rx.stats || f->dir != CAN_DIR_RX || f->frame.timeUs < rx.statsFromUs) return;
   std::lock_guard<std::mutex> guard(rx.stats->lock);
   if (f->frame.flags & ADS841_FRAME_ERROR)
     BusStateErrorFrame(&rx.stats->bus, f->frame);
   else
     IdStatsFrameOf(&rx.stats->table, f->frame, rx.clockUs);
+}
+
+// ---- Sent frames ----------------------------------------------------------------------------
+
+// The ports whose receive thread runs, for the send threads to find their own port's queue by
+// its send list.
+constexpr int kSentPortsMax = 16;
+static std::atomic<CanPort*> gSentPorts[kSentPortsMax];
+
+static void SentPortsAdd(CanPort* port) {
+  for (auto& p : gSentPorts)
+    if (p.load() == port) return;
+  for (auto& p : gSentPorts) {
+    CanPort* none = nullptr;
+    if (p.compare_exchange_strong(none, port)) return;
+  }
+}
+
+static void SentPortsRemove(CanPort* port) {
+  for (auto& p : gSentPorts) {
+    CanPort* self = port;
+    p.compare_exchange_strong(self, nullptr);
+  }
+}
+
+// On a send thread, after each frame the card took: into the queue of the port the sender is
+// bound to, without a lock.
+void CanReceiveSent(const void* sender, uint16_t cardPort, const uint8_t* image) {
+  for (auto& slot : gSentPorts) {
+    CanPort* port = slot.load();
+    if (!port || port->sender.user != sender) continue;
+    CanSentQueue& q = port->receive.sent;
+    const uint64_t head = q.head.load(std::memory_order_relaxed);
+    if (head - q.tail.load(std::memory_order_acquire) == kCanSentQueueFrames) {
+      q.dropped.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    CanFrame& f = q.frames[head % kCanSentQueueFrames];
+    f = CanFrame{};
+    MsgImageToFrame(image, &f.frame);
+    f.frame.timeUs = platWallMicroseconds();  // the card gives no time for what it sends
+    f.port = cardPort;
+    f.dir = CAN_DIR_TX;
+    q.head.store(head + 1, std::memory_order_release);
+    return;
+  }
+}
+
+// The queued sent frames to every consumer; the thread holds queryLock.
+static void DeliverSent(CanPort* port) {
+  CanReceiveState& rx = port->receive;
+  CanSentQueue& q = rx.sent;
+  const uint64_t head = q.head.load(std::memory_order_acquire);
+  for (uint64_t t = q.tail.load(std::memory_order_relaxed); t < head; ++t) {
+    const CanFrame& f = q.frames[t % kCanSentQueueFrames];
+    for (int i = 0; i < rx.consumerCount; ++i) rx.consumers[i].fn(port, &f, rx.consumers[i].user);
+    q.tail.store(t + 1, std::memory_order_release);
+  }
 }
 
 // =============================================================================================
@@ -185,6 +246,7 @@ int CanReceiveStartFrom(CanPort* port, uint64_t statsFromUs) {
   }
   if (!port->active) return 0;
   rx.queryPort = (uint16_t)port->cardPort;
+  SentPortsAdd(port);
   // A thread that was asked to stop but has not yet seen the request under this lock simply
   // goes on: it decides to end only under the same lock.
   if (rx.threadActive.load()) {
@@ -215,6 +277,7 @@ void CanReceiveStop(CanPort* port) {
 // serves while it waits here; once threadActive is 0 the thread has left its loop and the
 // join returns at once.
 void CanReceiveJoin(CanPort* port) {
+  SentPortsRemove(port);
   CanReceiveStop(port);
   auto ended = [](void* state) { return static_cast<CanReceiveState*>(state)->threadActive.load() == 0; };
   platWait(PlatWait{ended, &port->receive, -1, -1, kCanJoinRecheckMs});
@@ -244,6 +307,10 @@ int CanReceiveThread(CanPort* port) {
       if (taken == 0) rx.clockLeft = 0;
       if (!CanReceivePoll(port)) break;
       CanReceiveDeliver(port);
+    }
+    {
+      std::lock_guard<std::mutex> query(rx.queryLock);
+      if (!rx.stop.load()) DeliverSent(port);
     }
     held = held || taken > 0;
     if (held) {

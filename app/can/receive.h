@@ -90,6 +90,12 @@ bool CanReceiveAddConsumer(CanPort* port, CanFrameConsumer fn, void* user);
 // it and never calls it again, so its state may be freed. Nothing happens when it is absent.
 void CanReceiveRemoveConsumer(CanPort* port, CanFrameConsumer fn, void* user);
 
+// A frame image the card took from a sender (the user of a port's CanPortSender: its send
+// list), called on the send thread after each send: queued without a lock for the receive
+// thread of the port the sender is bound to, which hands it to that port's consumers as a Tx
+// frame after its next poll round. Nothing happens when no receiving port has that sender.
+void CanReceiveSent(const void* sender, uint16_t cardPort, const uint8_t* image);
+
 // The calls tests replace: startThread creates the thread running CanReceiveThread(port);
 // lookupQueryFrame and lookupQueryTimed find the card library's frame and timed queries (null:
 // the library has none).

@@ -22,6 +22,7 @@
 #include "ads841/ads841.h"
 #include "Common/clib/guarded_call.h"
 #include "app/can/port.h"
+#include "app/can/receive.h"
 #include "app/send/send_list.h"
 
 using ListGuard = std::lock_guard<std::recursive_mutex>;
@@ -222,6 +223,7 @@ static SendOutcome __SendLine(SendList* list, uint16_t cardPort, SendItem* node,
     if (sendEngineSys.sendMsg(cardPort, frame, wait) != 0) return SEND_LINE_FAILED;
   }
   if (SendSentHook hook = gSendSentHook.load()) hook(list, cardPort, frame);
+  CanReceiveSent(list, cardPort, frame);  // the bound port's consumers see it as Tx
   return SEND_LINE_SENT;
 }
 

@@ -46,6 +46,8 @@ void Pop(RecorderQueue* q) { q->tail.store(q->tail.load(std::memory_order_relaxe
 // Runs on the receive thread under the port's query lock, once per frame.
 void RecordReceived(CanPort* port, const CanFrame* msg, void* user) {
   TraceRecorder* rec = static_cast<TraceRecorder*>(user);
+  // The port's own sent frames come through the send hook, from the list the recording names.
+  if (msg->dir == CAN_DIR_TX) return;
   // Only this thread pushes to rx: its head counts the frames taken.
   if (rec->maxFrames && rec->rx.head.load(std::memory_order_relaxed) >= rec->maxFrames) return;
   CanFrame f = *msg;

@@ -5,7 +5,7 @@
 //   Refresh      the snapshot, the list of identifiers, rows, detail panel, status line, drawing
 //   Actions      Notch, Clear, Load..., Save..., DBC..., data mode, expected period, scrolling,
 //                selecting a row and a signal
-//   Window       create, show and hide, timer, destroy
+//   Window       the owned window's description, timer, destroy
 #include "app/windows/ids_window.h"
 
 #include <math.h>
@@ -32,6 +32,7 @@
 #include "app/windows/ids_rows.h"
 #include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/owned_window.h"
 #include "app/windows/plot_window.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
@@ -56,10 +57,6 @@ namespace {
 constexpr const char* kIdsTitle = "IDENTIFIERS";
 constexpr int kIdsMaxWidth = 1240;
 constexpr int kIdsMaxHeight = 658;
-constexpr int kScreenMargin = 20;
-constexpr float kPanelAt = 6;
-constexpr uint32_t kWindowStyle = 0x12420831;
-constexpr uintptr_t kRefreshTimer = kGwTimerWindowFirst;
 constexpr int kWheelRows = 3;          // rows a wheel notch scrolls
 constexpr float kThumbMin = 10;
 constexpr uint64_t kStatusHoldUs = 3000000;  // a failure shown stays this long before the figures
@@ -228,18 +225,9 @@ void Build(gwWindow* window, gwPanel* p) {
   EndLine(g);
 
   if (slot[IDS_SLOT_PORT]) gMonitorWindows.ids.rowPitch = slot[IDS_SLOT_PORT]->cellHeight + 1;
-  gwWgtDesc strip = WidgetDesc(GW_KIND_PANEL_HOT, 8, kIdsRows * gMonitorWindows.ids.rowPitch - 4, kScrollColor, nullptr, 0);
-  strip.color2 = kSecondColor;
-  strip.drawFn = DrawScroll;
-  gwWgt* scroll = slot[IDS_SLOT_SCROLL] = gWgtAdd(window, nullptr, &strip, GW_FLAG_OUTSIDE_LAYOUT);
+  gwWgt* scroll = slot[IDS_SLOT_SCROLL] =
+      ScrollBarAdd(window, kIdsRows * gMonitorWindows.ids.rowPitch - 4, DrawScroll, OnScrollPress, OnScrollDrag, OnWheel);
   if (!scroll) return;  // the array check reports the failure
-  scroll->pressable = 1;
-  scroll->interactive = 1;
-  scroll->eventMask |= GW_EVENT_MOTION;
-  scroll->flags |= 0x800;
-  scroll->filter = OnScrollPress;
-  scroll->onDrag = OnScrollDrag;
-  scroll->onWheel = OnWheel;
   gMonitorWindows.ids.trackLength = scroll->height - 2 * kScrollTrackInset;
 
   const float padRight = g->linePadRight, gapY = g->gapY;
@@ -840,22 +828,16 @@ void ScrollTo(int offset) {
 void OnWheel(gwWgt*, int delta, int) { ScrollTo(gMonitorWindows.ids.scrollOffset - (delta / 120) * kWheelRows); }
 
 int OnScrollPress(gwWgt*, void*) {
-  gMonitorWindows.ids.scrollPress = true;
+  gMonitorWindows.ids.grip.press = true;
   return 1;
 }
 
-// Grabbed on the thumb, the thumb keeps its place under the pointer; elsewhere it centres there.
 void OnScrollDrag(gwWgt* strip, gwPoint* pointer) {
   const int last = gMonitorWindows.ids.identifiers - kIdsRows;
   const float room = gMonitorWindows.ids.trackLength - gMonitorWindows.ids.thumbHeight;
   if (last <= 0 || room <= 0) return;
-  const float y = pointer->y - strip->y - kScrollTrackInset;
-  if (gMonitorWindows.ids.scrollPress) {
-    gMonitorWindows.ids.scrollPress = false;
-    const bool onThumb = y >= gMonitorWindows.ids.thumbPosition && y <= gMonitorWindows.ids.thumbPosition + gMonitorWindows.ids.thumbHeight;
-    gMonitorWindows.ids.scrollGrab = onThumb ? y - gMonitorWindows.ids.thumbPosition : gMonitorWindows.ids.thumbHeight / 2;
-  }
-  const float position = std::clamp(y - gMonitorWindows.ids.scrollGrab, 0.0f, room);
+  const float position = ScrollBarDragPosition(&gMonitorWindows.ids.grip, strip, *pointer, gMonitorWindows.ids.thumbPosition,
+                                               gMonitorWindows.ids.thumbHeight, room);
   ScrollTo((int)lroundf(position / room * last));
 }
 
@@ -866,28 +848,9 @@ void DrawScroll(gwWgt* strip) { ScrollBarDraw(strip, gMonitorWindows.ids.thumbPo
 const gwPanelDesc kIdsPanelDesc = {Build, Update, kIdsSlots, kIdsTitle};
 
 void OnTimer(gwWindow*, uintptr_t id) {
-  if (id != kRefreshTimer || !gMonitorWindows.ids.panel.widgets) return;
+  if (id != kOwnedRefreshTimer || !gMonitorWindows.ids.panel.widgets) return;
   Refresh();
   ++gMonitorWindows.ids.refreshes;
-}
-
-void Hide(gwWindow* window) {
-  platKillTimer(window->hwnd, kRefreshTimer);
-  gwWindowShowHide(window, 0);
-  platEnableWindow(window->hwnd, false);
-}
-
-void Show(gwWindow* window) {
-  platEnableWindow(window->hwnd, true);
-  Update(window, &gMonitorWindows.ids.panel);
-  gwWindowDrawNow(window);
-  gwWindowShowHide(window, 1);
-  platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
-}
-
-int CloseToHide(gwWindow* window, void*) {
-  Hide(window);
-  return 0;
 }
 
 void Destroyed(gwWindow*, void*) {
@@ -895,46 +858,19 @@ void Destroyed(gwWindow*, void*) {
   gMonitorWindows.ids = IdsState{};
 }
 
-void Create() {
-  gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
-  if (!main) return;
-  // Wider than the sender window: its rows carry more columns.
-  const int width = std::min(gwScreenWidth() - kScreenMargin, kIdsMaxWidth);
-  const int height = std::min(gwScreenHeight(), kIdsMaxHeight);
-  int x, y;
-  OwnedWindowPlace(&x, &y);
-  x = std::max(std::min(x, gwScreenWidth() - width), 0);  // its right edge on the screen
-  gwSetDefaultFontSource(&gwGlyphFontLarge);
-  gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], kWindowStyle);
-  if (!window) {
-    StatusSet(STATUS_CANT_SET, "can`t create identifiers window", STATUS_QUEUE, &gMonitorApp.mainStatus);
-    return;
-  }
+void Made(gwWindow* window) {
   gMonitorWindows.ids.window = window;
   gMonitorWindows.ids.snapshot.reset(new IdStatsTable);
-  window->onClose = CloseToHide;
-  window->onDestroy = Destroyed;
-  window->onTimer = OnTimer;
-  MainWindowBackgroundSet(window);
-  gwPanelRequest request = {&gMonitorWindows.ids.panel, (intptr_t)&gMonitorApp.views[0], &kIdsPanelDesc, kPanelAt, kPanelAt};
-  if (!gwPanelCreate(window, &request))
-    StatusSet(STATUS_CANT_SET, "can`t init identifiers wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
-  gwWindowShow(window, kIdsTitle, 0);
-  OwnedWindowFit(window);
-  platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
 }
+
+// Wider than the sender window: its rows carry more columns.
+const OwnedWindowDesc kIdsWindowDesc = {kIdsTitle, kIdsMaxWidth, kIdsMaxHeight, kOwnedWindowStyle, kIdsRefreshMs,
+                                        &kIdsPanelDesc, &gMonitorWindows.ids.panel, Made, Update, Destroyed, OnTimer,
+                                        "can`t create identifiers window", "can`t init identifiers wgt"};
 
 }  // namespace
 
-void IdsWindowToggle(gwWgt*, void*) {
-  gwWindow* window = gwWindowValid(gMonitorWindows.ids.window);
-  if (!window)
-    Create();
-  else if (window->style & GW_STYLE_SHOWN)
-    Hide(window);
-  else
-    Show(window);
-}
+void IdsWindowToggle(gwWgt*, void*) { OwnedWindowToggle(gMonitorWindows.ids.window, kIdsWindowDesc); }
 
 gwWindow* IdsWindow() { return gwWindowValid(gMonitorWindows.ids.window); }
 

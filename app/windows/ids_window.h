@@ -35,6 +35,7 @@
 #include "app/dbc/dbc_decoder.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_rows.h"
+#include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
 #include "gw/widget.h"
 
@@ -116,8 +117,7 @@ struct IdsState {
   ChooserPathBuffer dbcName = {};  // the name DBC... starts with and returns
   float rowPitch = 0;
   float trackLength = 0, thumbHeight = 0, thumbPosition = 0;
-  bool scrollPress = false;
-  float scrollGrab = 0;
+  ScrollBarGrip grip = {};
   float hexTextX = 0;
   bool layoutChanged = true;  // the next refresh draws the whole window
   // A refresh draws only what changed since it was last drawn: the row cells marked stale (by

@@ -29,6 +29,7 @@
 #include "app/windows/close_signals.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_window.h"
+#include "app/windows/trace_window.h"
 #include "app/windows/log_viewer.h"
 #include "app/windows/monitor_windows.h"
 #include "app/windows/program_icon.h"
@@ -335,6 +336,8 @@ const ColumnItem kColumn[] = {
     {kRecordCaption, kButtonHeight, RecordToggle, kRecordHotKey, false},
     {nullptr, 8, nullptr, 0, false},
     {"IDS    Ctrl+I", kButtonHeight, IdsWindowToggle, kIdsHotKey, false},
+    {nullptr, 1, nullptr, 0, false},
+    {"TRACE    Ctrl+T", kButtonHeight, TraceWindowToggle, kTraceHotKey, false},
     {nullptr, 1, nullptr, 0, false},
 };
 

@@ -17,6 +17,8 @@ void MonitorWindowsReset() {
   w.ids = IdsState{};
   w.plot = PlotState{};
   w.plotCsvName[0] = 0;
+  TraceWindowDetach();
+  w.trace = TraceWindowState{};
   w.database.reset();
   w.record = RecordControlState{};
   w.mainWindow.store(nullptr);

@@ -20,6 +20,7 @@
 #include "app/windows/plot_window.h"
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
+#include "app/windows/trace_window.h"
 #include "gw/widget.h"
 #include "plat/x11/window.h"
 
@@ -46,6 +47,7 @@ struct MonitorWindows {
   IdsState ids;                    // ids_window.cpp
   PlotState plot;                  // plot_window.cpp
   ChooserPathBuffer plotCsvName = {};  // plot_window.cpp: the name CSV... starts with and returns
+  TraceWindowState trace;          // trace_window.cpp
   // The database the windows decode with, loaded by the identifiers window's DBC... button;
   // null while none is loaded. A consumer on a receive thread keeps its own copy of the
   // pointer, so a database replaced on the GUI thread lives until its last reader lets go.

@@ -1,7 +1,5 @@
-// owned_window.cpp - making, showing and hiding an owned window.
+// owned_window.cpp - the owned windows' scaffolding (owned_window.h).
 #include "app/windows/owned_window.h"
-
-#include <stdio.h>
 
 #include <algorithm>
 
@@ -11,49 +9,45 @@
 #include "gw/font.h"
 #include "gw/glyph_font.h"
 #include "gw/gw.h"
+#include "gw/redraw.h"
 #include "plat/x11/window.h"
 
 namespace {
 
 constexpr int kScreenMargin = 20;
 constexpr float kPanelAt = 6;
-constexpr uint32_t kWindowStyle = 0x12420831;
 
 int CloseToHide(gwWindow* window, void*) {
   OwnedWindowHide(window);
   return 0;
 }
 
-void SayCannot(const char* format, const char* name) {
-  char text[kTextBufferSize];
-  snprintf(text, sizeof text, format, name);
-  StatusSet(STATUS_CANT_SET, text, STATUS_QUEUE, &gMonitorApp.mainStatus);
-}
-
 }  // namespace
 
-gwWindow* OwnedWindowCreate(const OwnedWindowSpec& spec) {
+gwWindow* OwnedWindowCreate(const OwnedWindowDesc& d) {
   gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
   if (!main) return nullptr;
-  const int width = std::min(gwScreenWidth() - kScreenMargin, spec.width);
-  const int height = std::min(gwScreenHeight(), spec.height);
+  const int width = std::min(gwScreenWidth() - kScreenMargin, d.maxWidth);
+  const int height = std::min(gwScreenHeight(), d.maxHeight);
   int x, y;
   OwnedWindowPlace(&x, &y);
+  x = std::max(std::min(x, gwScreenWidth() - width), 0);  // its right edge on the screen
   gwSetDefaultFontSource(&gwGlyphFontLarge);
-  gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], kWindowStyle);
+  gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], d.style);
   if (!window) {
-    SayCannot("can`t create %s window", spec.name);
+    StatusSet(STATUS_CANT_SET, d.createFailure, STATUS_QUEUE, &gMonitorApp.mainStatus);
     return nullptr;
   }
   window->onClose = CloseToHide;
-  window->onDestroy = spec.onDestroy;
-  window->onTimer = spec.onTimer;
+  window->onDestroy = d.destroyed;
+  window->onTimer = d.timer;
   MainWindowBackgroundSet(window);
-  gwPanelRequest request = {spec.instance, (intptr_t)&gMonitorApp.views[0], spec.panel, kPanelAt, kPanelAt};
-  if (!gwPanelCreate(window, &request)) SayCannot("can`t init %s wgt", spec.name);
-  gwWindowShow(window, spec.title, 0);
+  if (d.made) d.made(window);
+  gwPanelRequest request = {d.panel, (intptr_t)&gMonitorApp.views[0], d.panelDesc, kPanelAt, kPanelAt};
+  if (!gwPanelCreate(window, &request)) StatusSet(STATUS_CANT_SET, d.panelFailure, STATUS_QUEUE, &gMonitorApp.mainStatus);
+  gwWindowShow(window, d.title, 0);
   OwnedWindowFit(window);
-  platSetTimer(window->hwnd, kOwnedRefreshTimer, spec.refreshMs);
+  platSetTimer(window->hwnd, kOwnedRefreshTimer, d.refreshMs);
   return window;
 }
 
@@ -63,8 +57,20 @@ void OwnedWindowHide(gwWindow* window) {
   platEnableWindow(window->hwnd, false);
 }
 
-void OwnedWindowShow(gwWindow* window, uint32_t refreshMs) {
+void OwnedWindowShow(gwWindow* window, const OwnedWindowDesc& d) {
   platEnableWindow(window->hwnd, true);
+  if (d.update) d.update(window, d.panel);
+  gwWindowDrawNow(window);
   gwWindowShowHide(window, 1);
-  platSetTimer(window->hwnd, kOwnedRefreshTimer, refreshMs);
+  platSetTimer(window->hwnd, kOwnedRefreshTimer, d.refreshMs);
+}
+
+void OwnedWindowToggle(gwWindow* existing, const OwnedWindowDesc& d) {
+  gwWindow* window = gwWindowValid(existing);
+  if (!window)
+    OwnedWindowCreate(d);
+  else if (window->style & GW_STYLE_SHOWN)
+    OwnedWindowHide(window);
+  else
+    OwnedWindowShow(window, d);
 }

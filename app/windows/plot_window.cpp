@@ -638,17 +638,19 @@ void Destroyed(gwWindow*, void*) {
   St() = PlotState{};
 }
 
-void Show(gwWindow* window) {
+// Shown again: drawn whole, with what came while it was hidden.
+void Reshown(gwWindow*, gwPanel*) {
   St().layoutChanged = true;
-  OwnedWindowShow(window, kPlotRefreshMs);
   Refresh();
 }
 
+const OwnedWindowDesc kPlotWindowDesc = {kPlotTitle, kPlotWindowWidth, kPlotWindowHeight, kOwnedWindowStyle, kPlotRefreshMs,
+                                         &kPlotPanelDesc, &gMonitorWindows.plot.panel, nullptr, Reshown, Destroyed, OnTimer,
+                                         "can`t create plot window", "can`t init plot wgt"};
+
 gwWindow* Create() {
   St().capture.reset(new PlotCapture);
-  const OwnedWindowSpec spec = {kPlotTitle, kPlotWindowWidth, kPlotWindowHeight, &kPlotPanelDesc, &St().panel,
-                                OnTimer, Destroyed, kPlotRefreshMs, "plot"};
-  St().window = OwnedWindowCreate(spec);
+  St().window = OwnedWindowCreate(kPlotWindowDesc);
   if (!St().window) St().capture.reset();
   return St().window;
 }
@@ -656,19 +658,16 @@ gwWindow* Create() {
 }  // namespace
 
 void PlotWindowToggle(gwWgt*, void*) {
-  gwWindow* window = gwWindowValid(St().window);
-  if (!window)
-    Create();
-  else if (window->style & GW_STYLE_SHOWN)
-    OwnedWindowHide(window);
+  if (gwWindowValid(St().window))
+    OwnedWindowToggle(St().window, kPlotWindowDesc);
   else
-    Show(window);
+    Create();
 }
 
 void PlotWindowAddSignal(std::shared_ptr<const DbcDatabase> db, uint32_t message, uint32_t signal) {
   gwWindow* window = gwWindowValid(St().window);
   if (!window && !(window = Create())) return;
-  if (!(window->style & GW_STYLE_SHOWN)) Show(window);
+  if (!(window->style & GW_STYLE_SHOWN)) OwnedWindowShow(window, kPlotWindowDesc);
   if (!Slots()) return;
   const bool known = db && signal < db->signals.size();
   const std::string name = known ? std::string(db->signals[signal].name) : std::string("signal");

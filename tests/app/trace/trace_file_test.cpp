@@ -26,16 +26,6 @@
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/torvik_traceXXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const char* name) const { return path + "/" + name; }
-};
-
 std::string ReadAll(const std::string& path) {
   std::string text;
   if (FILE* f = fopen(path.c_str(), "rb")) {

@@ -169,6 +169,68 @@ TEST_F(TraceRecorderTest, SentFramesAreRecordedAsTx) {
   EXPECT_EQ(sender, kLines);
 }
 
+// The sending port's own consumers get each sent frame once, as Tx, while its receive view's
+// ring and statistics, which are of what it heard, pass them by; a recording of that port with
+// its list as the Tx source writes each once.
+TEST_F(TraceRecorderTest, SentFramesReachTheSendingPortsConsumersAsTx) {
+  UseRegistry("send_bus.reg");
+  CanPort* rx = Open(0);
+  CanPort* tx = Open(1);
+  struct Seen {
+    std::mutex lock;
+    std::vector<CanFrame> frames;
+  } seen;
+  auto collect = [](CanPort*, const CanFrame* f, void* user) {
+    Seen* s = static_cast<Seen*>(user);
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->frames.push_back(*f);
+  };
+  SendListBindPort(&send, tx);  // tx's own list, as a port slot binds it
+  ASSERT_TRUE(CanReceiveAddConsumer(tx, collect, &seen));
+  ASSERT_EQ(TraceRecorderStart(rec.get(), tx, {Path("own.log").c_str(), TRACE_FORMAT_LOG, nullptr, &send, 0}), 1)
+      << rec->error;
+  ASSERT_EQ(CanReceiveStart(rx), 1);
+  ASSERT_EQ(CanReceiveStart(tx), 1);
+  constexpr int kLines = 20;
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_EQ(SendListInsert(&send, -1, 1), 1);
+    SendItem* item = send.tail;
+    item->frame.id = uint32_t(i) << 3;
+    item->frame.len = 1;
+    item->frame.data[0] = uint8_t(i);
+  }
+  ASSERT_EQ(SendStart(&send, CanPortSendTarget(tx)), SEND_START_OK);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return !SendListRunActive(&send) && seen.frames.size() >= size_t(kLines);
+  }));
+  CanReceiveStop(tx);
+  CanReceiveStop(rx);
+  TraceRecordResult result;
+  TraceRecorderStop(rec.get(), &result);
+  EXPECT_TRUE(result.ok) << result.error;
+  ASSERT_EQ(seen.frames.size(), size_t(kLines));
+  for (int i = 0; i < kLines; ++i) {
+    EXPECT_EQ(seen.frames[i].dir, CAN_DIR_TX);
+    EXPECT_EQ(seen.frames[i].port, tx->cardPort);
+    EXPECT_EQ(seen.frames[i].frame.id, uint32_t(i * 8));
+    EXPECT_EQ(seen.frames[i].frame.data[0], i);
+  }
+  CanFrame ring[kCanRingSize];
+  uint64_t others = 0;
+  CanRingCopy(tx, ring, &others);
+  EXPECT_EQ(ring[0].number, 0u) << "a sent frame in the receive view's ring";
+  EXPECT_EQ(others, 0u);
+  IdStatsTable* table = new IdStatsTable;
+  CanIdStatsCopy(tx->receive.stats.get(), table);
+  EXPECT_EQ(table->frames, 0u) << "sent frames in the statistics";
+  delete table;
+  std::vector<CanFrame> written = ReadBack(Path("own.log"));
+  EXPECT_EQ(written.size(), size_t(kLines));
+  for (const CanFrame& f : written) EXPECT_EQ(f.dir, CAN_DIR_TX);
+  CanReceiveRemoveConsumer(tx, collect, &seen);
+}
+
 // The queue of a producer that outruns the writer: what does not fit is counted, never lost
 // silently, and the rest is written in order.
 long SlowWrite(int fd, const void* data, size_t size) {

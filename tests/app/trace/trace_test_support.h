@@ -3,11 +3,23 @@
 #pragma once
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "app/can/can_frame.h"
+
+// A fresh folder under /tmp, removed with what it holds at the end of its scope.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/torvik_traceXXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { system(("rm -rf '" + path + "'").c_str()); }
+  std::string operator/(const char* name) const { return path + "/" + name; }
+};
 
 // A classic 11-bit frame: code is the length code (above 8: 8 bytes with that code), for a
 // remote frame the length asked for.

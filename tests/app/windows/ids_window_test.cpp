@@ -26,31 +26,11 @@ constexpr useconds_t kPastDoubleClickUs = 700000;  // the display's double-click
 
 // Card ports 1 and 2 on one bus, port 2's generator sending 0x100 at 10 frames/s (or another).
 std::string Registry(const char* generator = "rate=10;ids=0x100;data=counter;dlc=1") {
-  const std::string bus = "idswin-" + std::to_string(getpid());
-  std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n";
-  for (int i = 1; i <= 2; ++i) {
-    text += "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00" + std::to_string(i - 1) + "]\n";
-    text += "\"DeviceName\"=\"port " + std::to_string(i) + "\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus + "\"\n";
-    text += "\"Port\"=dword:0000000" + std::to_string(i) + "\n\"HostID\"=dword:00000007\n\"Baud\"=dword:00000003\n";
-    if (i == 2) text += std::string("\"Generator\"=\"") + generator + "\"\n";
-  }
-  return text;
+  return SessionTwoPortRegistry("idswin-" + std::to_string(getpid()), generator);
 }
 
-const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) {
-  for (const DumpWidget& g : w.widgets)
-    if (g.caption == caption) return &g;
-  return nullptr;
-}
-
-// The status line of a window: its widest text widget, the lowest of them (the identifiers
-// window's bus line above it is as wide).
-const DumpWidget* StatusLine(const DumpWindow& w) {
-  const DumpWidget* line = nullptr;
-  for (const DumpWidget& g : w.widgets)
-    if (g.kind == kWidgetKindText && (!line || g.w > line->w || (g.w == line->w && g.y > line->y))) line = &g;
-  return line;
-}
+const DumpWidget* ByCaption(const DumpWindow& w, const std::string& caption) { return DumpByCaption(w, caption); }
+const DumpWidget* StatusLine(const DumpWindow& w) { return DumpStatusLine(w); }
 
 // The first text widget of the identifiers window: the port it shows.
 std::string IdsPortText(const DumpWindow& w) {

@@ -99,9 +99,9 @@ case_start() {
   check "exact window title" '[ "$(xdotool getwindowname $win)" = "$title" ]'
   check "status line reads Ready..." 'dumped "Ready\.\.\."'
   check "window line of the probe" 'grep -q "^window \"$title\" shown" "$work/dump.txt"'
-  # The button column's separators, 1 and 8 pixels high, plus their kind's padding of 2.
+  # The button column's separators, 1 and 8 pixels high, plus their kind's padding of 2 (the last below TRACE).
   check "separators keep their heights" \
-    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 10 3 " ]' 1
+    '[ "$(awk '"'"'/^  [0-9]+ kind 11 /{printf "%s ", $7}'"'"' "$work/dump.txt")" = "3 10 10 3 3 3 10 3 3 " ]' 1
   stop
 }
 

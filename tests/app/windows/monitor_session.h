@@ -116,6 +116,34 @@ inline bool SessionWait(const std::function<bool()>& fn, int deadlineMs = 20000)
   }
 }
 
+// Card ports 1 and 2 of the simulated card on one bus, port 2 with a traffic generator.
+inline std::string SessionTwoPortRegistry(const std::string& bus, const std::string& generator) {
+  std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ]\n";
+  for (int i = 1; i <= 2; ++i) {
+    text += "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ADSDAQ\\Device00" + std::to_string(i - 1) + "]\n";
+    text += "\"DeviceName\"=\"port " + std::to_string(i) + "\"\n\"Backend\"=\"sim\"\n\"Bus\"=\"" + bus + "\"\n";
+    text += "\"Port\"=dword:0000000" + std::to_string(i) + "\n\"HostID\"=dword:00000007\n\"Baud\"=dword:00000003\n";
+    if (i == 2) text += "\"Generator\"=\"" + generator + "\"\n";
+  }
+  return text;
+}
+
+inline const DumpWidget* DumpByCaption(const DumpWindow& w, const std::string& caption) {
+  for (const DumpWidget& g : w.widgets)
+    if (g.caption == caption) return &g;
+  return nullptr;
+}
+
+// The status line of a window: its widest text widget, the lowest of them (the identifiers
+// window's bus line above it is as wide).
+inline const DumpWidget* DumpStatusLine(const DumpWindow& w) {
+  constexpr int kWidgetKindText = 4;
+  const DumpWidget* line = nullptr;
+  for (const DumpWidget& g : w.widgets)
+    if (g.kind == kWidgetKindText && (!line || g.w > line->w || (g.w == line->w && g.y > line->y))) line = &g;
+  return line;
+}
+
 // A display of its own with the given screen size, for cases that need another screen than the
 // shared test display, on the first free number from one derived from the process id; DISPLAY
 // names it while the record lives, so the monitor and xdotool started meanwhile use it.
