@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Common/clib/file_helpers.h"
+#include "plat/files.h"
 
 constexpr int kExpectLineMax = 256;
 
@@ -92,7 +93,7 @@ bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, siz
     return false;
   }
   std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
+  int fd = platTempFile(temp.data(), 0);
   if (fd < 0) {
     snprintf(error, errorSize, "%s", strerror(errno));
     return false;
@@ -107,10 +108,10 @@ bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, siz
   fprintf(f, "# torvik expected periods: ID PERIOD_MS\n");
   for (int id = 0; id < kIdCount; ++id)
     if (uint32_t us = table.ids[id].expectedUs) fprintf(f, "%03X %.3f\n", id, us / 1000.0);
-  bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+  bool ok = fflush(f) == 0 && !ferror(f) && platFileSync(fileno(f)) == 0;
   int savedErrno = errno;
   ok = fclose(f) == 0 && ok;
-  if (ok && rename(temp.c_str(), path) != 0) {
+  if (ok && platFileReplace(temp.c_str(), path) != 0) {
     savedErrno = errno;
     ok = false;
   }
