@@ -54,7 +54,7 @@
 #include "app/windows/record_control.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdint.h>
 
 #include "gw/glyph_font.h"
-#include "plat/x11/font_face.h"
-#include "plat/x11/font_xcore.h"
+#include "plat/gui/font_face.h"
+#include "plat/gui/font_xcore.h"
 
 struct gwFont;
 struct gwWindow;

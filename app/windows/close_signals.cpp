@@ -11,7 +11,7 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/signal_waiter.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

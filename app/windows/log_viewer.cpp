@@ -9,7 +9,7 @@
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "plat/process.h"
-#include "plat/x11/window_close.h"
+#include "plat/gui/window_close.h"
 
 // Titles of the viewer window that shows the log, searched in this order (the first in code
 // page 1251: the viewer's title on Russian-language desktops).

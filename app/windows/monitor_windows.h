@@ -20,7 +20,7 @@
 #include "app/windows/sender_window_internal.h"
 #include "app/windows/status_line.h"
 #include "gw/widget.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 // The REC control while a recording runs (record_control.cpp).
 struct RecordControlState {

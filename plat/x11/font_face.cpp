@@ -8,7 +8,7 @@
 //
 // Leaves out: bitmap strikes of scalable faces (hinted outlines are always rendered), faces
 // that need a code page other than 1251.
-#include "plat/x11/font_face.h"
+#include "plat/gui/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

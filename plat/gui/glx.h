@@ -14,7 +14,7 @@
 
 #include <stdint.h>
 
-#include "plat/x11/messages.h"
+#include "plat/gui/messages.h"
 
 // The device context of a window: the window itself.
 using PlatDC = PlatWnd;
