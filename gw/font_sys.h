@@ -28,7 +28,7 @@ gwFont** gwFontWindowSlot(gwWindow* window);
 
 // ---- System calls ------------------------------------------------------------------------------
 struct gwFontSysCalls {
-  GLuint (*genLists)(GLsizei range);
+  GLuint (APIENTRY* genLists)(GLsizei range);  // GL's calling convention
   PlatFontFace* (*faceOpen)(const PlatFontRequest& request);
   bool (*faceCell)(PlatFontFace* face, uint8_t code, PlatGlyphCell* out);
   bool (*xfontLists)(const PlatFontRequest& request, uint32_t listBase, PlatXFontInfo* out);

@@ -34,6 +34,9 @@ size_t SysModuleFileName(const void* module, char* buffer, size_t size) {
                                         static_cast<int>(size) - 1, nullptr, nullptr);
   if (bytes <= 0) return 0;
   buffer[bytes] = '\0';
+  // The program's paths use '/', which Windows takes as well.
+  for (char* p = buffer; *p; ++p)
+    if (*p == '\\') *p = '/';
   return static_cast<size_t>(bytes);
 }
 

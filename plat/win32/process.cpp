@@ -2,6 +2,7 @@
 // ours and its own handles are closed at once, so nothing waits for it or keeps it.
 #include "plat/process.h"
 
+#include <stdlib.h>
 #include <windows.h>
 
 #include <string>
@@ -47,4 +48,14 @@ int platSpawnDetached(const char* const argv[]) {
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   return 1;
+}
+
+// The viewer's title is Notepad's own: the file's name, " - Notepad".
+int platStartTextViewer(const char*, const char* file) {
+  if (const char* command = getenv("TORVIK_LOG_VIEWER"); command && *command) {
+    const char* argv[] = {command, file, nullptr};
+    return platSpawnDetached(argv);
+  }
+  const char* argv[] = {"notepad.exe", file, nullptr};
+  return platSpawnDetached(argv);
 }
