@@ -8,6 +8,7 @@
 // and GDI renders every face into cells itself.
 #include "plat/gui/font_face.h"
 #include "plat/gui/font_xcore.h"
+#include "plat/gui/glyph_cell.h"
 
 #include "plat/win32/gui/system_names.h"
 
@@ -115,32 +116,18 @@ bool platFontFaceCell(PlatFontFace* face, uint8_t code, PlatGlyphCell* out) {
   std::vector<uint8_t> bits(size ? size : 1);
   if (size && GetGlyphOutlineW(face->dc, unit, GGO_BITMAP, &gm, size, bits.data(), &kIdentity) == GDI_ERROR)
     return false;
-  const int cx = gm.gmCellIncX;
-  const int cy = face->tm.height;
   const int left = gm.gmptGlyphOrigin.x > 0 ? gm.gmptGlyphOrigin.x : 0;
   const int inkWidth = size ? int(gm.gmBlackBoxX) : 0;
-  // The cell keeps ink that reaches past the advance rather than cutting it off.
-  int width = cx > left + inkWidth ? cx : left + inkWidth;
-  width = width < 1 ? 1 : width;
-  const int w8 = (width + 7) / 8 * 8;
-  const int stride = w8 / 8;
-  out->advance = cx;
-  out->cellHeight = cy;
-  out->width8 = w8;
-  out->rows.assign(static_cast<size_t>(stride) * (cy > 0 ? cy : 0), 0);
+  if (!PlatGlyphCellStart(out, gm.gmCellIncX, face->tm.height, left + inkWidth)) return false;
   if (!size) return true;  // a glyph without ink (the space)
   // GDI's rows run from the top, each padded to 32 bits; cell row r counts from the bottom and
   // the baseline lies descent rows up.
   const int pitch = (int(gm.gmBlackBoxX) + 31) / 32 * 4;
   for (int i = 0; i < int(gm.gmBlackBoxY); ++i) {
     const int r = face->tm.descent + gm.gmptGlyphOrigin.y - 1 - i;
-    if (r < 0 || r >= cy) continue;
     const uint8_t* src = bits.data() + static_cast<size_t>(i) * pitch;
-    for (int x = 0; x < int(gm.gmBlackBoxX); ++x) {
-      const int dx = gm.gmptGlyphOrigin.x + x;
-      if (dx >= 0 && dx < w8 && ((src[x >> 3] >> (7 - (x & 7))) & 1))
-        out->rows[static_cast<size_t>(r) * stride + dx / 8] |= static_cast<uint8_t>(0x80 >> (dx % 8));
-    }
+    for (int x = 0; x < int(gm.gmBlackBoxX); ++x)
+      if ((src[x >> 3] >> (7 - (x & 7))) & 1) PlatGlyphCellInk(out, r, gm.gmptGlyphOrigin.x + x);
   }
   return true;
 }
