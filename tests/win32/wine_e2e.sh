@@ -7,6 +7,7 @@ set -euo pipefail
 bin=$1
 root=$2
 source "$root/scripts/wine-env"
+wine_up
 work=$(mktemp -d /tmp/torvik-wine-e2e-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export TORVIK_CARD_DIR="torvik-card-e2e-$$"

@@ -8,6 +8,8 @@ set -uo pipefail
 bin=$1
 root=$2
 source "$root/scripts/wine-env"
+# The display must be up before Wine's programs need it (also when CTest runs this alone).
+wine_up
 title="Torvik PCL841  utility (Test only, v. 0.86a) "
 viewer="torvik.log - Notepad"  # also a regular expression: "." is any character
 work=$(mktemp -d /tmp/torvik-wine-gui-XXXXXX)
