@@ -2,8 +2,6 @@
 # form, static C and C++ runtimes and thread library, so that the programs and the card
 # library need nothing beside them; GoogleTest built from Debian's sources.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 UNICODE _UNICODE)
-# binmode.o: files open in binary mode, as on POSIX (no CR LF translation).
-add_link_options(${CMAKE_FIND_ROOT_PATH}/lib/binmode.o)
 # The test programs and the card library's test build share the runtime DLLs instead: i686
 # MinGW unwinds with DWARF tables, and an exception thrown in a DLL that has its own static copy
 # of the unwinder ends the program instead of reaching the caller's handler. The test build's

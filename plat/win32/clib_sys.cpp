@@ -59,6 +59,13 @@ const char* SysMachine() { return "x86"; }
 
 }  // namespace
 
+// ---- Files in binary mode ----
+
+// Every file opens in binary mode, as on POSIX, unless its mode asks for text ("t"): the
+// program's formats fix their own line ends (the script files' CR LF, the traces' LF). Set
+// before main, before any file is opened; the C runtime's setting serves the whole process.
+[[maybe_unused]] const int gBinaryFiles = (_fmode = _O_BINARY, 0);
+
 // ---- mkstemps, which MinGW's C runtime lacks (plat/win32/posix/stdlib.h) ----
 
 namespace {

@@ -54,8 +54,7 @@ win=""
 check "the main window appears with its title" 'win=$(window "Torvik PCL841  utility"); [ -n "$win" ] && dump && grep -q "^window \"$title\" shown" dump.txt' 60
 [ -n "$win" ] || { cat "$work/out.txt" >&2; exit 1; }
 
-# A click that comes while Wine still activates the window may be taken for the activation:
-# each is repeated until its effect shows.
+# Each click is repeated until its effect shows, so that a click lost on the way fails no case.
 receiving() { dump && grep -qE ' 1 "Receive"$' dump.txt; }
 viewer_up() { [ -n "$(window "$viewer")" ]; }
 viewer_gone() { [ -z "$(window "$viewer")" ]; }

@@ -1,7 +1,7 @@
 // fcntl.h - MinGW's <fcntl.h> with the POSIX open flags that Windows has no use for: files are
 // never inherited by the programs this one starts (the C runtime opens them so), an open never
 // waits for the other end of a FIFO or makes a terminal the controlling one, and there are no
-// links to refuse. Binary mode is the program's: its files keep their CR LF as written.
+// links to refuse. Files open in binary mode (plat/win32/clib_sys.cpp).
 #pragma once
 
 #include_next <fcntl.h>
