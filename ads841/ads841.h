@@ -16,7 +16,13 @@ extern "C" {
 
 #define ADS841_MSG_SIZE 10
 
+// Exported from a Windows DLL by its module-definition file (Ads841.def), called with the C
+// calling convention (__cdecl) there.
+#ifdef _WIN32
+#define ADS841_API
+#else
 #define ADS841_API __attribute__((visibility("default")))
+#endif
 
 ADS841_API int CANPortOpen(uint16_t device, uint16_t* port, uint16_t* hostId, uint16_t* presetBaud);
 ADS841_API int CANPortClose(uint16_t port);

@@ -1,7 +1,7 @@
 // ads841_ext.h - extension calls of this card library beside the ten calls of ads841.h.
 //
-// Programs reach them through dlsym(RTLD_DEFAULT, name), so that another card library without
-// them can still be dropped in: the inline helpers below look them up and report "not
+// Programs reach them through a lookup by name at run time (platGlobalSymbol), so that another
+// card library without them can still be dropped in: the inline helpers below look them up and report "not
 // available" when the loaded library lacks them.
 //
 //   ads841PortCounters     the frame counters of an open port
@@ -14,9 +14,10 @@
 //   ads841ControllerState  the port's controller: error state, error counters, data bit rate
 #pragma once
 
-#include <dlfcn.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#include "plat/symbol.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -171,41 +172,41 @@ inline bool Ads841FrameSendable(const Ads841Frame& f) {
 
 inline bool Ads841ExtSkippedFrames(uint16_t port, Ads841SkippedFrames* skipped) {
   using Fn = int (*)(uint16_t, Ads841SkippedFrames*);
-  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841SkippedFrames"));
+  Fn fn = reinterpret_cast<Fn>(platGlobalSymbol("ads841SkippedFrames"));
   return fn && fn(port, skipped) == 0;
 }
 
-// ads841QueryMsgTimed of the loaded card library, or null when it has none. A dlsym per call:
+// ads841QueryMsgTimed of the loaded card library, or null when it has none. A lookup per call:
 // look it up once (when receiving starts) and keep the pointer, not per frame.
 inline Ads841QueryMsgTimedFn Ads841ExtQueryMsgTimed() {
-  return reinterpret_cast<Ads841QueryMsgTimedFn>(dlsym(RTLD_DEFAULT, "ads841QueryMsgTimed"));
+  return reinterpret_cast<Ads841QueryMsgTimedFn>(platGlobalSymbol("ads841QueryMsgTimed"));
 }
 
 // The frame calls of the loaded card library, or null when it has none. Look them up once.
 inline Ads841QueryFrameFn Ads841ExtQueryFrame() {
-  return reinterpret_cast<Ads841QueryFrameFn>(dlsym(RTLD_DEFAULT, "ads841QueryFrame"));
+  return reinterpret_cast<Ads841QueryFrameFn>(platGlobalSymbol("ads841QueryFrame"));
 }
 inline Ads841SendFrameFn Ads841ExtSendFrame() {
-  return reinterpret_cast<Ads841SendFrameFn>(dlsym(RTLD_DEFAULT, "ads841SendFrame"));
+  return reinterpret_cast<Ads841SendFrameFn>(platGlobalSymbol("ads841SendFrame"));
 }
 
 inline bool Ads841ExtControllerState(uint16_t port, Ads841ControllerState* state) {
   using Fn = int (*)(uint16_t, Ads841ControllerState*);
-  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841ControllerState"));
+  Fn fn = reinterpret_cast<Fn>(platGlobalSymbol("ads841ControllerState"));
   return fn && fn(port, state) == 0;
 }
 
 // The calls above through the loaded card library, when it has them.
 inline bool Ads841ExtPortCounters(uint16_t port, Ads841PortCounters* counters) {
   using Fn = int (*)(uint16_t, Ads841PortCounters*);
-  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841PortCounters"));
+  Fn fn = reinterpret_cast<Fn>(platGlobalSymbol("ads841PortCounters"));
   return fn && fn(port, counters) == 0;
 }
 
 // Calls line(text, user) for every line of ads841OpenFailures (without its '\n').
 inline void Ads841ExtOpenFailures(void (*line)(const char* text, void* user), void* user) {
   using Fn = size_t (*)(char*, size_t);
-  Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ads841OpenFailures"));
+  Fn fn = reinterpret_cast<Fn>(platGlobalSymbol("ads841OpenFailures"));
   if (!fn) return;
   char text[4096];
   fn(text, sizeof(text));

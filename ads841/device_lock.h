@@ -1,9 +1,8 @@
 // device_lock.h - a device and its card port held by one process at a time.
 //
-// Each open device holds two names in the abstract socket namespace (one for the device
-// number, one for the card port number), bound by sockets of the holding process; the names are
-// made of the user, the card directory's path and the number. The kernel frees a name when its
-// socket goes, so a process that ends in any way holds none. Unlike a lock file, a name cannot
+// Each open device holds two names (card_names.h: one for the device number, one for the card
+// port number); the names are made of the user, the card directory's path and the number. The
+// system frees a name when its holder goes, so a process that ends in any way holds none. Unlike a lock file, a name cannot
 // be removed from under its holder: deleting or replacing the card directory while a device is
 // open leaves it held, and a process that makes the directory anew meets the holder there.
 // Within the process the card's table of open ports keeps the same rule (card.cpp).
@@ -32,17 +31,19 @@
 #include <string>
 #include <utility>
 
+#include "ads841/card_names.h"
+
 // How long an open waits for a device or card port held by an open that has not set it up, and
 // how often it looks again. A trial open closes within a millisecond or so and an open for good
 // sets its port up as quickly; the wait leaves room for a loaded machine.
 constexpr std::chrono::milliseconds kTrialOpenWait{2000};
 constexpr std::chrono::milliseconds kTrialOpenPoll{1};
 
-// The sockets of one held device: its two names, and their in-use marks once it is set up.
+// One held device: its two names, and their in-use marks once it is set up.
 struct HeldNames {
   std::string prefix;  // the card directory's part of the names, as they were taken
-  int device = -1, port = -1;
-  int deviceInUse = -1, portInUse = -1;
+  CardName device = kNoCardName, port = kNoCardName;
+  CardName deviceInUse = kNoCardName, portInUse = kNoCardName;
 };
 
 // The names this process holds (CardState::claims), by (device, port).

@@ -2,9 +2,9 @@
 // (fault_confinement.h).
 #include "ads841/fault_confinement.h"
 
-#include <linux/can.h>
-#include <linux/can/error.h>
 #include <string.h>
+
+#include "ads841/can_error_bits.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 //   4. Liveness and the mutex
 #include "ads841/shared_bus.h"
 
-#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -35,21 +34,6 @@ bool OthersJoined(int fd, int32_t self) {
     if (p != self && CardByteHeld(fd, ProcByte(p))) return true;
   }
   return false;
-}
-
-// A bus name as a file name: letters, digits, '-' and '_' as they are, any other byte as %XX.
-std::string FileName(const std::string& bus) {
-  std::string name = "bus-";
-  for (unsigned char c : bus) {
-    if (isalnum(c) || c == '-' || c == '_') {
-      name += static_cast<char>(c);
-    } else {
-      char hex[4];
-      snprintf(hex, sizeof(hex), "%%%02X", c);
-      name += hex;
-    }
-  }
-  return name;
 }
 
 // ---- 2. Setting a segment up ---------------------------------------------------------------
@@ -126,7 +110,7 @@ bool OpenLocked(const std::string& name, SharedBus* bus, std::string* why) {
 
 int SharedBusJoin(const std::string& name, SharedBus* bus, std::string* why) {
   *bus = SharedBus{};
-  if (!OpenLocked(FileName(name), bus, why)) return ADS841_ERR_IO;
+  if (!OpenLocked(SharedBusFileName(name), bus, why)) return ADS841_ERR_IO;
   int rc = ADS841_ERR_IO;
   if (Map(bus, why)) {
     rc = ADS841_ERR_BUSY;
@@ -176,33 +160,12 @@ bool SharedBusProcAlive(const SharedBus& bus, int32_t proc) {
   return proc == bus.proc || CardByteHeld(bus.fd, ProcByte(proc));
 }
 
-void SharedBusReap(SharedBus& bus) {
-  BusSegment& s = *bus.seg;
-  for (BusPort& p : s.ports) {
-    if (p.used && !SharedBusProcAlive(bus, p.proc)) p.used = 0;
-  }
-  if (s.generatorProc != kNoProc && !SharedBusProcAlive(bus, s.generatorProc))
-    s.generatorProc = kNoProc;
-}
-
-namespace {
-
-// After a holder died inside the lock: indices out of range are reset (their queue is lost);
-// counters stay as they are.
-void Repair(SharedBus& bus) {
-  for (BusPort& p : bus.seg->ports) {
-    if (p.queue.head >= kQueueDepth || p.queue.count > kQueueDepth) p.queue = RingIndex{};
-    if (p.times.head >= kTimeLogDepth || p.times.count > kTimeLogDepth) p.times = RingIndex{};
-  }
-  SharedBusReap(bus);
-}
-
-}  // namespace
+bool SharedBusHoldLock(SharedBus& bus) { return pthread_mutex_lock(&bus.seg->lock) == 0; }
 
 SharedBusLock::SharedBusLock(SharedBus& b) : bus(b) {
   int rc = pthread_mutex_lock(&bus.seg->lock);
   if (rc == EOWNERDEAD) {
-    Repair(bus);
+    SharedBusRepair(bus);
     pthread_mutex_consistent(&bus.seg->lock);
   }
 }

@@ -17,9 +17,17 @@
 // queues' indices and takes the dead process's ports off the bus, so the bus is never wedged.
 // A process that forks without exec shares its slot with the child; the child must not use the
 // parent's ports.
+//
+// On Windows the segment is a named file mapping of the session ("Local\torvik-card-..."),
+// which the system removes with the last process that maps it; a named mutex serialises joining
+// and leaving, another is the bus lock, whose WAIT_ABANDONED is the "owner dead" case. A process
+// slot records the process's id and start time, and the slot is free again once that process
+// is gone.
 #pragma once
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 #include <stddef.h>
 #include <stdint.h>
 
@@ -56,10 +64,22 @@ struct BusPort {
   uint64_t timeLog[kTimeLogDepth];
 };
 
+#ifdef _WIN32
+// A process joined to the bus, told apart from a later one with the same id by its start.
+struct BusProcess {
+  uint32_t pid;  // 0: the slot is free
+  uint64_t started;
+};
+#endif
+
 struct BusSegment {
   uint64_t magic;
   uint64_t size;  // sizeof(BusSegment): a build with another layout is refused
+#ifdef _WIN32
+  BusProcess procs[kBusProcs];
+#else
   pthread_mutex_t lock;
+#endif
   uint64_t nextOpenId;
   int32_t generatorProc;  // slot of the process that runs the bus's generator, or kNoProc
   Ads841BusCounters counters;
@@ -68,11 +88,22 @@ struct BusSegment {
 
 // This process's membership of one bus.
 struct SharedBus {
+#ifdef _WIN32
+  void* mapping = nullptr;  // the named file mapping of the segment
+  void* lock = nullptr;     // the named mutex of the segment
+  void* join = nullptr;     // the named mutex that serialises joining and leaving
+  void* peers[kBusProcs] = {};  // processes of the other slots, opened once to ask if alive
+  uint32_t peerPid[kBusProcs] = {};
+#else
   int fd = -1;
+#endif
   BusSegment* seg = nullptr;
   int32_t proc = kNoProc;  // our process slot
   std::string path;
 };
+
+// A bus name as a file name: letters, digits, '-' and '_' as they are, any other byte as %XX.
+std::string SharedBusFileName(const std::string& bus);
 
 // Joins bus name (creating the segment when needed). 0, or ADS841_ERR_BUSY (no free process
 // slot) / ADS841_ERR_IO with *why.
@@ -84,6 +115,13 @@ void SharedBusLeave(SharedBus* bus);
 bool SharedBusProcAlive(const SharedBus& bus, int32_t proc);
 // Takes the ports and the generator mark of processes that are gone off the bus. Under the lock.
 void SharedBusReap(SharedBus& bus);
+// After the last holder of the lock died inside it: puts the queues' indices back in range and
+// reaps. Under the lock.
+void SharedBusRepair(SharedBus& bus);
+
+// Test interface: takes the segment's mutex and keeps it (until the process ends). False when
+// it could not be taken.
+bool SharedBusHoldLock(SharedBus& bus);
 
 // The segment's mutex, repairing the bus when its last holder died.
 struct SharedBusLock {

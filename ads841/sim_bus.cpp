@@ -405,7 +405,7 @@ int SimBusCounters(const char* bus, Ads841BusCounters* counters) {
 int SimHoldBusLock(const char* bus) {
   std::shared_ptr<SimBus> b = PinnedBus(bus);
   if (!b) return ADS841_ERR_ARGUMENT;
-  return pthread_mutex_lock(&b->share.seg->lock) == 0 ? 0 : ADS841_ERR_STATE;
+  return SharedBusHoldLock(b->share) ? 0 : ADS841_ERR_STATE;
 }
 
 void SimReset() {

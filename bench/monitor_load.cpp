@@ -68,7 +68,7 @@
 #include "app/windows/trace_window.h"
 #include "gw/glcontext.h"
 #include "gw/gw.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/windows/monitor_windows.h"
 #include "app/windows/sender_window.h"
 #include "gw/gw.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

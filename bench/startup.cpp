@@ -29,7 +29,7 @@
 #include "app/core/startup.h"
 #include "app/windows/gui_phase.h"
 #include "app/windows/monitor_windows.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

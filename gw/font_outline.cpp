@@ -17,6 +17,11 @@ namespace {
 
 constexpr int kGlyphCount = 256;
 
+// The tessellator's callback type, as gluTessCallback takes it (GL's calling convention).
+template <typename R, typename A, typename B, typename F>
+F TessCallbackOf(R (APIENTRY*)(A, B, F));
+using TessCallback = decltype(TessCallbackOf(&gluTessCallback));
+
 // Vertices the tessellator makes at crossings live until the glyph is compiled.
 using Vertex = std::array<GLdouble, 3>;
 struct TessState {
@@ -24,18 +29,18 @@ struct TessState {
   bool failed = false;
 };
 
-void TessBegin(GLenum mode) { glBegin(mode); }
-void TessVertex(void* vertex) { glVertex3dv(static_cast<const GLdouble*>(vertex)); }
-void TessEnd() { glEnd(); }
+void APIENTRY TessBegin(GLenum mode) { glBegin(mode); }
+void APIENTRY TessVertex(void* vertex) { glVertex3dv(static_cast<const GLdouble*>(vertex)); }
+void APIENTRY TessEnd() { glEnd(); }
 // Asking for edge flags makes the tessellator emit separate triangles only: Mesa's software
 // driver loses memory compiling some long fans and strips into display lists.
-void TessEdgeFlag(GLboolean) {}
-void TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
+void APIENTRY TessEdgeFlag(GLboolean) {}
+void APIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
   TessState* state = static_cast<TessState*>(user);
   state->extra.push_back({coords[0], coords[1], coords[2]});
   *out = state->extra.back().data();
 }
-void TessError(GLenum, void* user) { static_cast<TessState*>(user)->failed = true; }
+void APIENTRY TessError(GLenum, void* user) { static_cast<TessState*>(user)->failed = true; }
 
 // Compiles one glyph: contours (as line loops or tessellated polygons), then the move to the
 // next character's origin.
@@ -103,12 +108,12 @@ bool gwFontBuildOutline(gwFont* font) {
   bool ok = tess != nullptr;
   if (ok) {
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(TessBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(TessVertex));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(TessEnd));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<_GLUfuncptr>(TessEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(TessCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(TessError));
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<TessCallback>(TessBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<TessCallback>(TessVertex));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<TessCallback>(TessEnd));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<TessCallback>(TessEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(TessCombine));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<TessCallback>(TessError));
   }
   const double deviation = font->params->deviation > 0 ? font->params->deviation : 0;
   float maxAdvance = 0, lineHeight = 0, tallest = 0;

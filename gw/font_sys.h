@@ -8,8 +8,8 @@
 #include <stdint.h>
 
 #include "gw/glyph_font.h"
-#include "plat/x11/font_face.h"
-#include "plat/x11/font_xcore.h"
+#include "plat/gui/font_face.h"
+#include "plat/gui/font_xcore.h"
 
 struct gwFont;
 struct gwWindow;
@@ -28,7 +28,7 @@ gwFont** gwFontWindowSlot(gwWindow* window);
 
 // ---- System calls ------------------------------------------------------------------------------
 struct gwFontSysCalls {
-  GLuint (*genLists)(GLsizei range);
+  GLuint (APIENTRY* genLists)(GLsizei range);  // GL's calling convention
   PlatFontFace* (*faceOpen)(const PlatFontRequest& request);
   bool (*faceCell)(PlatFontFace* face, uint8_t code, PlatGlyphCell* out);
   bool (*xfontLists)(const PlatFontRequest& request, uint32_t listBase, PlatXFontInfo* out);

@@ -1,5 +1,5 @@
 // glcontext.h - the OpenGL side of a toolkit window: pixel format choice on the window's
-// device context (a GLX configuration, plat/x11/glx.h), the logical palette of palette-based
+// device context (a GLX configuration, plat/gui/glx.h), the logical palette of palette-based
 // formats, context creation with the fixed GL state, making current, the viewport, the pixel
 // projection of a widget row by its anchor corner, context deletion, and the one-time log
 // lines about the GL implementation.
@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "plat/x11/glx.h"
+#include "plat/gui/glx.h"
 
 struct gwWindow;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 struct gwInputSysCalls {
   bool (*getCursorPos)(int* x, int* y);

@@ -3,8 +3,8 @@
 #include "Common/clib/cpu.h"
 #include "gw/input.h"
 #include "gw/input_calls.h"
-#include "plat/x11/clipboard.h"
-#include "plat/x11/keyboard.h"
+#include "plat/gui/clipboard.h"
+#include "plat/gui/keyboard.h"
 
 const gwInputSysCalls kGwInputSysDefault = {
     .getCursorPos = platGetCursorPos,

@@ -42,15 +42,15 @@ void RedrawAfterAction(gwWindow* window, gwWgt* w) {
 
 // One axis of a dragged widget: the position from the pointer (from the far edge for a widget
 // anchored there), stored in *pos unless the axis is not dragged or only computed.
-bool DragAxis(uint32_t mask, uint32_t dragBit, uint32_t centreBit, uint32_t computeOnlyBit, bool far, float pointer,
+bool DragAxis(uint32_t mask, uint32_t dragBit, uint32_t centreBit, uint32_t computeOnlyBit, bool fromFar, float pointer,
               float grab, float drawPos, float cell, float extent, float* pos) {
   if (!(mask & dragBit)) return false;
   float p;
   if (mask & kDragAbsolute) {
-    p = far ? extent - pointer : pointer;
+    p = fromFar ? extent - pointer : pointer;
     if (mask & centreBit) p -= cell / 2;
   } else {
-    p = far ? 2 * drawPos - (pointer - grab) : pointer - grab;
+    p = fromFar ? 2 * drawPos - (pointer - grab) : pointer - grab;
   }
   if (mask & kDragKeepInside) p = p < 0 ? 0 : (p > extent - cell ? extent - cell : p);
   if (mask & computeOnlyBit) return false;

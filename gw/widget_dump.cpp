@@ -2,8 +2,6 @@
 // message to the target window, whose GUI thread writes the tree.
 #include "gw/widget_dump.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -19,7 +17,7 @@ namespace {
 constexpr char kDumpEnv[] = "TORVIK_WIDGET_DUMP";
 
 std::string gPath;
-constexpr int kDumpSignal = SIGUSR1;
+constexpr int kDumpSignal = kPlatSignalProbe;
 PlatSignalWaiter gWaiter;
 std::atomic<PlatWnd> gTarget{nullptr};
 
@@ -80,8 +78,7 @@ void OnSignal(int) {
 [[maybe_unused]] const int gSignalBlocked = [] {
   const char* path = getenv(kDumpEnv);
   if (!path || !*path) return 0;
-  const sigset_t set = platSignalSet(&kDumpSignal, 1);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  platSignalsBlock(&kDumpSignal, 1);
   return 1;
 }();
 

@@ -12,7 +12,7 @@
 
 #include <stdio.h>
 
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 // Starts the probe when the variable is set. The signal is taken by a thread of the probe's
 // own; with the variable set it is blocked in every other thread from program start.

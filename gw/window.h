@@ -13,8 +13,8 @@
 
 #include <stdint.h>
 
-#include "plat/x11/glx.h"
-#include "plat/x11/window.h"
+#include "plat/gui/glx.h"
+#include "plat/gui/window.h"
 
 struct gwWindow;
 struct gwWgt;

@@ -22,6 +22,8 @@ uint32_t platTimeGetTime() {
 
 uint64_t platMicroseconds() { return ClockNs(CLOCK_MONOTONIC) / 1000u; }
 
+uint64_t platNanoseconds() { return ClockNs(CLOCK_MONOTONIC); }
+
 uint64_t platWallMicroseconds() { return ClockNs(CLOCK_REALTIME) / 1000u; }
 
 void platClockTestSetOffset(uint32_t offsetMs) { Plat().clockOffsetMs.store(offsetMs); }

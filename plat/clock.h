@@ -14,6 +14,8 @@ uint32_t platTimeGetTime();
 
 // Microseconds, 64 bits (no wrap within any lifetime).
 uint64_t platMicroseconds();
+// Nanoseconds of the same clock.
+uint64_t platNanoseconds();
 
 // Wall-clock microseconds since the Unix epoch (CLOCK_REALTIME).
 uint64_t platWallMicroseconds();

@@ -21,12 +21,14 @@ struct RegistryState {
   std::mutex lock;
   std::shared_ptr<const RegTree> tree;  // null until the first load
   std::string requested;                // path of the last explicit load, "" for the search
+  bool system = false;                  // the system's own registry serves (registry_tree.h)
 };
 
 // The lock file held while this process is the first instance (instance_lock.cpp).
 struct InstanceLockState {
   std::mutex lock;
   int fd = -1;
+  void* handle = nullptr;  // Windows: the named mutex held instead of the lock file
   pid_t owner = 0;    // a forked child inherits fd but not the lock's ownership
   std::string error;  // why the last take failed with PLAT_INSTANCE_ERROR
 };

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,4 +52,17 @@ int platSpawnDetached(const char* const argv[]) {
   while (got < 0 && errno == EINTR);
   close(pipeFds[0]);
   return got == 0 ? 1 : 0;
+}
+
+// Environment variable with a shell command that shows a file: "$1" is the window title, "$2"
+// the file. Without it the viewer is xmessage.
+static const char kViewerEnv[] = "TORVIK_LOG_VIEWER";
+
+int platStartTextViewer(const char* title, const char* file) {
+  if (const char* command = getenv(kViewerEnv); command && *command) {
+    const char* argv[] = {"/bin/sh", "-c", command, "torvik-log-viewer", title, file, nullptr};
+    return platSpawnDetached(argv);
+  }
+  const char* argv[] = {"xmessage", "-title", title, "-file", file, nullptr};
+  return platSpawnDetached(argv);
 }

@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/clib/clib_sys.h"
 #include "Common/clib/common_lib.h"
 #include "plat/cp1251.h"
 #include "plat/plat_state.h"
+#include "plat/registry_tree.h"
 
 namespace {
 
@@ -79,27 +81,6 @@ std::string DecodeFileText(const std::string& bytes) {
 
 // ---- 2. The key tree and name comparison ---------------------------------------------------
 
-enum class ValueType { String, Dword };
-
-struct RegValue {
-  std::string name;  // "" is the default value
-  ValueType type;
-  std::string text;
-  uint32_t dword;
-};
-
-struct RegNode {
-  std::string name;
-  std::vector<size_t> children;  // in order of first appearance in the file
-  std::vector<RegValue> values;
-};
-
-// nodes[0] is HKEY_LOCAL_MACHINE. Named outside this file by the registry's record
-// (plat_state.h), so its parts are too.
-struct RegTree {
-  std::vector<RegNode> nodes{RegNode{kRootName, {}, {}}};
-};
-
 namespace {
 
 // Lower case of a code page 1251 byte: ASCII letters and the Cyrillic alphabet (А..Я, Ё).
@@ -132,6 +113,12 @@ size_t AddChild(RegTree& tree, size_t node, const std::string& name) {
   tree.nodes[node].children.push_back(index);
   return index;
 }
+
+}  // namespace
+
+size_t RegTreeAddChild(RegTree& tree, size_t node, const std::string& name) { return AddChild(tree, node, name); }
+
+namespace {
 
 RegValue* FindValue(std::vector<RegValue>& values, const std::string& name) {
   for (RegValue& v : values) {
@@ -358,20 +345,26 @@ bool ParseRegistryText(const std::string& text, RegTree& tree, ParseError& error
 
 bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
+// The file named by TORVIK_REGISTRY, else the first of the files beside the program.
 std::string DefaultRegistryPath() {
   const char* env = getenv(kRegistryEnv);
   if (env && *env) return env;
   char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    size_t slash = dir.rfind('/');
+  if (size_t n = clibSys.moduleFileName(nullptr, exe, sizeof exe)) {
+    std::string dir(exe, n);
+    size_t slash = dir.find_last_of("/\\");
     for (const char* relative : {kRegistryBesideProgram, kRegistryInstalled}) {
       std::string path = dir.substr(0, slash + 1) + relative;
       if (FileExists(path)) return path;
     }
   }
   return kRegistrySystemFile;
+}
+
+// The system's own registry serves when no file is asked for.
+bool UsesSystemRegistry(const RegistryState& state) {
+  const char* env = getenv(kRegistryEnv);
+  return state.requested.empty() && !(env && *env) && RegSystemPresent();
 }
 
 // Reads and parses path; the tree is empty when anything fails. A file that cannot be parsed is
@@ -394,17 +387,27 @@ std::shared_ptr<const RegTree> ReadRegistryFile(const std::string& path, bool* o
 }
 
 int LoadLocked(RegistryState& state) {
+  state.system = UsesSystemRegistry(state);
+  if (state.system) {
+    state.tree = std::make_shared<RegTree>();
+    return 1;
+  }
   std::string path = state.requested.empty() ? DefaultRegistryPath() : state.requested;
   bool ok = false;
   state.tree = ReadRegistryFile(path, &ok);
   return ok ? 1 : 0;
 }
 
-std::shared_ptr<const RegTree> CurrentTree() {
+// The tree a key at path (below HKEY_LOCAL_MACHINE) is looked up in, and the path left to
+// look up there: the loaded file's whole tree, or the system's key read on its own.
+std::shared_ptr<const RegTree> CurrentTree(const char** path) {
   RegistryState& state = Plat().registry;
   std::lock_guard<std::mutex> guard(state.lock);
   if (!state.tree) LoadLocked(state);
-  return state.tree;
+  if (!state.system) return state.tree;
+  std::shared_ptr<const RegTree> key = RegSystemKey(*path);
+  *path = "";
+  return key;
 }
 
 }  // namespace
@@ -432,9 +435,10 @@ int platRegistryReload() {
 int platRegOpenKey(const PlatRegKey* parent, const char* path, PlatRegKey** key) {
   if (!key) return PLAT_REG_INVALID_HANDLE;
   *key = nullptr;
-  std::shared_ptr<const RegTree> tree = parent ? parent->tree : CurrentTree();
-  size_t node = parent ? parent->node : 0;
   const char* p = path ? path : "";
+  std::shared_ptr<const RegTree> tree = parent ? parent->tree : CurrentTree(&p);
+  if (!tree) return PLAT_REG_NOT_FOUND;
+  size_t node = parent ? parent->node : 0;
   while (*p) {
     const char* sep = strchr(p, '\\');
     size_t len = sep ? static_cast<size_t>(sep - p) : strlen(p);

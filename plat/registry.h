@@ -8,6 +8,11 @@
 // cannot be parsed is logged once and reads as an empty registry; a missing file reads as an
 // empty registry without a log line (the caller reports the missing key).
 //
+// On Windows the system's own registry takes the place of that search: unless TORVIK_REGISTRY
+// or platRegistryLoad names a file, each key opened below HKEY_LOCAL_MACHINE is read from the
+// system's registry at its opening (read only, with its subkeys and values), and keys opened
+// below it keep what was read then.
+//
 // Results keep the numbers of the system calls this stands in for, so callers read them the
 // same way: 0 success, PLAT_REG_MORE_DATA when a buffer is too small, and so on.
 //

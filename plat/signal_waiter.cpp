@@ -2,6 +2,7 @@
 #include "plat/signal_waiter.h"
 
 #include <pthread.h>
+#include <string.h>
 
 sigset_t platSignalSet(const int* signals, int count) {
   sigset_t set;
@@ -9,6 +10,22 @@ sigset_t platSignalSet(const int* signals, int count) {
   for (int i = 0; i < count; ++i) sigaddset(&set, signals[i]);
   return set;
 }
+
+void platSignalsBlock(const int* signals, int count) {
+  const sigset_t set = platSignalSet(signals, count);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool platSignalsBlocked(const int* signals, int count) {
+  sigset_t blocked;
+  if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return false;
+  for (int i = 0; i < count; ++i)
+    if (!sigismember(&blocked, signals[i])) return false;
+  return true;
+}
+
+const char* platSignalAbbrev(int signal) { return sigabbrev_np(signal); }
+const char* platSignalDescription(int signal) { return sigdescr_np(signal); }
 
 static void Wait(PlatSignalWaiter* waiter) {
   for (;;) {

@@ -1,15 +1,12 @@
 // wait.cpp - the wait loop: done() checked after every wake-up, the time limit, the recheck
-// interval, and the window layer's part on its GUI thread.
+// interval, and the window layer's part on its GUI thread. Each system blocks in its own way
+// (wait_block.h).
 #include "plat/wait.h"
-
-#include <poll.h>
 
 #include <atomic>
 
 #include "plat/clock.h"
-
-// Nothing to wake on at all: look again this often.
-constexpr int kIdleRecheckMs = 10;
+#include "plat/wait_block.h"
 
 static std::atomic<const PlatWaitGui*> gWaitGui{nullptr};
 
@@ -27,17 +24,6 @@ bool platWait(const PlatWait& wait) {
       if (left <= 0) return false;
     }
     if (wait.recheckMs >= 0 && (left < 0 || wait.recheckMs < left)) left = wait.recheckMs;
-    pollfd fds[1 + kPlatWaitGuiFds];
-    nfds_t count = 0;
-    if (wait.fd >= 0) fds[count++] = pollfd{wait.fd, POLLIN, 0};
-    int guiFds = 0;
-    if (gui) {
-      guiFds = windows->prepare(fds + count);
-      if (guiFds < 0) continue;
-      count += static_cast<nfds_t>(guiFds);
-    }
-    if (count == 0 && left < 0) left = kIdleRecheckMs;
-    poll(fds, count, left);
-    if (guiFds > 0) windows->woken(fds + count - guiFds, guiFds);
+    platWaitBlock(wait, gui ? windows : nullptr, left);
   }
 }

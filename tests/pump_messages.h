@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace torviktest {
 

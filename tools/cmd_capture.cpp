@@ -22,7 +22,7 @@
 #include "app/trace/trace_capture.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
-#include "tools/stop_signals.h"
+#include "plat/stop_signals.h"
 
 namespace {
 
@@ -92,11 +92,11 @@ uint32_t PrintWritten(const TraceCapture& cap, uint32_t* printed) {
 }
 
 // Ends at the count, the time or a signal.
-void Follow(const CaptureCommand& o, TraceCapture* cap, const sigset_t& stopSignals, uint32_t* printed) {
+void Follow(const CaptureCommand& o, TraceCapture* cap, uint32_t* printed) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    const bool stop = StopSignalWait(stopSignals, kCaptureTickMs) != 0 || (o.seconds > 0 && Seconds(start) >= o.seconds);
+    const bool stop = platStopSignalWait(kCaptureTickMs) != 0 || (o.seconds > 0 && Seconds(start) >= o.seconds);
     if (PrintWritten(*cap, printed) + cap->failures.load() >= o.count || stop) return;
   }
 }
@@ -126,7 +126,7 @@ int CtlRun_capture(int argc, char** argv) {
     fprintf(stderr, "torvikctl: trigger: %s\n", error);
     return 2;
   }
-  const sigset_t stopSignals = StopSignalsBlock();
+  platStopSignalsBlock();
   ClibInit(LogFileOpen);
   CanPort* port = CtlOpenCardPort(o.port);
   if (!port) {
@@ -142,7 +142,7 @@ int CtlRun_capture(int argc, char** argv) {
   } else {
     const bool receiving = CtlReceiveStart(port);
     uint32_t printed = 0;
-    if (receiving) Follow(o, cap.get(), stopSignals, &printed);
+    if (receiving) Follow(o, cap.get(), &printed);
     CanReceiveStop(port);
     TraceCaptureStop(cap.get());
     PrintWritten(*cap, &printed);  // one cut short by the end, too

@@ -30,7 +30,7 @@
 #include "app/trace/trace_recorder.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
-#include "tools/stop_signals.h"
+#include "plat/stop_signals.h"
 
 constexpr long kDumpTickNs = 10 * 1000 * 1000;  // how often the main thread looks up
 
@@ -125,12 +125,11 @@ static uint64_t Taken(const DumpState& st, const TraceRecorder* rec) {
 
 // Waits in ticks until the count is reached, the time is up, a stop signal arrives or the
 // output cannot be written.
-static void WaitForEnd(const DumpOptions& o, const DumpState& st, const TraceRecorder* rec,
-                       const sigset_t& stopSignals) {
+static void WaitForEnd(const DumpOptions& o, const DumpState& st, const TraceRecorder* rec) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    if (StopSignalWait(stopSignals, kDumpTickNs / 1000000)) return;
+    if (platStopSignalWait(kDumpTickNs / 1000000)) return;
     // Standard output that cannot be written ends the dump; main reports it.
     if (fflush(stdout) != 0 || ferror(stdout)) return;
     if (rec && rec->failed.load()) return;
@@ -146,7 +145,7 @@ int CtlRun_dump(int argc, char** argv) {
   DumpOptions o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
   if (o.output && o.format == TRACE_FORMAT_NONE) return NoTraceFile(o.output);
-  const sigset_t stopSignals = StopSignalsBlock();
+  platStopSignalsBlock();
 
   ClibInit(LogFileOpen);
   CanPort* port = CtlOpenCardPort(o.port);  // says why when the port does not open
@@ -164,7 +163,7 @@ int CtlRun_dump(int argc, char** argv) {
     if (!rec) CanReceiveAddConsumer(port, PrintFrame, &st);  // before: the card's queue is printed too
     const bool receiving = CtlReceiveStart(port);
     if (receiving) {
-      WaitForEnd(o, st, rec, stopSignals);
+      WaitForEnd(o, st, rec);
       CanReceiveStop(port);
       fflush(stdout);
       rc = 0;

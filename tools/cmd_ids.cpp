@@ -29,7 +29,7 @@
 #include "plat/clock.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
-#include "tools/stop_signals.h"
+#include "plat/stop_signals.h"
 
 constexpr long kIdsTickMs = 10;  // how often the main thread looks up
 
@@ -143,12 +143,12 @@ static double SecondsSince(const timespec& start) {
 }
 
 // Prints a block every interval until the time is up or a stop signal arrives.
-static void Run(const IdsOptions& o, CanPort* port, const sigset_t& stopSignals, IdStatsTable* copy) {
+static void Run(const IdsOptions& o, CanPort* port, IdStatsTable* copy) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   double nextBlock = o.interval;
   for (;;) {
-    if (StopSignalWait(stopSignals, kIdsTickMs)) return;
+    if (platStopSignalWait(kIdsTickMs)) return;
     if (ferror(stdout)) return;
     double passed = SecondsSince(start);
     if (o.seconds > 0 && passed >= o.seconds) return;
@@ -168,7 +168,7 @@ int CtlRun_ids(int argc, char** argv) {
     fprintf(stderr, "torvikctl: %s: %s\n", o.expect, error);
     return 1;
   }
-  const sigset_t stopSignals = StopSignalsBlock();
+  platStopSignalsBlock();
 
   ClibInit(LogFileOpen);
   CanPort* port = CtlOpenCardPort(o.port);
@@ -181,7 +181,7 @@ int CtlRun_ids(int argc, char** argv) {
       }
       // The table is large: one copy on the heap serves every block.
       std::unique_ptr<IdStatsTable> copy(new IdStatsTable);
-      Run(o, port, stopSignals, copy.get());
+      Run(o, port, copy.get());
       CanReceiveStop(port);
       PrintStatistics(port, copy.get());
       char lost[24];

@@ -31,13 +31,12 @@
 #include "tools/card_report.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
-#include "tools/stop_signals.h"
+#include "plat/stop_signals.h"
 
 constexpr uint32_t kReplayDefaultPort = 2;
 constexpr double kReplaySpeedMax = 1e6;
 
 struct ReplaySignals {
-  sigset_t set;
   int caught;
 };
 
@@ -116,7 +115,7 @@ static bool ChooseChannel(const char* path, const char* asked, char (&name)[kTra
 
 static bool StopAsked(void* user, long waitMs) {
   ReplaySignals* s = static_cast<ReplaySignals*>(user);
-  if (!s->caught) s->caught = StopSignalWait(s->set, waitMs);
+  if (!s->caught) s->caught = platStopSignalWait(waitMs);
   return s->caught != 0;
 }
 
@@ -135,7 +134,8 @@ int CtlRun_replay(int argc, char** argv) {
   char channel[kTraceNameMax];
   if (!ChooseChannel(run.path, asked, channel)) return 1;
   run.channel = channel[0] ? channel : nullptr;
-  ReplaySignals signals{StopSignalsBlock(), 0};
+  platStopSignalsBlock();
+  ReplaySignals signals{0};
   run.stopAsked = StopAsked;
   run.message = Message;
   run.user = &signals;
@@ -160,7 +160,7 @@ int CtlRun_replay(int argc, char** argv) {
     run.cardPort = uint16_t(cardPort);
     TraceReplay(&run);
     if (run.stopped)
-      fprintf(stderr, "torvikctl: replay interrupted by %s: %llu frames sent\n", strsignal(signals.caught),
+      fprintf(stderr, "torvikctl: replay interrupted by %s: %llu frames sent\n", platSignalName(signals.caught),
               (unsigned long long)run.sent);
     printf("sent %llu failed %llu\n", (unsigned long long)run.sent, (unsigned long long)run.failed);
     fflush(stdout);

@@ -30,7 +30,7 @@
 #include "app/send/send_list.h"
 #include "tools/commands.h"
 #include "tools/ctl_port.h"
-#include "tools/stop_signals.h"
+#include "plat/stop_signals.h"
 
 constexpr uint32_t kSendDefaultPort = 2;
 constexpr long kSendTickNs = 10 * 1000 * 1000;
@@ -68,11 +68,11 @@ static const char* StartFailure(int result) {
 
 // Waits for the end of the run; a stop signal ends it first. Returns that signal, or 0 when the
 // run ended by itself.
-static int WaitRunEnd(SendList* list, const sigset_t& stopSignals) {
+static int WaitRunEnd(SendList* list) {
   const timespec tick = {0, kSendTickNs};
   int stoppedBy = 0;
   while (SendListRunActive(list)) {
-    if (int sig = StopSignalWait(stopSignals, kSendTickNs / 1000000)) {
+    if (int sig = platStopSignalWait(kSendTickNs / 1000000)) {
       stoppedBy = sig;
       SendRequestStop(list, SEND_STOP);
     }
@@ -93,7 +93,7 @@ int CtlRun_send(int argc, char** argv) {
   const char* file;
   uint32_t cardPort = kSendDefaultPort;
   if (!ParseOptions(argc, argv, &file, &cardPort)) return Usage();
-  const sigset_t stopSignals = StopSignalsBlock();
+  platStopSignalsBlock();
 
   ClibInit(LogFileOpen);
   CanPort* sender = CtlOpenCardPort(cardPort);  // says why when the port does not open
@@ -113,13 +113,13 @@ int CtlRun_send(int argc, char** argv) {
     if (started != SEND_START_OK) {
       fprintf(stderr, "torvikctl: card port %u: %s\n", unsigned(cardPort), StartFailure(started));
     } else {
-      int stoppedBy = WaitRunEnd(list, stopSignals);
+      int stoppedBy = WaitRunEnd(list);
       bool allPasses = false;
       uint64_t sent = SentInAllPasses(sender, list, &allPasses);
       uint64_t failed = list->errorCount.load();
       bool looping = list->loop.load() != 0;
       if (stoppedBy)
-        fprintf(stderr, "torvikctl: send interrupted by %s: %llu frames sent%s\n", strsignal(stoppedBy),
+        fprintf(stderr, "torvikctl: send interrupted by %s: %llu frames sent%s\n", platSignalName(stoppedBy),
                 (unsigned long long)sent, allPasses ? " in all passes" : " in the last pass");
       printf("sent %llu failed %llu\n", (unsigned long long)sent, (unsigned long long)failed);
       fflush(stdout);

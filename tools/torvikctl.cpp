@@ -1,9 +1,9 @@
 // torvikctl - command-line companion of the monitor, over the same code.
 #include <errno.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "plat/stop_signals.h"
 #include "tools/commands.h"
 
 static const CtlCommand kCommands[] = {
@@ -36,7 +36,7 @@ static int FinishOutput(int rc) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   // A closed pipe then shows as a failed write (EPIPE) rather than killing the program silently.
-  signal(SIGPIPE, SIG_IGN);
+  platIgnoreBrokenPipe();
   for (const CtlCommand* c = kCommands; c->name; ++c)
     if (strcmp(c->name, argv[1]) == 0) return FinishOutput(c->run(argc - 2, argv + 2));
   return Usage();

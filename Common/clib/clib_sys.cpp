@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -106,12 +107,18 @@ constexpr int (*kSysCpuid)(uint32_t, uint32_t[4]) = nullptr;
 
 #endif
 
+const char* SysMachine() {
+  static struct utsname system;
+  return uname(&system) == 0 ? system.machine : "unknown";
+}
+
 }  // namespace
 
 const ClibSysCalls kClibSysDefault = {
     .moduleFileName = SysModuleFileName,
     .cpuid = kSysCpuid,
     .testInstruction = SysTestInstruction,
+    .machine = SysMachine,
 };
 ClibSysCalls clibSys = kClibSysDefault;
 

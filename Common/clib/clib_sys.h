@@ -17,6 +17,8 @@ struct ClibSysCalls {
   int (*cpuid)(uint32_t leaf, uint32_t regs[4]);
   // Runs the test instruction of one CPU_FEATURE_ bit; 1 unless it faulted.
   int (*testInstruction)(int feature);
+  // The processor's architecture as the system names it ("x86_64", "aarch64"), or "unknown".
+  const char* (*machine)();
 };
 
 extern ClibSysCalls clibSys;

@@ -5,7 +5,6 @@
 #include "Common/clib/cpu.h"
 
 #include <string.h>
-#include <sys/utsname.h>
 
 #include "Common/clib/clib_sys.h"
 #include "Common/clib/common_lib.h"
@@ -191,9 +190,7 @@ int CpuIdentify(CpuInfo* info) {
 
 void CpuLogInfo() {
   if (!clibSys.cpuid) {
-    struct utsname system;
-    LogMessage("CPU: no CPUID on this processor (%s), the MMX check does not apply",
-               uname(&system) == 0 ? system.machine : "unknown");
+    LogMessage("CPU: no CPUID on this processor (%s), the MMX check does not apply", clibSys.machine());
     return;
   }
   if (!CpuHasCpuid()) return;

@@ -1,13 +1,14 @@
 // bus_state.cpp - error frames by class, the controller state they give (bus_state.h).
 #include "app/can/bus_state.h"
 
-#include <linux/can.h>
-#include <linux/can/error.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <time.h>
 
 #include <algorithm>
+
+#include "ads841/can_error_bits.h"
+#include "plat/files.h"
 
 const char* const kBusStateNames[kBusStates] = {"error-active", "error-warning", "error-passive", "bus-off"};
 
@@ -126,7 +127,7 @@ void BusStateText(const BusState& bus, const Ads841ControllerState* live, char* 
   for (int i = 0; BusStateChangeAt(bus, i, &c); ++i) {
     const time_t seconds = (time_t)(c.timeUs / 1000000);
     struct tm local {};
-    localtime_r(&seconds, &local);
+    platLocalTime(seconds, &local);
     Append(out, size, &used, "%s%s at %02d:%02d:%02d.%03u", sep, BusStateName(c.state), local.tm_hour, local.tm_min,
            local.tm_sec, (unsigned)(c.timeUs / 1000 % 1000));
     sep = ", ";

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Common/clib/file_helpers.h"
+#include "plat/files.h"
 
 constexpr int kExpectLineMax = 256;
 
@@ -109,7 +110,7 @@ bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, siz
     return false;
   }
   std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
+  int fd = platTempFile(temp.data(), 0);
   if (fd < 0) {
     snprintf(error, errorSize, "%s", strerror(errno));
     return false;
@@ -129,10 +130,10 @@ bool IdExpectWrite(const char* path, const IdStatsTable& table, char* error, siz
     if (table.others[i].kind == kIdKindExtended && Written(table.others[i].stat)) extended.push_back(&table.others[i]);
   std::sort(extended.begin(), extended.end(), [](const IdOther* a, const IdOther* b) { return a->id < b->id; });
   for (const IdOther* o : extended) fprintf(f, "%08X %.3f\n", (unsigned)o->id, o->stat.expectedUs / 1000.0);
-  bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+  bool ok = fflush(f) == 0 && !ferror(f) && platFileSync(fileno(f)) == 0;
   int savedErrno = errno;
   ok = fclose(f) == 0 && ok;
-  if (ok && rename(temp.c_str(), path) != 0) {
+  if (ok && platFileReplace(temp.c_str(), path) != 0) {
     savedErrno = errno;
     ok = false;
   }

@@ -1,5 +1,4 @@
 // main.cpp - the monitor program: the processor gate, then the entry.
-#include <signal.h>
 #include <stdlib.h>
 
 #include "Common/clib/common_lib.h"
@@ -7,6 +6,7 @@
 #include "app/core/startup.h"
 #include "app/windows/close_signals.h"
 #include "app/windows/gui_phase.h"
+#include "plat/stop_signals.h"
 
 // Runs before main: without MMX the program says so and ends before anything else happened.
 [[maybe_unused]] static const int gProcessorGate = [] {
@@ -24,6 +24,6 @@
 int main() {
   // A write to a pipe or socket whose reader has gone (a closed standard error, say) then fails
   // with EPIPE like any failed write instead of ending the program with nothing logged or saved.
-  signal(SIGPIPE, SIG_IGN);
+  platIgnoreBrokenPipe();
   return MonitorMain(MonitorGuiPhase);
 }

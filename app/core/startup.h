@@ -17,7 +17,7 @@ int MonitorStartup();  // 1 success; 0 after its message box, with everything un
 void MonitorShutdown();
 // Closes both port slots' ports: their threads stopped, the devices reset and closed.
 void MonitorPortsClose();
-// The platform layer's hook for a lost X server (plat/x11/window.h): logs it with the display's
+// The platform layer's hook for a lost X server (plat/gui/window.h): logs it with the display's
 // name, closes the ports and writes the log's last line; the platform layer ends the process.
 void MonitorDisplayLost(const char* display);
 // Enumerates the card devices, attaches both port slots and writes the status text.

@@ -26,6 +26,7 @@
 #include "ads841/msg_image.h"
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
+#include "plat/files.h"
 
 namespace {
 
@@ -39,20 +40,14 @@ size_t DefaultWrite(const void* data, size_t size, FILE* file) { return fwrite(d
 
 int DefaultSync(FILE* file) {
   if (fflush(file) != 0) return -1;
-  return fsync(fileno(file));
+  return platFileSync(fileno(file));
 }
 
-int DefaultSetMode(FILE* file, unsigned mode) { return fchmod(fileno(file), mode_t(mode)); }
+int DefaultSetMode(FILE* file, unsigned mode) { return platFileSetMode(fileno(file), mode); }
 
-int DefaultRename(const char* from, const char* to) { return rename(from, to); }
+int DefaultRename(const char* from, const char* to) { return platFileReplace(from, to); }
 
-int DefaultSyncDirectory(const char* directory) {
-  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int rc = fsync(fd);
-  close(fd);
-  return rc;
-}
+int DefaultSyncDirectory(const char* directory) { return platDirectorySync(directory); }
 
 struct ScriptOut {
   FILE* file;
@@ -156,9 +151,7 @@ int ScriptWriteStream(FILE* file, SendList* list, const char* lineEnd) {
 
 namespace {
 
-constexpr int kMaxLinkHops = 40;  // as the system's own limit for a path
 constexpr unsigned kPermissionBits = 07777;
-constexpr unsigned kNewFileMode = 0666;
 constexpr size_t kCopyChunk = 65536;
 
 std::string DirectoryOf(const std::string& path) {
@@ -167,45 +160,12 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path finally names, through any symbolic links (also one that points nowhere
-// yet: the save creates the file it names). False on a loop of links or an unreadable link.
-bool ResolveLinks(const char* path, std::string* out) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      *out = current;
-      return true;
-    }
-    char link[PATH_MAX];
-    ssize_t n = readlink(current.c_str(), link, sizeof link - 1);
-    if (n <= 0) return false;
-    link[n] = 0;
-    current = link[0] == '/' ? std::string(link) : DirectoryOf(current) + "/" + link;
-  }
-  errno = ELOOP;
-  return false;
-}
-
-// The permission bits a newly created file gets: 0666 less the umask, read without changing
-// it (umask() would change it for every thread for a moment).
-unsigned NewFileMode() {
-  unsigned mask = 022;
-  if (FILE* status = fopen("/proc/self/status", "re")) {
-    char line[128];
-    while (fgets(line, sizeof line, status))
-      if (sscanf(line, "Umask: %o", &mask) == 1) break;
-    fclose(status);
-  }
-  return kNewFileMode & ~mask;
-}
-
 // A new file beside target under a temporary name, opened for writing with the given mode. The
 // name is made here rather than by MakeTempFileName, whose names end at 260 characters: a
 // folder may lie as deep as the system's paths go.
 FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) {
   std::string temp = DirectoryOf(target) + "/" + kTempPrefix + kTempUnique + kTempSuffix;
-  const int fd = mkstemps(temp.data(), int(sizeof kTempSuffix - 1));
+  const int fd = platTempFile(temp.data(), int(sizeof kTempSuffix - 1));
   if (fd < 0) {
     ScriptFailureSet("%s", strerror(errno));
     ReportError("MakeTempFileName", CLIB_ERR_EXCEPTION);
@@ -250,7 +210,7 @@ bool CopyInto(const std::string& source, FILE* to) {
 int ScriptWrite(const char* path, SendList* list) {
   if (!path || !*path) return 0;
   std::string target;
-  if (!ResolveLinks(path, &target)) {
+  if (!platResolveLinks(path, &target)) {
     ScriptFailureSet("%s", strerror(errno));
     LogMessage("Write file: can`t follow the link \"%s\" (%s)", path, ScriptFailure());
     return 0;
@@ -264,7 +224,7 @@ int ScriptWrite(const char* path, SendList* list) {
     return 0;
   }
   const bool hadTarget = found > 0;
-  unsigned mode = hadTarget ? unsigned(info.st_mode) & kPermissionBits : NewFileMode();
+  unsigned mode = hadTarget ? unsigned(info.st_mode) & kPermissionBits : platNewFileMode();
   // Temporary files go beside the target, so that the renames stay on one file system.
   if (target.find('/') == std::string::npos) target = "./" + target;
   std::string directory = DirectoryOf(target);

@@ -10,8 +10,6 @@
 
 #include <errno.h>
 #include <string.h>
-#include <sys/prctl.h>
-#include <time.h>
 
 #include <atomic>
 #include <limits>
@@ -24,6 +22,7 @@
 #include "app/can/port.h"
 #include "app/can/receive.h"
 #include "app/send/send_list.h"
+#include "plat/pacing.h"
 
 using ListGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -31,20 +30,10 @@ using ListGuard = std::lock_guard<std::recursive_mutex>;
 
 constexpr uint64_t kNsPerMs = 1000000;
 
-static uint64_t __SendNowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
+static uint64_t __SendNowNs() { return platNanoseconds(); }
 
 // Sleeps until an absolute point of the monotonic clock: no drift from wake-up latency.
-static void __SendSleepUntil(uint64_t deadlineNs) {
-  timespec ts;
-  ts.tv_sec = time_t(deadlineNs / 1000000000u);
-  ts.tv_nsec = long(deadlineNs % 1000000000u);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
+static void __SendSleepUntil(uint64_t deadlineNs) { platSleepUntilNs(deadlineNs); }
 
 static void __SendSleepMs(uint32_t ms) { __SendSleepUntil(__SendNowNs() + ms * kNsPerMs); }
 
@@ -108,13 +97,11 @@ SendEngineSysCalls sendEngineSys = kSendEngineSysDefault;
 
 void SendEngineSysRestore() { sendEngineSys = kSendEngineSysDefault; }
 
-constexpr unsigned long kSendTimerSlackNs = 1000;
-
 static void __SendThreadMain(SendList* list) {
-  // The default timer slack (50 us) would be added to every wake-up; the delays are the point
-  // of this thread.
-  prctl(PR_SET_TIMERSLACK, kSendTimerSlackNs);
+  // The delays are the point of this thread.
+  platPacingBegin(false);
   SendThread(list);
+  platPacingEnd();
   // Last touch of the list: SendListDestroy waits for this before it frees the lines.
   list->threadsAlive.fetch_sub(1);
 }

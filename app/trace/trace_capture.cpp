@@ -17,6 +17,7 @@
 
 #include "app/can/port.h"
 #include "app/can/receive.h"
+#include "plat/files.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ void Numbered(const char* path, uint32_t number, char* out, size_t size) {
 void TriggerPath(const TraceCapture& cap, const CanFrame& trigger, char* out, size_t size) {
   const time_t seconds = time_t(trigger.frame.timeUs / 1000000);
   tm local{};
-  localtime_r(&seconds, &local);
+  platLocalTime(seconds, &local);
   char base[64];
   strftime(base, sizeof base, "trigger-%Y%m%d-%H%M%S", &local);
   snprintf(out, size, "%s%s", base, cap.format == TRACE_FORMAT_ASC ? ".asc" : ".log");

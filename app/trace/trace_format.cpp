@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Common/clib/file_helpers.h"
+#include "plat/files.h"
 
 // ==== Formats ===============================================================================
 
@@ -114,7 +115,7 @@ const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 size_t AscDate(uint64_t timeUs, char* out, size_t size, size_t at) {
   const time_t seconds = time_t(timeUs / kUsPerSecond);
   struct tm t;
-  localtime_r(&seconds, &t);
+  platLocalTime(seconds, &t);
   const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
   return Put(out, size, at, "%s %s %d %02d:%02d:%02d.%03u %s %d", kDayNames[t.tm_wday % 7], kMonthNames[t.tm_mon % 12],
              t.tm_mday, hour12, t.tm_min, t.tm_sec, unsigned(timeUs % kUsPerSecond / 1000), t.tm_hour < 12 ? "am" : "pm",
@@ -285,7 +286,7 @@ int TraceWriterClose(TraceWriter* w) {
   bool ok = !w->error && Start(w, NowUs()) && Room(w);
   if (ok) w->used += kFormats[w->style.format].footer(w->style, w->buffer + w->used, sizeof w->buffer - w->used);
   ok = ok && TraceWriterFlush(w);
-  if (ok && fsync(w->fd) != 0 && errno != EINVAL) {
+  if (ok && platFileSync(w->fd) != 0 && errno != EINVAL) {
     w->error = errno;
     ok = false;
   }

@@ -1,13 +1,7 @@
 // trace_replay.cpp - TraceReplay: a trace file sent with its timing.
 #include "app/trace/trace_replay.h"
 
-#include <errno.h>
-#include <sched.h>
 #include <stdio.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -15,39 +9,15 @@
 #include "ads841/msg_image.h"
 #include "app/send/send_engine.h"
 #include "app/trace/trace_reader.h"
+#include "plat/pacing.h"
 
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000;
 constexpr uint64_t kLongWaitNs = 50 * kNsPerMs;   // longer waits look for a stop in slices
 constexpr long kStopSliceMs = 20;
-constexpr unsigned long kReplayTimerSlackNs = 1000;
-constexpr uint64_t kReplaySliceNs = 100000;  // the shortest slice the scheduler grants
 
-// The kernel's sched_attr, first version (48 bytes), for sched_getattr and sched_setattr.
-struct SchedAttr {
-  uint32_t size;
-  uint32_t policy;
-  uint64_t flags;
-  int32_t nice;
-  uint32_t priority;
-  uint64_t runtime;  // for SCHED_OTHER: the slice asked for (0: the default)
-  uint64_t deadline;
-  uint64_t period;
-};
-static_assert(sizeof(SchedAttr) == 48);
-
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
-
-void SleepUntil(uint64_t deadlineNs) {
-  const timespec ts{time_t(deadlineNs / 1000000000u), long(deadlineNs % 1000000000u)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
+uint64_t NowNs() { return platNanoseconds(); }
 
 // Waits until the deadline; false when a stop was asked for meanwhile.
 bool WaitUntil(TraceReplayRun* run, uint64_t dueNs) {
@@ -56,7 +26,7 @@ bool WaitUntil(TraceReplayRun* run, uint64_t dueNs) {
     if (run->stopAsked(run->user, ms < kStopSliceMs ? ms : kStopSliceMs)) return false;
   }
   if (run->stopAsked(run->user, 0)) return false;
-  SleepUntil(dueNs);
+  platSleepUntilNs(dueNs);
   return true;
 }
 
@@ -132,33 +102,15 @@ bool Pass(TraceReplayRun* run, TraceReader* reader, Ads841SendFrameFn sendFrame)
   return !run->stopped && !run->readFailed && reader->frames > TraceSkipsTotal(skipped);
 }
 
-// On a busy machine the thread woken at a deadline waits for the running task's slice to end
-// (up to a scheduler tick) unless its own slice is shorter; a short slice asks for nothing
-// more than that: no priority over other work. Kernels without custom slices keep their own.
-// The thread's settings as they were, to be put back; false when they cannot be read.
-bool ShortSlice(SchedAttr* before) {
-  *before = SchedAttr{};
-  if (syscall(SYS_sched_getattr, 0, before, unsigned(sizeof *before), 0u) != 0 || before->policy != SCHED_OTHER)
-    return false;
-  before->size = sizeof *before;
-  before->flags = 0;
-  SchedAttr attr = *before;
-  attr.runtime = kReplaySliceNs;
-  return syscall(SYS_sched_setattr, 0, &attr, 0u) == 0;
-}
-
 }  // namespace
 
 void TraceReplay(TraceReplayRun* run) {
-  // The default timer slack (50 us) would be added to every deadline.
-  prctl(PR_SET_TIMERSLACK, kReplayTimerSlackNs);
-  SchedAttr before;
-  const bool sliced = ShortSlice(&before);
+  platPacingBegin(true);
   run->sent = run->failed = 0;
   run->stopped = run->readFailed = false;
   std::unique_ptr<TraceReader> reader(new TraceReader);
   const Ads841SendFrameFn sendFrame = Ads841ExtSendFrame();
   for (uint32_t pass = 0; run->passes == 0 || pass < run->passes; ++pass)
     if (!Pass(run, reader.get(), sendFrame)) break;
-  if (sliced) syscall(SYS_sched_setattr, 0, &before, 0u);
+  platPacingEnd();
 }

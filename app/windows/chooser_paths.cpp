@@ -1,7 +1,6 @@
 // chooser_paths.cpp - the file chooser's listing and name resolution.
 #include "app/windows/chooser_paths.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 
 #include "plat/cp1251.h"
+#include "plat/dir_list.h"
 
 namespace {
 
@@ -91,31 +91,16 @@ bool ChooserFilterPasses(std::string_view name, int filter) {
 std::string ChooserShown(std::string_view bytes) { return Cp1251FromUtf8(bytes); }
 
 bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error) {
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) {
-    *error = "Can`t read folder " + ChooserShown(directory) + ": " + strerror(errno);
+  std::vector<PlatDirEntry> listed;
+  int readError = 0;
+  if (!platListDirectory(directory, &listed, &readError)) {
+    *error = "Can`t read folder " + ChooserShown(directory) + ": " + strerror(readError);
     return false;
   }
   std::vector<ChooserEntry> found;
-  int readError = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* d = readdir(dir);
-    if (!d) {
-      readError = errno;
-      break;
-    }
-    const std::string name = d->d_name;
-    if (name[0] == '.') continue;
-    struct stat st;
-    // A link that leads nowhere is listed as a file: it can still be chosen and replaced.
-    const bool folder = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    if (folder || ChooserFilterPasses(name, filter)) found.push_back(ChooserEntry{name, ChooserShown(name), folder});
-  }
-  closedir(dir);
-  if (readError) {
-    *error = "Can`t read folder " + ChooserShown(directory) + ": " + strerror(readError);
-    return false;
+  for (const PlatDirEntry& d : listed) {
+    if (d.name[0] == '.') continue;
+    if (d.folder || ChooserFilterPasses(d.name, filter)) found.push_back(ChooserEntry{d.name, ChooserShown(d.name), d.folder});
   }
   std::sort(found.begin(), found.end(), ShownBefore);
   if (directory != "/") found.insert(found.begin(), ChooserEntry{"..", "..", true});

@@ -2,8 +2,6 @@
 // of the main window.
 #include "app/windows/close_signals.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <string.h>
 
 #include <atomic>
@@ -11,17 +9,15 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/signal_waiter.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 
-constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kCloseSignals[] = {kPlatSignalTerminate, kPlatSignalInterrupt, kPlatSignalHangup};
 
 PlatSignalWaiter gWaiter;
 std::atomic<PlatWnd> gTarget{nullptr};
 std::atomic<bool> gPending{false};  // a close asked for while there was no target
-
-sigset_t CloseSet() { return platSignalSet(kCloseSignals, int(std::size(kCloseSignals))); }
 
 // Hands a pending request to the target, if there is one; the request stays pending otherwise.
 void Deliver() {
@@ -30,23 +26,17 @@ void Deliver() {
 }
 
 void OnSignal(int signal) {
-  LogMessage("Signal SIG%s (%s): the main window is closed as by EXIT", sigabbrev_np(signal), sigdescr_np(signal));
+  LogMessage("Signal SIG%s (%s): the main window is closed as by EXIT", platSignalAbbrev(signal), platSignalDescription(signal));
   gPending.store(true);
   Deliver();
 }
 
 }  // namespace
 
-void CloseSignalsBlock() {
-  const sigset_t set = CloseSet();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
+void CloseSignalsBlock() { platSignalsBlock(kCloseSignals, int(std::size(kCloseSignals))); }
 
 void CloseSignalsStart() {
-  sigset_t blocked;
-  if (platSignalWaiterRunning(&gWaiter) || pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return;
-  for (int signal : kCloseSignals)
-    if (!sigismember(&blocked, signal)) return;
+  if (platSignalWaiterRunning(&gWaiter) || !platSignalsBlocked(kCloseSignals, int(std::size(kCloseSignals)))) return;
   platSignalWaiterStart(&gWaiter, kCloseSignals, int(std::size(kCloseSignals)), OnSignal);
 }
 

@@ -8,7 +8,7 @@
 // keep the default actions; starting the waiter then does nothing.
 #pragma once
 
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 // Blocks the three signals in the calling thread and the threads it starts later.
 void CloseSignalsBlock();

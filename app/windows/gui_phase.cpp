@@ -10,7 +10,7 @@
 #include "app/windows/monitor_windows.h"
 #include "gw/gw.h"
 #include "gw/widget_dump.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 int MonitorGuiPhase() {
   // The X server going away while the windows run closes the ports as EXIT would.

@@ -9,16 +9,13 @@
 #include "app/core/log_file.h"
 #include "app/core/monitor_app.h"
 #include "plat/process.h"
-#include "plat/x11/window_close.h"
+#include "plat/gui/window_close.h"
 
 // Titles of the viewer window that shows the log, searched in this order (the first in code
 // page 1251: the viewer's title on Russian-language desktops).
 static const char* const kViewerTitleEndings[] = {".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2", ".log - Notepad"};
 // The title the started viewer is given: the one it is closed by.
 static const char kViewerTitleEnding[] = ".log - Notepad";
-// Environment variable with a shell command that shows a file: "$1" is the window title, "$2"
-// the file. Without it the viewer is xmessage.
-static const char kViewerEnv[] = "TORVIK_LOG_VIEWER";
 
 const char* LogViewerClose() {
   const char* base = LogFileBaseName();
@@ -35,13 +32,7 @@ const char* LogViewerClose() {
 static int ViewerStart(const char* base) {
   char title[kTextBufferSize];
   snprintf(title, sizeof(title), "%s%s", base, kViewerTitleEnding);
-  const char* file = LogFileName();
-  if (const char* command = getenv(kViewerEnv); command && *command) {
-    const char* argv[] = {"/bin/sh", "-c", command, "torvik-log-viewer", title, file, nullptr};
-    return platSpawnDetached(argv);
-  }
-  const char* argv[] = {"xmessage", "-title", title, "-file", file, nullptr};
-  return platSpawnDetached(argv);
+  return platStartTextViewer(title, LogFileName());
 }
 
 int LogViewerToggle() {

@@ -47,7 +47,7 @@
 #include "gw/layout.h"
 #include "gw/redraw.h"
 #include "gw/widget_dump.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 const char kMainWindowTitle[] = "Torvik PCL841  utility (Test only, v. 0.86a) ";
 

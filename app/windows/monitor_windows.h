@@ -22,7 +22,7 @@
 #include "app/windows/status_line.h"
 #include "app/windows/trace_window.h"
 #include "gw/widget.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 // The REC control while a recording runs (record_control.cpp).
 struct RecordControlState {

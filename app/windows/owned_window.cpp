@@ -10,7 +10,7 @@
 #include "gw/glyph_font.h"
 #include "gw/gw.h"
 #include "gw/redraw.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

@@ -177,8 +177,11 @@ bool PlotSeriesMinMax(const PlotSeries& s, uint64_t first, uint64_t last, double
   return true;
 }
 
+// span * c / columns exactly, without the product overflowing 64 bits (nor a 128-bit type, which
+// 32-bit builds lack): span = q * columns + r.
 int64_t PlotColumnStart(int64_t t0Us, int64_t t1Us, int columns, int c) {
-  return t0Us + int64_t((__int128)(t1Us - t0Us) * c / columns);
+  const int64_t span = t1Us - t0Us;
+  return t0Us + span / columns * c + span % columns * c / columns;
 }
 
 void PlotSeriesColumns(const PlotSeries& s, uint64_t count, int64_t t0Us, int64_t t1Us, int columns, PlotColumn* out) {

@@ -40,7 +40,7 @@
 #include "gw/text_measure.h"
 #include "gw/value_field.h"
 #include "plat/clock.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

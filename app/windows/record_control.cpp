@@ -16,6 +16,7 @@
 #include "gw/redraw.h"
 #include "gw/widget.h"
 #include "plat/clock.h"
+#include "plat/files.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void Finish() {
 void StartName(char* out, size_t size) {
   const time_t now = time(nullptr);
   struct tm t;
-  localtime_r(&now, &t);
+  platLocalTime(now, &t);
   strftime(out, size, "trace-%Y%m%d-%H%M%S.log", &t);
 }
 

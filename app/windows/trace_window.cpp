@@ -37,9 +37,10 @@
 #include "gw/input_calls.h"
 #include "gw/redraw.h"
 #include "gw/value_field.h"
+#include "plat/files.h"
 #include "plat/clock.h"
-#include "plat/x11/messages.h"
-#include "plat/x11/window.h"
+#include "plat/gui/messages.h"
+#include "plat/gui/window.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ void TimeText(const CanFrame& f, uint64_t position, uint64_t begin, char* out, s
   if (S().timeMode == TRACE_TIME_ABSOLUTE) {
     const time_t seconds = time_t(f.frame.timeUs / 1000000);
     tm local{};
-    localtime_r(&seconds, &local);
+    platLocalTime(seconds, &local);
     char hms[16];
     strftime(hms, sizeof hms, "%H:%M:%S", &local);
     snprintf(out, size, "%s.%06u", hms, unsigned(f.frame.timeUs % 1000000));

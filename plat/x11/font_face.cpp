@@ -8,7 +8,7 @@
 //
 // Leaves out: bitmap strikes of scalable faces (hinted outlines are always rendered), faces
 // that need a code page other than 1251.
-#include "plat/x11/font_face.h"
+#include "plat/gui/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "plat/cp1251.h"
+#include "plat/gui/glyph_cell.h"
 
 // ===== 1. Stock fonts and the library handle =================================================
 
@@ -306,34 +307,14 @@ bool platFontFaceCell(PlatFontFace* face, uint8_t code, PlatGlyphCell* out) {
   }
   const FT_GlyphSlot g = face->face->glyph;
   const FT_Bitmap& b = g->bitmap;
-  const int cx = Round26(g->advance.x);
-  const int cy = face->tm.height;
   const int left = g->bitmap_left > 0 ? g->bitmap_left : 0;
-  // The cell keeps ink that reaches past the advance rather than cutting it off.
-  int width = cx > left + static_cast<int>(b.width) ? cx : left + static_cast<int>(b.width);
-  width = width < 1 ? 1 : width;
-  const int w8 = (width + 7) / 8 * 8;
-  const int stride = w8 / 8;
-  out->advance = cx;
-  out->cellHeight = cy;
-  out->width8 = w8;
-  try {
-    out->rows.assign(static_cast<size_t>(stride) * (cy > 0 ? cy : 0), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!PlatGlyphCellStart(out, Round26(g->advance.x), face->tm.height, left + static_cast<int>(b.width))) return false;
   // Cell row r counts from the bottom; the baseline lies descent rows up.
   for (unsigned i = 0; i < b.rows; i++) {
     const int r = face->tm.descent + g->bitmap_top - 1 - static_cast<int>(i);
-    if (r < 0 || r >= cy) {
-      continue;
-    }
     const unsigned char* src = b.buffer + static_cast<long>(i) * b.pitch;
     for (unsigned x = 0; x < b.width; x++) {
-      const int dx = g->bitmap_left + static_cast<int>(x);
-      if (dx >= 0 && dx < w8 && ((src[x >> 3] >> (7 - (x & 7))) & 1)) {
-        out->rows[static_cast<size_t>(r) * stride + dx / 8] |= static_cast<uint8_t>(0x80 >> (dx % 8));
-      }
+      if ((src[x >> 3] >> (7 - (x & 7))) & 1) PlatGlyphCellInk(out, r, g->bitmap_left + static_cast<int>(x));
     }
   }
   return true;

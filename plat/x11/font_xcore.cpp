@@ -1,6 +1,6 @@
 // font_xcore.cpp - glyph lists from X core fonts through glXUseXFont.
 // Leaves out: fonts with more than one byte per glyph index beyond the ISO 10646 forms.
-#include "plat/x11/font_xcore.h"
+#include "plat/gui/font_xcore.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "plat/x11/clipboard.h"
+#include "plat/gui/clipboard.h"
 #include "plat/cp1251.h"
 #include "plat/x11/x11_internal.h"
 

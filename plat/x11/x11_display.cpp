@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Common/clib/common_lib.h"
-#include "plat/x11/message_box.h"
+#include "plat/gui/message_box.h"
 #include "plat/plat_sys.h"
 #include "plat/x11/x11_internal.h"
 

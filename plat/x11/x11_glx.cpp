@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "Common/clib/common_lib.h"
-#include "plat/x11/glx.h"
+#include "plat/gui/glx.h"
 #include "plat/x11/x11_internal.h"
 
 #include <GL/glxext.h>

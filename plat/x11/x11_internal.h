@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 struct PlatWindow {
   Window xwin = 0;

@@ -11,7 +11,7 @@
 #include <deque>
 
 #include "plat/cp1251.h"
-#include "plat/x11/keyboard.h"
+#include "plat/gui/keyboard.h"
 #include "plat/x11/x11_internal.h"
 
 namespace {

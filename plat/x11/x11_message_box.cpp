@@ -17,8 +17,8 @@
 
 #include "Common/clib/common_lib.h"
 #include "plat/cp1251.h"
-#include "plat/x11/message_box.h"
-#include "plat/x11/window.h"
+#include "plat/gui/message_box.h"
+#include "plat/gui/window.h"
 #include "plat/x11/x11_internal.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "plat/cp1251.h"
-#include "plat/x11/window.h"
-#include "plat/x11/window_close.h"
+#include "plat/gui/window.h"
+#include "plat/gui/window_close.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 #include "ads841/fault_confinement.h"
 
 #include <gtest/gtest.h>
-#include <linux/can.h>
-#include <linux/can/error.h>
 
 #include <vector>
 
+#include "ads841/can_error_bits.h"
 namespace {
 
 using O = TransmitOutcome;

@@ -1,10 +1,10 @@
 // Tests of the simulated bus: acceptance filter, bus timing, acknowledge, queue overrun,
 // ordering under concurrent senders, frame contents of every kind and delivery time stamps.
-#include <linux/can/error.h>
 
 #include <atomic>
 #include <thread>
 
+#include "ads841/can_error_bits.h"
 #include "ads841/card_errors.h"
 #include "plat/clock.h"
 #include "tests/ads841/card_fixture.h"

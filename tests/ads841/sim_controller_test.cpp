@@ -1,9 +1,8 @@
 // Tests of the simulated card's controllers on the bus: error counters and states from sends
 // that nobody acknowledges, a listener that joins, injected bit errors up to bus-off and the
 // reset that leaves it, the error frames every change queues, and the data bit rate.
-#include <linux/can.h>
-#include <linux/can/error.h>
 
+#include "ads841/can_error_bits.h"
 #include "ads841/card_errors.h"
 #include "tests/ads841/card_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "plat/x11/font_face.h"
+#include "plat/gui/font_face.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // Bus state: error frames into words and state changes, and the receive path following a
 // simulated controller through error-passive to bus-off.
-#include <linux/can.h>
-#include <linux/can/error.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "ads841/ads841.h"
+#include "ads841/can_error_bits.h"
 #include "ads841/card_errors.h"
 #include "ads841/msg_image.h"
 #include "app/can/bus_state.h"

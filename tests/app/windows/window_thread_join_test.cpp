@@ -21,7 +21,7 @@
 #include "app/send/send_engine.h"
 #include "app/send/send_list.h"
 #include "plat/registry.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 extern char** environ;
 

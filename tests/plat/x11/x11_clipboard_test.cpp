@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "plat/x11/clipboard.h"
+#include "plat/gui/clipboard.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "Common/clib/common_lib.h"
-#include "plat/x11/message_box.h"
-#include "plat/x11/window.h"
-#include "plat/x11/window_close.h"
+#include "plat/gui/message_box.h"
+#include "plat/gui/window.h"
+#include "plat/gui/window_close.h"
 #include "gtest/gtest.h"
 #include "tests/programs/close_request.h"  // after gtest: Xlib defines None and Bool
 #include "x11_fixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/pump_messages.h"
-#include "plat/x11/window.h"
+#include "plat/gui/window.h"
 
 namespace x11test {
 

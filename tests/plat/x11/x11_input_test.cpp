@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "plat/x11/clipboard.h"
-#include "plat/x11/keyboard.h"
+#include "plat/gui/clipboard.h"
+#include "plat/gui/keyboard.h"
 #include "plat/x11/x11_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "plat/x11/font_face.h"
+#include "plat/gui/font_face.h"
 
 struct PlatXFontInfo {
   PlatTextMetrics tm;

@@ -1,14 +1,20 @@
 // messages.h - the window-message vocabulary of the platform layer: message numbers, their
 // parameter bits, virtual-key codes, window styles and the small records that travel with
 // messages. Values are those of the original desktop design, so that the toolkit can keep its
-// message handling unchanged. Only what this program uses is defined.
+// message handling unchanged. Only what this program uses is defined. On Windows the names
+// and values are the system's own (<windows.h>); the layer adds what it keeps beside them.
 #pragma once
 
 #include <stdint.h>
 
+#ifdef _WIN32
+#include "plat/win32/gui/system_names.h"
+#endif
+
 struct PlatWindow;
 using PlatWnd = PlatWindow*;  // a top-level window of this process; null = none
 
+#ifndef _WIN32
 // ---- Messages ------------------------------------------------------------------------------
 enum : uint32_t {
   WM_NULL = 0x0000,
@@ -59,6 +65,7 @@ enum : uint32_t { SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060,
 enum : uint32_t {
   MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10,
 };
+#endif
 constexpr int kWheelDelta = 120;
 
 // Key message lParam: repeat count in bits 0-15, scan code in bits 16-23, then these bits.
@@ -69,6 +76,7 @@ enum : uint32_t {
   KEY_RELEASED = 1u << 31,   // transition state: set on key release
 };
 
+#ifndef _WIN32
 // ---- Virtual-key codes ---------------------------------------------------------------------
 enum : uint32_t {
   VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04,
@@ -112,6 +120,8 @@ enum : uint32_t {
 
 // The four standard cursors.
 enum : int { IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_CROSS = 32515, IDC_UPARROW = 32516 };
+
+#endif
 
 // ---- Records -------------------------------------------------------------------------------
 struct PlatMsg {

@@ -14,18 +14,20 @@
 
 #include <stdint.h>
 
-#include "plat/x11/messages.h"
+#include "plat/gui/messages.h"
 
 // The device context of a window: the window itself.
 using PlatDC = PlatWnd;
 using PlatGLContext = void*;
 using PlatPalette = uintptr_t;
 
+#ifndef _WIN32
 enum : uint32_t {
   PFD_DOUBLEBUFFER = 0x1, PFD_DRAW_TO_WINDOW = 0x4, PFD_SUPPORT_OPENGL = 0x20,
   PFD_GENERIC_FORMAT = 0x40, PFD_NEED_PALETTE = 0x80, PFD_SWAP_COPY = 0x400,
 };
 enum : uint8_t { PFD_TYPE_RGBA = 0, PFD_TYPE_COLORINDEX = 1 };
+#endif
 
 // The members of the pixel format descriptor this program reads and writes.
 struct PlatPixelFormat {

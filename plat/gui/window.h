@@ -1,6 +1,6 @@
 // window.h - top-level windows and the message loop of the platform layer (X11).
 //
-// One X window per platform window; X events become the window messages of plat/x11/messages.h
+// One X window per platform window; X events become the window messages of plat/gui/messages.h
 // and reach the window's procedure. The display is used by one thread, the GUI thread (the
 // thread that opened it); other threads reach it only through platSendMessage /
 // platPostMessage, which queue the message and wake the loop through an eventfd polled
@@ -20,7 +20,7 @@
 #include <stdint.h>
 
 #include "plat/wait.h"
-#include "plat/x11/messages.h"
+#include "plat/gui/messages.h"
 
 // ---- Display -------------------------------------------------------------------------------
 // Opens the display named by DISPLAY (idempotent) and installs the X11 message box as the
