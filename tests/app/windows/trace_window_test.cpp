@@ -30,6 +30,7 @@ const char kTraceTitle[] = "TRACE";
 constexpr int kScreenWidth = 1366, kScreenHeight = 768;
 constexpr int kWidgetKindText = 4, kWidgetKindField = 6;
 constexpr size_t kCells = 7, kIdCell = 2, kTimeCell = 0;
+constexpr int kSignalsCellMin = 250;  // pixels: some 40 characters
 
 std::string Registry(const std::string& generator) { return SessionTwoPortRegistry("tracewin-" + std::to_string(getpid()), generator); }
 
@@ -238,6 +239,92 @@ TEST_F(TraceWindowE2E, SaveWritesTheShownFramesAndCopyTheSelectedLines) {
   EXPECT_EQ(Texts(only), Texts(frames));
 }
 
+// ---- A database loaded with the identifiers window's DBC... ----------------------------------
+
+// 0x100 (EngineStatus of powertrain.dbc), 0x101 (BrakeStatus) and 0x102 (none) with 8 bytes.
+struct TraceDbcE2E : TraceWindowE2E {
+  TraceDbcE2E() { generator = "rate=300;ids=0x100-0x102;data=counter;dlc=8"; }
+};
+
+// What the signals cell shows for a frame: the message, then each signal as name=value with
+// its unit, or name="label" where the value table names the value.
+std::string SignalsOf(const DbcDatabase& db, uint32_t id, const uint8_t* data, int len) {
+  std::vector<DbcValue> values(db.maxSignals + 1);
+  const DbcMessage* m = nullptr;
+  const int n = DbcDecodeFrame(db, id, false, data, len, values.data(), &m);
+  if (!m) return "";
+  std::string text(m->name);
+  for (int i = 0; i < n; ++i) {
+    const DbcSignal& sig = db.signals[values[size_t(i)].signal];
+    char value[64];
+    snprintf(value, sizeof value, "%g", values[size_t(i)].value);
+    text += " " + std::string(sig.name) + "=";
+    if (!values[size_t(i)].label.empty())
+      text += "\"" + std::string(values[size_t(i)].label) + "\"";
+    else
+      text += value + (sig.unit.empty() ? "" : " " + std::string(sig.unit));
+  }
+  return text;
+}
+
+// powertrain.dbc through DBC... (the real file chooser): every row of a database message shows
+// its name and the signals DbcDecodeFrame gives for the row's bytes, the others none; the
+// filter msg=EngineStatus leaves only that message's rows.
+TEST_F(TraceDbcE2E, DatabaseFromTheIdentifiersWindowDecodesTheRowsAndFiltersByMessage) {
+  const char kPowertrain[] = TORVIK_FIXTURES "/dbc/powertrain.dbc";
+  DbcError error;
+  std::unique_ptr<DbcDatabase> db = DbcLoadFile(kPowertrain, &error);
+  ASSERT_TRUE(db) << DbcErrorText(error);
+  Key("Torvik PCL841", "ctrl+i");
+  ASSERT_TRUE(monitor.Choose("IDENTIFIERS", "DBC...", "Load database", kPowertrain));
+  ASSERT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
+    const DumpWindow* w = DumpFind(d, "IDENTIFIERS");
+    return w && ByCaption(*w, "powertrain.dbc: 8 messages, 25 signals...");
+  }));
+  ASSERT_TRUE(OpenWithRows());
+  // Row by row: its data bytes decoded here give its signals cell.
+  auto decodedRows = [&](const DumpWindow& w, std::string* why) {
+    const auto rows = Rows(w);
+    int engine = 0;
+    for (const auto& r : rows) {
+      uint8_t data[8] = {};
+      int len = 0;
+      for (size_t at = 0; at + 1 < r[5].size() && len < 8; at += 3) data[len++] = uint8_t(strtoul(r[5].substr(at, 2).c_str(), nullptr, 16));
+      const std::string want = SignalsOf(*db, uint32_t(strtoul(r[kIdCell].c_str(), nullptr, 16)), data, len);
+      if (r[kIdCell] == "100" && want.rfind("EngineStatus ", 0) != 0) return *why = "no EngineStatus: " + want, false;
+      if (r[6] != want) return *why = r[kIdCell] + " shows '" + r[6] + "', decoded '" + want + "'", false;
+      engine += r[kIdCell] == "100";
+    }
+    return *why = "rows " + std::to_string(rows.size()), rows.size() == 24 && engine > 0;
+  };
+  std::string why;
+  EXPECT_TRUE(TraceShows([&](const DumpWindow& w) {
+    const auto rows = Rows(w);
+    bool others = false;
+    for (const auto& r : rows) others = others || r[kIdCell] != "100";
+    return decodedRows(w, &why) && others;
+  })) << why;
+
+  ASSERT_TRUE(Filter("msg=EngineStatus", true));
+  EXPECT_TRUE(TraceShows([&](const DumpWindow& w) {
+    for (const auto& r : Rows(w))
+      if (r[kIdCell] != "100") return why = "row of " + r[kIdCell], false;
+    return decodedRows(w, &why);
+  })) << why;
+  // The signals have room to be read, inside the window.
+  const DumpWindow trace = monitor.Window(kTraceTitle);
+  int cells = 0;
+  for (const DumpWidget& g : trace.widgets) {
+    if (g.kind != kWidgetKindText || !g.visible || g.caption.rfind("EngineStatus ", 0) != 0) continue;
+    ++cells;
+    EXPECT_GE(g.w, kSignalsCellMin) << g.caption;
+    EXPECT_LE(g.x + g.w, trace.w) << g.caption;
+  }
+  EXPECT_EQ(cells, 24);
+  SessionShell("import -window \"$(xdotool search --name '^TRACE$' | head -1)\" /tmp/torvik-trace-dbc-" + std::to_string(getpid()) +
+               ".png 2>/dev/null || true");
+}
+
 TEST_F(TraceWindowE2E, ShowsFiltersPausesAndHides) {
   DumpWindow main = monitor.Window(kMainTitle);
   const DumpWidget* button = ByCaption(main, "TRACE    Ctrl+T");
@@ -267,8 +354,8 @@ TEST_F(TraceWindowE2E, ShowsFiltersPausesAndHides) {
     return ids[0] && ids[1] && ids[2] && seen.find("following") != std::string::npos;
   })) << seen;
 
-  // A bad filter is named and changes nothing.
   DumpWindow trace = monitor.Window(kTraceTitle);
+  // A bad filter is named and changes nothing.
   ASSERT_NE(FilterField(trace), nullptr);
   MonitorSession::Enter(trace, *FilterField(trace), "id=0x2000000x");
   EXPECT_TRUE(TraceShows([&](const DumpWindow& w) {
