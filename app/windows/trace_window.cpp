@@ -237,8 +237,6 @@ void Build(gwWindow* window, gwPanel* p) {
   slot[TRACE_SLOT_ARM] = AddControl(window, GW_KIND_BUTTON_2, 60, kSwitchColor, "Arm", kSwitchStyle, OnArm);
   EndLine(g);
 
-  AddControl(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
-  EndLine(g);
   const float scrollRoom = kScrollBarWidth + kScrollGap;
   float used = 0;
   for (int c = 0; c + 1 < kTraceCells; ++c) used += kCells[c].Width(w, W) + g->gapX;

@@ -354,7 +354,15 @@ TEST_F(TraceWindowE2E, ShowsFiltersPausesAndHides) {
     return ids[0] && ids[1] && ids[2] && seen.find("following") != std::string::npos;
   })) << seen;
 
+  // The column labels follow the trigger line with nothing between them.
   DumpWindow trace = monitor.Window(kTraceTitle);
+  const DumpWidget* trigger = ByCaption(trace, "Trigger");
+  const DumpWidget* time = ByCaption(trace, "Time");
+  ASSERT_TRUE(trigger && time);
+  for (const DumpWidget& g : trace.widgets)
+    EXPECT_FALSE(g.visible && g.y >= trigger->y + trigger->h && g.y + g.h <= time->y)
+        << "kind " << g.kind << " '" << g.caption << "' at " << g.x << "," << g.y;
+
   // A bad filter is named and changes nothing.
   ASSERT_NE(FilterField(trace), nullptr);
   MonitorSession::Enter(trace, *FilterField(trace), "id=0x2000000x");
