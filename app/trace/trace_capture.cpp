@@ -23,6 +23,8 @@ namespace {
 
 // ==== Trigger ===============================================================================
 
+constexpr long kExtendedIdDigits = 8;
+
 const char* SkipBlanks(const char* at) {
   while (*at == ' ' || *at == '\t') ++at;
   return at;
@@ -40,17 +42,32 @@ bool IsWord(const char* text, const char* word) {
   return rest && !*SkipBlanks(rest);
 }
 
-// The identifier of late=ID, missing=ID: 11 bits in hex ("0x" optional).
-bool VerdictId(const char* v, const char* word, uint16_t* id, char* error, size_t errorSize) {
+// The identifier of late=ID, missing=ID in hex ("0x" optional): 8 digits name a 29-bit one (as
+// a trace line writes it), fewer an 11-bit one.
+bool VerdictId(const char* v, const char* word, TraceTrigger* t, char* error, size_t errorSize) {
   if (v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v += 2;
   char* end = nullptr;
   const unsigned long value = (*v == '-' || *v == '+' || *v == ' ') ? ~0ul : strtoul(v, &end, 16);
-  if (!end || end == v || *SkipBlanks(end) || value > ADS841_ID_STANDARD_MAX) {
-    snprintf(error, errorSize, "%s takes an 11-bit identifier in hex, e.g. %s100", word, word);
+  const bool extended = end && end - v == kExtendedIdDigits;
+  if (!end || end == v || *SkipBlanks(end) || value > (extended ? ADS841_ID_EXTENDED_MAX : ADS841_ID_STANDARD_MAX)) {
+    snprintf(error, errorSize, "%s takes an identifier in hex: 11-bit, e.g. %s100, or 29-bit in 8 digits, e.g. %s18FEF100",
+             word, word, word);
     return false;
   }
-  *id = uint16_t(value);
+  t->id = uint32_t(value);
+  t->extended = extended;
   return true;
+}
+
+// The watched identifier's statistics (its classic frames' entry), or null while it has none.
+const IdStat* Watched(const IdStatsTable& table, const TraceTrigger& t) {
+  return IdStatsFind(table, t.id, t.extended ? kIdKindExtended : kIdKindClassic);
+}
+
+// Whether a frame is one of the watched identifier's: a classic frame of its number and width.
+bool IsWatched(const TraceTrigger& t, const CanFrame& c) {
+  const uint8_t kindBits = ADS841_FRAME_EXTENDED | ADS841_FRAME_FD | ADS841_FRAME_ERROR;
+  return c.frame.id == t.id && (c.frame.flags & kindBits) == (t.extended ? ADS841_FRAME_EXTENDED : 0);
 }
 
 // Whether the frame fires the trigger; follows the bus state and the watched identifier's
@@ -68,12 +85,11 @@ bool Fires(TraceCapture* cap, const CanFrame& c, CanIdStats* stats) {
       return cap->bus.state != before;
     }
     case TRIGGER_LATE: {
-      if (!stats || !CanFrameIsClassic11(c) || c.frame.id != t.id) return false;
-      uint64_t verdicts;
+      if (!stats || !IsWatched(t, c)) return false;
+      uint64_t verdicts = 0;
       {
         std::lock_guard<std::mutex> guard(stats->lock);
-        const IdStat& s = stats->table.ids[t.id];
-        verdicts = uint64_t(s.late) + s.missing;
+        if (const IdStat* s = Watched(stats->table, t)) verdicts = uint64_t(s->late) + s->missing;
       }
       const bool fired = verdicts > cap->watchedVerdicts;
       cap->watchedVerdicts = verdicts;
@@ -83,13 +99,14 @@ bool Fires(TraceCapture* cap, const CanFrame& c, CanIdStats* stats) {
       // Missing from the first frame heard after the silence grew long; a silence that the
       // identifier's own frame ends before any other frame came fires at that frame.
       if (!stats) return false;
-      bool missing;
-      uint64_t spells;
+      bool missing = false;
+      uint64_t spells = 0;
       {
         std::lock_guard<std::mutex> guard(stats->lock);
-        const IdStat& s = stats->table.ids[t.id];
-        missing = IdStatsState(s, c.frame.timeUs) == kIdMissing;
-        spells = s.missing;
+        if (const IdStat* s = Watched(stats->table, t)) {
+          missing = IdStatsState(*s, c.frame.timeUs) == kIdMissing;
+          spells = s->missing;
+        }
       }
       const bool ended = spells > cap->watchedVerdicts;
       const bool fired = (missing || ended) && !cap->watchedMissing;
@@ -222,10 +239,10 @@ int TraceTriggerParse(const char* text, const DbcDatabase* db, TraceTrigger* out
   } else if (IsWord(text, "state")) {
     t.kind = TRIGGER_BUS_STATE;
   } else if (late) {
-    if (!VerdictId(late, "late=", &t.id, error, errorSize)) return 0;
+    if (!VerdictId(late, "late=", &t, error, errorSize)) return 0;
     t.kind = TRIGGER_LATE;
   } else if (missing) {
-    if (!VerdictId(missing, "missing=", &t.id, error, errorSize)) return 0;
+    if (!VerdictId(missing, "missing=", &t, error, errorSize)) return 0;
     t.kind = TRIGGER_MISSING;
   } else {
     if (!*SkipBlanks(text)) {
@@ -291,8 +308,8 @@ int TraceCaptureStart(TraceCapture* cap, CanPort* port, const TraceCaptureOption
   if (CanIdStats* stats = port ? port->receive.stats.get() : nullptr) {
     std::lock_guard<std::mutex> guard(stats->lock);
     cap->bus = stats->bus;
-    const IdStat& s = stats->table.ids[trigger.id];
-    cap->watchedVerdicts = trigger.kind == TRIGGER_LATE ? uint64_t(s.late) + s.missing : s.missing;
+    if (const IdStat* s = Watched(stats->table, trigger))
+      cap->watchedVerdicts = trigger.kind == TRIGGER_LATE ? uint64_t(s->late) + s->missing : s->missing;
   }
   cap->done.clear();
   cap->stopping = false;

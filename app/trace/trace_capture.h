@@ -7,7 +7,8 @@
 //   a filter expression (trace_filter.h)  the first frame that passes
 //   error                                 an error frame
 //   state                                 an error frame that changes the bus state
-//   late=ID                               a frame of 11-bit identifier ID that the identifiers
+//   late=ID                               a classic frame of identifier ID (11-bit, or 29-bit
+//                                         when written in 8 hex digits) that the identifiers
 //                                         window's supervision counts late (or that ends a
 //                                         silence it counted missing)
 //   missing=ID                            the first frame of any identifier after ID has been
@@ -60,7 +61,8 @@ enum TraceTriggerKind : uint8_t {
 
 struct TraceTrigger {
   uint8_t kind;
-  uint16_t id;  // late=, missing=
+  uint32_t id;     // late=, missing=
+  bool extended;   // a 29-bit identifier
   TraceFilter filter;
 };
 

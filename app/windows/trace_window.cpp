@@ -55,6 +55,7 @@ constexpr float kScrollGap = 2;
 constexpr float kStatusRest = 30;
 constexpr uint64_t kStatusHoldUs = 3000000;
 constexpr int kDataBytesShown = 16;            // more are counted after them
+constexpr int kSignalsChars = 40;              // the signals cell's room at least, within kTraceMaxWidth
 constexpr uint64_t kIdGapLookback = 1000000;   // frames searched back for the same identifier
 constexpr uint64_t kCopyLinesMax = 100000;     // rows Ctrl+C takes at most
 constexpr size_t kExpressionMax = 200;
@@ -237,12 +238,10 @@ void Build(gwWindow* window, gwPanel* p) {
   slot[TRACE_SLOT_ARM] = AddControl(window, GW_KIND_BUTTON_2, 60, kSwitchColor, "Arm", kSwitchStyle, OnArm);
   EndLine(g);
 
-  AddControl(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
-  EndLine(g);
   const float scrollRoom = kScrollBarWidth + kScrollGap;
   float used = 0;
   for (int c = 0; c + 1 < kTraceCells; ++c) used += kCells[c].Width(w, W) + g->gapX;
-  const float signalsWidth = std::max(10 * w, g->contentWidth - used - scrollRoom - g->gapX);
+  const float signalsWidth = std::max(kSignalsChars * w, g->contentWidth - used - scrollRoom - g->gapX);
   for (int c = 0; c < kTraceCells; ++c)
     AddLabel(window, kColumnLabels[c], c + 1 < kTraceCells ? kCells[c].Width(w, W) : signalsWidth);
   EndLine(g);

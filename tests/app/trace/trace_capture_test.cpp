@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,22 +139,30 @@ TEST(TraceCapture, TriggerTimeNamesInTheCurrentFolderNumberedWhenTaken) {
 }
 
 TEST(TraceCapture, TriggerWords) {
+  const char* const kLateUsage = "late= takes an identifier in hex: 11-bit, e.g. late=100, or 29-bit in 8 digits, e.g. late=18FEF100";
   const struct {
     const char* text;
     int kind;  // -1: refused with error
-    uint16_t id;
+    uint32_t id;
+    bool extended;
     const char* error;
   } cases[] = {
-      {"error", TRIGGER_ERROR_FRAME, 0, ""},
-      {" STATE ", TRIGGER_BUS_STATE, 0, ""},
-      {"late=0x100", TRIGGER_LATE, 0x100, ""},
-      {"missing=7ff", TRIGGER_MISSING, 0x7FF, ""},
-      {"kind=err and dir=rx", TRIGGER_FILTER, 0, ""},
-      {"late=800", -1, 0, "late= takes an 11-bit identifier in hex, e.g. late=100"},
-      {"missing=", -1, 0, "missing= takes an 11-bit identifier in hex, e.g. missing=100"},
-      {"late=1 2", -1, 0, "late= takes an 11-bit identifier in hex, e.g. late=100"},
-      {"", -1, 0, "no trigger: an expression, error, state, late=ID or missing=ID"},
-      {"errors", -1, 0, "expected a term such as id=100, not 'errors' at 1"},
+      {"error", TRIGGER_ERROR_FRAME, 0, false, ""},
+      {" STATE ", TRIGGER_BUS_STATE, 0, false, ""},
+      {"late=0x100", TRIGGER_LATE, 0x100, false, ""},
+      {"missing=7ff", TRIGGER_MISSING, 0x7FF, false, ""},
+      {"late=18FEF100", TRIGGER_LATE, 0x18FEF100, true, ""},
+      {"missing=0x1fffffff", TRIGGER_MISSING, 0x1FFFFFFF, true, ""},
+      {"late=00000100", TRIGGER_LATE, 0x100, true, ""},
+      {"kind=err and dir=rx", TRIGGER_FILTER, 0, false, ""},
+      {"late=800", -1, 0, false, kLateUsage},
+      {"late=18FEF1", -1, 0, false, kLateUsage},
+      {"late=20000000", -1, 0, false, kLateUsage},
+      {"late=118FEF100", -1, 0, false, kLateUsage},
+      {"missing=", -1, 0, false, "missing= takes an identifier in hex: 11-bit, e.g. missing=100, or 29-bit in 8 digits, e.g. missing=18FEF100"},
+      {"late=1 2", -1, 0, false, kLateUsage},
+      {"", -1, 0, false, "no trigger: an expression, error, state, late=ID or missing=ID"},
+      {"errors", -1, 0, false, "expected a term such as id=100, not 'errors' at 1"},
   };
   for (const auto& c : cases) {
     TraceTrigger t{};
@@ -163,6 +172,7 @@ TEST(TraceCapture, TriggerWords) {
     if (c.kind >= 0) {
       EXPECT_EQ(t.kind, c.kind) << c.text;
       EXPECT_EQ(t.id, c.id) << c.text;
+      EXPECT_EQ(t.extended, c.extended) << c.text;
     }
   }
   std::unique_ptr<TraceCapture> cap = std::make_unique<TraceCapture>();
@@ -178,25 +188,56 @@ CanFrame StateFrame(uint32_t n, uint8_t stateBits, uint8_t tec) {
 }
 
 TEST(TraceCapture, SupervisionAndBusStateTriggers) {
-  // Identifier 0x100 every 10 ms with an expected period of 10 ms; it pauses 25 ms (late) at
-  // frame 20 and 50 ms (missing, while 0x200 goes on every 2 ms) after frame 40.
-  auto stats = CanIdStatsCreate();
-  IdStatsSetExpected(&stats->table, 0x100, 10000);
-  std::vector<CanFrame> frames;
-  uint64_t t = 1700000000000000ull;
-  for (int n = 0; n < 60; ++n) {
-    t += n == 20 ? 25000 : n == 41 ? 50000 : 10000;
-    if (n == 41)
-      for (int k = 1; k < 25; ++k) frames.push_back(ClassicFrame(t - 50000 + k * 2000, 0x200, false, 1, {uint8_t(k)}));
-    frames.push_back(ClassicFrame(t, 0x100, false, 4, {uint8_t(n)}));
-  }
+  // The watched identifier every 10 ms with an expected period of 10 ms; it pauses 25 ms (late)
+  // at frame 20 and 50 ms (missing, while another goes on every 2 ms) after frame 40. The same
+  // for a 29-bit identifier, its period in the statistics' hash table, beside an 11-bit frame
+  // and a 29-bit FD frame of the same number that come on time throughout: neither is the
+  // watched identifier, and the watched identifier's number as an 11-bit one has no period.
   const struct {
     const char* trigger;
-    size_t firstTrigger;  // index into frames of the expected trigger frame
-  } cases[] = {{"late=100", 20}, {"missing=100", 41 + 15}};
+    uint32_t id;
+    bool extended;
+    bool late;  // else missing
+  } cases[] = {{"late=100", 0x100, false, true},
+               {"missing=100", 0x100, false, false},
+               {"late=18FEF100", 0x18FEF100, true, true},
+               {"missing=0x18FEF100", 0x18FEF100, true, false},
+               {"late=00000100", 0x100, true, true}};
   for (const auto& c : cases) {
+    auto stats = CanIdStatsCreate();
+    ASSERT_TRUE(IdStatsSetExpectedOf(&stats->table, c.id, c.extended ? kIdKindExtended : kIdKindClassic, 10000, kIdExpectSet));
+    const CanFrame watched = c.extended ? KindFrame(0, c.id, ADS841_FRAME_EXTENDED, {0, 0, 0, 0}) : ClassicFrame(0, c.id, false, 4);
+    std::vector<CanFrame> frames;
+    uint64_t t = 1700000000000000ull;
+    for (int n = 0; n < 60; ++n) {
+      t += n == 20 ? 25000 : n == 41 ? 50000 : 10000;
+      if (n == 41)
+        for (int k = 1; k < 25; ++k) frames.push_back(ClassicFrame(t - 50000 + k * 2000, 0x200, false, 1, {uint8_t(k)}));
+      // Frames of the same number in other kinds, every 10 ms without a pause.
+      const uint64_t other = 1700000000000000ull + (n + 1) * 10000 + 500;
+      if (c.extended) {
+        frames.push_back(ClassicFrame(other, c.id & ADS841_ID_STANDARD_MAX, false, 1, {uint8_t(n)}));
+        frames.push_back(KindFrame(other + 100, c.id, ADS841_FRAME_EXTENDED | ADS841_FRAME_FD, std::vector<uint8_t>(12, uint8_t(n))));
+      } else {
+        frames.push_back(KindFrame(other, c.id, ADS841_FRAME_EXTENDED, {uint8_t(n)}));
+      }
+      CanFrame f = watched;
+      f.frame.timeUs = t;
+      f.frame.data[0] = uint8_t(n);
+      frames.push_back(f);
+    }
+    std::sort(frames.begin(), frames.end(), [](const CanFrame& a, const CanFrame& b) { return a.frame.timeUs < b.frame.timeUs; });
+    // The trigger frame: the late one, or the first frame of any identifier after 3 silent
+    // periods of the watched one.
+    size_t trigger = 0;
+    const uint64_t lateAt = 1700000000000000ull + 21 * 10000 + 15000;
+    const uint64_t silentFrom = 1700000000000000ull + 41 * 10000 + 15000 + 30000;
+    for (size_t i = 0; i < frames.size() && !trigger; ++i) {
+      const bool isWatched = frames[i].frame.id == c.id && frames[i].frame.flags == watched.frame.flags;
+      if (c.late ? isWatched && frames[i].frame.timeUs == lateAt : frames[i].frame.timeUs > silentFrom) trigger = i;
+    }
+    ASSERT_NE(trigger, 0u) << c.trigger;
     CaptureRun run;
-    IdStatsReset(&stats->table, true);
     ASSERT_TRUE(run.Start(c.trigger, 1, 0, 1));
     for (const CanFrame& f : frames) {
       {
@@ -209,10 +250,10 @@ TEST(TraceCapture, SupervisionAndBusStateTriggers) {
     std::unique_ptr<TraceReader> r(new TraceReader);
     ASSERT_TRUE(TraceReaderOpen(r.get(), run.path.c_str(), TRACE_FORMAT_NONE, nullptr, nullptr)) << c.trigger;
     CanFrame got[2];
-    ASSERT_EQ(TraceReaderNext(r.get(), &got[0]), TRACE_NEXT_FRAME);
-    ASSERT_EQ(TraceReaderNext(r.get(), &got[1]), TRACE_NEXT_FRAME);
-    EXPECT_EQ(got[1].frame.timeUs, frames[c.firstTrigger].frame.timeUs) << c.trigger;
-    EXPECT_EQ(got[0].frame.timeUs, frames[c.firstTrigger - 1].frame.timeUs) << c.trigger;
+    ASSERT_EQ(TraceReaderNext(r.get(), &got[0]), TRACE_NEXT_FRAME) << c.trigger;
+    ASSERT_EQ(TraceReaderNext(r.get(), &got[1]), TRACE_NEXT_FRAME) << c.trigger;
+    EXPECT_EQ(TraceFrameText(got[1]), TraceFrameText(frames[trigger])) << c.trigger;
+    EXPECT_EQ(TraceFrameText(got[0]), TraceFrameText(frames[trigger - 1])) << c.trigger;
     TraceReaderClose(r.get());
   }
 
