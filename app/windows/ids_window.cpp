@@ -30,8 +30,8 @@
 #include "app/windows/data_cells.h"
 #include "app/windows/file_chooser.h"
 #include "app/windows/ids_rows.h"
-#include "app/windows/main_window.h"
 #include "app/windows/monitor_windows.h"
+#include "app/windows/owned_window.h"
 #include "app/windows/plot_window.h"
 #include "app/windows/scroll_bar.h"
 #include "app/windows/status_line.h"
@@ -39,7 +39,6 @@
 #include "app/windows/window_looks.h"
 #include "gw/edit.h"
 #include "gw/glcontext.h"
-#include "gw/glyph_font.h"
 #include "gw/gw.h"
 #include "gw/kinds.h"
 #include "gw/layout.h"
@@ -56,10 +55,6 @@ namespace {
 constexpr const char* kIdsTitle = "IDENTIFIERS";
 constexpr int kIdsMaxWidth = 1240;
 constexpr int kIdsMaxHeight = 658;
-constexpr int kScreenMargin = 20;
-constexpr float kPanelAt = 6;
-constexpr uint32_t kWindowStyle = 0x12420831;
-constexpr uintptr_t kRefreshTimer = kGwTimerWindowFirst;
 constexpr int kWheelRows = 3;          // rows a wheel notch scrolls
 constexpr float kThumbMin = 10;
 constexpr uint64_t kStatusHoldUs = 3000000;  // a failure shown stays this long before the figures
@@ -866,28 +861,16 @@ void DrawScroll(gwWgt* strip) { ScrollBarDraw(strip, gMonitorWindows.ids.thumbPo
 const gwPanelDesc kIdsPanelDesc = {Build, Update, kIdsSlots, kIdsTitle};
 
 void OnTimer(gwWindow*, uintptr_t id) {
-  if (id != kRefreshTimer || !gMonitorWindows.ids.panel.widgets) return;
+  if (id != kOwnedRefreshTimer || !gMonitorWindows.ids.panel.widgets) return;
   Refresh();
   ++gMonitorWindows.ids.refreshes;
 }
 
-void Hide(gwWindow* window) {
-  platKillTimer(window->hwnd, kRefreshTimer);
-  gwWindowShowHide(window, 0);
-  platEnableWindow(window->hwnd, false);
-}
-
+// Drawn whole before it shows, so that it never shows the rows of when it was hidden.
 void Show(gwWindow* window) {
-  platEnableWindow(window->hwnd, true);
   Update(window, &gMonitorWindows.ids.panel);
   gwWindowDrawNow(window);
-  gwWindowShowHide(window, 1);
-  platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
-}
-
-int CloseToHide(gwWindow* window, void*) {
-  Hide(window);
-  return 0;
+  OwnedWindowShow(window, kIdsRefreshMs);
 }
 
 void Destroyed(gwWindow*, void*) {
@@ -895,33 +878,12 @@ void Destroyed(gwWindow*, void*) {
   gMonitorWindows.ids = IdsState{};
 }
 
+// Wider than the sender window: its rows carry more columns.
 void Create() {
-  gwWindow* main = gwWindowValid(gMonitorApp.views[0].window);
-  if (!main) return;
-  // Wider than the sender window: its rows carry more columns.
-  const int width = std::min(gwScreenWidth() - kScreenMargin, kIdsMaxWidth);
-  const int height = std::min(gwScreenHeight(), kIdsMaxHeight);
-  int x, y;
-  OwnedWindowPlace(&x, &y);
-  x = std::max(std::min(x, gwScreenWidth() - width), 0);  // its right edge on the screen
-  gwSetDefaultFontSource(&gwGlyphFontLarge);
-  gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], kWindowStyle);
-  if (!window) {
-    StatusSet(STATUS_CANT_SET, "can`t create identifiers window", STATUS_QUEUE, &gMonitorApp.mainStatus);
-    return;
-  }
-  gMonitorWindows.ids.window = window;
   gMonitorWindows.ids.snapshot.reset(new IdStatsTable);
-  window->onClose = CloseToHide;
-  window->onDestroy = Destroyed;
-  window->onTimer = OnTimer;
-  MainWindowBackgroundSet(window);
-  gwPanelRequest request = {&gMonitorWindows.ids.panel, (intptr_t)&gMonitorApp.views[0], &kIdsPanelDesc, kPanelAt, kPanelAt};
-  if (!gwPanelCreate(window, &request))
-    StatusSet(STATUS_CANT_SET, "can`t init identifiers wgt", STATUS_QUEUE, &gMonitorApp.mainStatus);
-  gwWindowShow(window, kIdsTitle, 0);
-  OwnedWindowFit(window);
-  platSetTimer(window->hwnd, kRefreshTimer, kIdsRefreshMs);
+  const OwnedWindowSpec spec = {kIdsTitle, kIdsMaxWidth, kIdsMaxHeight, &kIdsPanelDesc, &gMonitorWindows.ids.panel,
+                                OnTimer, Destroyed, kIdsRefreshMs, "identifiers"};
+  gMonitorWindows.ids.window = OwnedWindowCreate(spec);
 }
 
 }  // namespace
@@ -931,7 +893,7 @@ void IdsWindowToggle(gwWgt*, void*) {
   if (!window)
     Create();
   else if (window->style & GW_STYLE_SHOWN)
-    Hide(window);
+    OwnedWindowHide(window);
   else
     Show(window);
 }

@@ -39,6 +39,7 @@ gwWindow* OwnedWindowCreate(const OwnedWindowSpec& spec) {
   const int height = std::min(gwScreenHeight(), spec.height);
   int x, y;
   OwnedWindowPlace(&x, &y);
+  x = std::max(std::min(x, gwScreenWidth() - width), 0);  // its right edge on the screen
   gwSetDefaultFontSource(&gwGlyphFontLarge);
   gwWindow* window = gwWindowCreate(x, y, width, height, main, &gMonitorApp.views[0], kWindowStyle);
   if (!window) {

@@ -1,7 +1,7 @@
 // owned_window.h - the scaffolding of a window that the main window owns and that comes and goes
-// on demand (the PLOT window): made below the main window with the large glyph font and the main
-// window's background, one panel of widgets, a refresh timer while it is shown; closing it hides
-// it. GUI thread only.
+// on demand (the identifiers and PLOT windows): made below the main window with its right edge on
+// the screen, the large glyph font and the main window's background, one panel of widgets, a
+// refresh timer while it is shown; closing it hides it. GUI thread only.
 #pragma once
 
 #include <stdint.h>
