@@ -1,5 +1,5 @@
 // bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record |
-// --plot | --trace]: the monitor under a full bus.
+// --plot | --signals | --trace]: the monitor under a full bus.
 //
 // Runs the monitor in this process as the program does (MonitorMain with its start-up, port
 // attachment and shutdown), on a registry of its own: card ports 1 and 2 on one simulated bus.
@@ -25,6 +25,11 @@
 // --plot: the PLOT window follows 16 signals, two of each of the 8 identifiers the generator
 // sends (0x100 to 0x107), so every frame is decoded and gives two samples; also printed: the
 // samples plotted against twice the frames numbered, and the plot's draws per second.
+// --signals: both at once, as a user decoding signals has them: the identifiers window shown, the
+// same database loaded through its DBC... button (the chooser answered with Enter, xdotool), the
+// row of the first identifier selected by a click once it is listed, so that its panel decodes
+// its signals on every refresh, and PLOT following the 16 signals. The figures are taken from
+// the selection on; also printed: the frames lost, both windows' refreshes per second.
 // --trace: the trace window is shown as well, following the newest frames; also printed: its
 // refreshes per second, the frames its ring holds and the ring's memory (once a minute with
 // --minutes too). TORVIK_TRACE_FRAMES sets a smaller ring, to see it full and flat sooner.
@@ -93,6 +98,7 @@ struct Settings {
   bool trace = false;  // the trace window shown, following
   bool record = false;  // a stretch without and one with the REC control recording
   bool plot = false;    // the PLOT window following 16 signals of the generator's frames
+  bool signals = false;  // with ids and plot: the database loaded by DBC..., a row selected
   int redraws = 0;
   std::string bus;
 };
@@ -369,21 +375,64 @@ bool RecordStretches(gwWindow* main, CanPort* receiver, CanPort* sender) {
 }
 
 // --plot: a database of the generator's 8 identifiers, two 16-bit signals each (the counter's
-// bytes), all 16 plotted; the windows decode with it as if DBC... had loaded it.
-bool PlotSignals() {
+// bytes), all 16 plotted.
+std::string DatabaseText() {
   std::string text = "VERSION \"\"\n\nBU_: Gen\n\n";
   for (int m = 0; m < 8; ++m) {
     text += "BO_ " + std::to_string(0x100 + m) + " Gen" + std::to_string(m) + ": 8 Gen\n";
     text += " SG_ Low" + std::to_string(m) + " : 0|16@1+ (1,0) [0|65535] \"\" Gen\n";
     text += " SG_ High" + std::to_string(m) + " : 16|16@1+ (0.5,0) [0|32767.5] \"\" Gen\n";
   }
+  return text;
+}
+
+// The windows decode with it as if DBC... had loaded it.
+bool SetDatabase() {
   DbcError error;
-  std::shared_ptr<const DbcDatabase> db = DbcLoadText(text, "load.dbc", &error);
+  std::shared_ptr<const DbcDatabase> db = DbcLoadText(DatabaseText(), "load.dbc", &error);
   if (!db) {
     fprintf(stderr, "%s\n", DbcErrorText(error).c_str());
     return false;
   }
   gMonitorWindows.database = db;
+  return true;
+}
+
+// --signals: the identifiers window's DBC... loads it, its chooser started on the file's name
+// and answered with Enter (the chooser is modal: the click returns once it is answered).
+bool LoadDatabaseByButton(gwWindow* ids) {
+  IdsState& state = gMonitorWindows.ids;
+  char cwd[1024];
+  if (!getcwd(cwd, sizeof cwd)) return false;
+  const std::string path = std::string(cwd) + "/load.dbc";
+  if (FILE* f = fopen(path.c_str(), "w")) {
+    fputs(DatabaseText().c_str(), f);
+    fclose(f);
+  }
+  snprintf(state.dbcName, sizeof state.dbcName, "%s", path.c_str());
+  if (system("xdotool search --sync --name '^Load database$' windowfocus --sync key Return >/dev/null 2>&1 &") != 0)
+    return false;
+  Click(ids, state.panel.widgets[IDS_SLOT_DBC]);
+  if (!gMonitorWindows.database || gMonitorWindows.database->signals.size() != 16) {
+    fprintf(stderr, "DBC... did not load the database\n");
+    return false;
+  }
+  return true;
+}
+
+// --signals: once the window lists the identifiers, a click on the first row's identifier
+// selects it; its panel then lists the message's signals.
+bool SelectFirstRow(gwWindow* ids) {
+  for (double until = Now() + 5; Now() < until && IdsViewState().shownRows == 0;) RunUntil(Now() + 0.1);
+  if (IdsViewState().shownRows == 0) return false;
+  Click(ids, gMonitorWindows.ids.panel.widgets[IDS_SLOT_ROWS + int{IDS_CELL_ID}]);
+  RunUntil(Now() + 2 * kIdsRefreshMs / 1000.0);
+  uint32_t message, signal;
+  return IdsSelectedSignal(0, &message, &signal);
+}
+
+bool PlotSignals() {
+  const std::shared_ptr<const DbcDatabase> db = gMonitorWindows.database;
   for (uint32_t s = 0; s < db->signals.size(); ++s) PlotWindowAddSignal(db, db->signals[s].message, s);
   Pump();
   if (PlotViewState().signals != 16) {
@@ -443,7 +492,8 @@ int LoadPhase() {
       return 1;
     }
   }
-  if (gSettings.plot && !PlotSignals()) {
+  if (gSettings.plot &&
+      !((gSettings.signals ? LoadDatabaseByButton(IdsWindow()) : SetDatabase()) && PlotSignals())) {
     api->shutdown();
     return 1;
   }
@@ -461,7 +511,7 @@ int LoadPhase() {
 
   const uint64_t count = static_cast<uint64_t>(kRate * gSettings.seconds);
   const std::string description = "rate=" + std::to_string(kRate) + ";count=" + std::to_string(count) +
-                                  (gSettings.extended ? kExtendedIds : gSettings.ids ? ";ids=0x000-0x7FF" : gSettings.plot ? ";ids=0x100-0x107" : ";ids=0x100-0x1FF") +
+                                  (gSettings.extended ? kExtendedIds : gSettings.plot ? ";ids=0x100-0x107" : gSettings.ids ? ";ids=0x000-0x7FF" : ";ids=0x100-0x1FF") +
                                   ";data=counter;dlc=8";
   const Counts c0 = Take(receiver, sender);
   const long rss0 = RssKb();
@@ -471,8 +521,17 @@ int LoadPhase() {
     api->shutdown();
     return 1;
   }
-  const double t0 = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
+  const double t0 = Now();
+  if (gSettings.signals && !SelectFirstRow(IdsWindow())) {
+    fprintf(stderr, "no row selected, or its panel lists no signals\n");
+    ads841TestGeneratorStop(gSettings.bus.c_str());
+    api->shutdown();
+    return 1;
+  }
+  // From here on (with --signals, from the selection on).
+  const double tm = Now(), gui0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx0 = ThreadCpuSeconds(receiver->receive.thread);
   const uint64_t swaps0 = gSwaps, idsRefreshes0 = IdsViewState().refreshes, plotDraws0 = PlotViewState().plotDraws,
+                 plotRefreshes0 = PlotViewState().refreshes,
                  traceRefreshes0 = TraceViewState().refreshes;
   if (gSettings.withSender) {
     printf("%-8s %12s %12s %12s %10s %10s %10s %12s %10s\n", "minute", "generated", "sent", "numbered", "overruns", "VmRSS kB",
@@ -491,7 +550,7 @@ int LoadPhase() {
   else RunUntil(t0 + gSettings.seconds);
   const double t1 = Now(), gui1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), rx1 = ThreadCpuSeconds(receiver->receive.thread);
   const uint64_t swaps1 = gSwaps, idsRefreshes1 = IdsViewState().refreshes, plotDraws1 = PlotViewState().plotDraws,
-                 traceRefreshes1 = TraceViewState().refreshes;
+                 plotRefreshes1 = PlotViewState().refreshes, traceRefreshes1 = TraceViewState().refreshes;
   // The generator stops after its count; the sender is stopped; then the last frames arrive.
   if (gSettings.withSender) SendRequestStop(&gSendList, 1);
   for (double until = Now() + 10; Now() < until && Take(receiver, sender).generated - c0.generated < count;)
@@ -503,9 +562,9 @@ int LoadPhase() {
   gwGLSysRestore();
 
   const gwWgt* lastNumber = slots[RV_SLOT_ROWS + (kRvRows - 1) * kRvRowFields];
-  const double span = t1 - t0;
-  printf("run: %.1f s at %u frames/s%s\n", span, kRate,
-         gSettings.withSender ? ", with a looping send list on port 2" : "");
+  const double span = t1 - tm;
+  printf("run: %.1f s at %u frames/s%s, figures over %.1f s\n", t1 - t0, kRate,
+         gSettings.withSender ? ", with a looping send list on port 2" : "", span);
   printf("frames generated        %llu\n", (unsigned long long)(c1.generated - c0.generated));
   if (gSettings.withSender) printf("frames sent on port 2   %llu\n", (unsigned long long)(c1.sent - c0.sent));
   printf("numbered on port 1      %u\n", c1.numbered);
@@ -517,7 +576,7 @@ int LoadPhase() {
   printf("receive thread cpu      %.1f %% of one core\n", 100.0 * (rx1 - rx0) / span);
   printf("refreshes drawn         %.1f per second (%llu swaps)\n", (double)(swaps1 - swaps0) / span,
          (unsigned long long)(swaps1 - swaps0));
-  if (gSettings.extended) {
+  if (gSettings.extended || gSettings.signals) {
     uint64_t beyond = 0;
     if (CanIdStats* stats = receiver->receive.stats.get()) {
       std::lock_guard<std::mutex> guard(stats->lock);
@@ -536,6 +595,7 @@ int LoadPhase() {
     printf("plot samples            %llu of %llu (2 a frame numbered), %d signals\n",
            (unsigned long long)PlotViewState().samples, 2ull * c1.numbered, PlotViewState().signals);
     printf("plot draws              %.1f per second\n", (double)(plotDraws1 - plotDraws0) / span);
+    printf("plot refreshes          %.1f per second\n", (double)(plotRefreshes1 - plotRefreshes0) / span);
   }
   if (gSettings.trace) {
     const TraceView v = TraceViewState();
@@ -587,10 +647,12 @@ int main(int argc, char** argv) {
       gSettings.record = true;
     } else if (strcmp(argv[i], "--plot") == 0) {
       gSettings.plot = true;
+    } else if (strcmp(argv[i], "--signals") == 0) {
+      gSettings.ids = gSettings.plot = gSettings.signals = true;
     } else if (strcmp(argv[i], "--redraws") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
       gSettings.redraws = atoi(argv[++i]);
     } else {
-      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record | --plot | --trace]\n");
+      fprintf(stderr, "usage: bench_monitor_load [--seconds S | --minutes M | --redraws N] [--ids | --ids-extended | --record | --plot | --signals | --trace]\n");
       return 2;
     }
   }

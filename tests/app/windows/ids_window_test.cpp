@@ -337,10 +337,13 @@ std::vector<std::vector<std::string>> Rows(const DumpWindow& w) {
   return rows;
 }
 
+// A screen with room for PLOT beside the identifiers window (the screenshot at the end).
+constexpr int kWideScreenWidth = 1920, kWideScreenHeight = 1200;
+
 struct KindsE2E : IdsWindowE2E {
   Feeder feeder;
   void SetUp() override {
-    ASSERT_TRUE(screen.Start(kScreenWidth, kScreenHeight));
+    ASSERT_TRUE(screen.Start(kWideScreenWidth, kWideScreenHeight));
     ASSERT_TRUE(monitor.Start(Registry("rate=20;ids=0x18FEF100-0x18FEF101;ext=1;data=counter;dlc=8")));
     ASSERT_TRUE(feeder.Start(monitor.dir, "idswin-" + std::to_string(getpid())));
     DumpWindow main = monitor.Window(kMainTitle);
@@ -481,26 +484,47 @@ TEST_F(KindsE2E, DatabaseNamesMessagesAndDecodesTheSelectedRow) {
   EXPECT_EQ(compared, 7);
   SessionShell("import -window root '" + monitor.dir + "/../torvik_ids_dbc.png' 2>/dev/null");
 
+  // A double click on a signal row plots that signal: PLOT comes up with it in its legend; a
+  // double click on another adds it beside the first.
+  auto plot = [&](const std::string& name) {
+    const DumpWindow ids = monitor.Window(kIdsTitle);
+    const DumpWidget* row = nullptr;
+    for (const DumpWidget& g : ids.widgets)
+      if (g.kind == kWidgetKindField && g.visible && g.caption == name) row = &g;
+    if (!row) return testing::AssertionFailure() << "no signal row " << name;
+    SessionShell("xdotool mousemove --sync " + std::to_string(ids.x + row->x + row->w / 2) + " " +
+                 std::to_string(ids.y + row->y + row->h / 2) + " click --repeat 2 --delay 80 1 mousemove 0 0");
+    return testing::AssertionSuccess();
+  };
+  auto legend = [&](std::vector<std::string> names) {
+    return monitor.WaitFor([&](const MonitorDump& d) {
+      size_t found = 0;
+      for (const DumpWindow& win : d)
+        if (win.title == "PLOT")
+          for (const std::string& name : names)
+            for (const DumpWidget& g : win.widgets)
+              if (g.visible && g.caption.rfind(name + " ", 0) == 0) {
+                ++found;
+                break;
+              }
+      return found == names.size();
+    });
+  };
+  ASSERT_TRUE(plot("EngineSpeed"));
+  EXPECT_TRUE(legend({"EngineSpeed"}));
+  // PLOT comes up where the identifiers window is: moved to the screen's lower right corner, it
+  // leaves the rows and the panel's signals clear.
+  const DumpWindow shown = monitor.Window("PLOT");
+  SessionShell("xdotool search --name '^PLOT$' windowmove --sync " + std::to_string(kWideScreenWidth - shown.w) + " " +
+               std::to_string(kWideScreenHeight - shown.h));
+  ASSERT_TRUE(plot("Throttle"));
+  EXPECT_TRUE(legend({"EngineSpeed", "Throttle"}));
+  SessionShell("sleep 1.5");  // a second and a half of both plotted
+  SessionShell("import -window root '" + monitor.dir + "/../torvik_ids_plot.png' 2>/dev/null");
+
   ASSERT_TRUE(monitor.Choose(kIdsTitle, "DBC...", "Load database", bad));
   EXPECT_TRUE(status("Can`t read " + DbcErrorText(expected) + "..."));
-  w = monitor.Window(kIdsTitle);
-  EXPECT_EQ(Rows(w)[0].back(), "EngineStatus") << "the old database kept";
-
-  // A double click on a signal row plots that signal: PLOT comes up with it in its legend.
-  w = monitor.Window(kIdsTitle);
-  const DumpWidget* speed = nullptr;
-  for (const DumpWidget& g : w.widgets)
-    if (g.kind == kWidgetKindField && g.visible && g.caption == "EngineSpeed") speed = &g;
-  ASSERT_NE(speed, nullptr);
-  SessionShell("xdotool mousemove --sync " + std::to_string(w.x + speed->x + speed->w / 2) + " " +
-               std::to_string(w.y + speed->y + speed->h / 2) + " click --repeat 2 --delay 80 1 mousemove 0 0");
-  EXPECT_TRUE(monitor.WaitFor([](const MonitorDump& d) {
-    for (const DumpWindow& win : d)
-      if (win.title == "PLOT")
-        for (const DumpWidget& g : win.widgets)
-          if (g.visible && g.caption.find("EngineSpeed") != std::string::npos) return true;
-    return false;
-  }));
+  EXPECT_EQ(Rows(monitor.Window(kIdsTitle))[0].back(), "EngineStatus") << "the old database kept";
 }
 
 }  // namespace

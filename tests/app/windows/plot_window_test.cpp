@@ -1,10 +1,13 @@
 // The PLOT window in a real toolkit window under Xvfb: signals of tests/fixtures/dbc/powertrain.dbc
 // added through PlotWindowAddSignal, frames sent on the simulated bus and received by view 0's
 // port, the plot drawn in the signals' colours, Pause holding the span while capture goes on,
-// wheel, drag and the two cursors, removing a signal, and the CSV export against what
-// torvikctl decode --json prints for the same frames.
+// wheel, drag and the two cursors, removing a signal, the CSV export against what
+// torvikctl decode --json prints for the same frames and through CSV...'s file chooser, and the
+// Y scale from the values or the database's range.
 #include <GL/gl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -126,22 +129,58 @@ struct PlotWindowTest : gwtest::InputWindow {
   }
   static int AreaY() { return Cy(Slot(PLOT_SLOT_AREA)); }
 
-  // Pixels of the plot area within a tolerance of a signal's colour, read back after a draw.
-  static int PixelsOf(int slot) {
-    const uint32_t c = kPlotSignalColors[slot];
-    const int r = (c & 0x7F) * 255 / 127, g = (c >> 8 & 0x7F) * 255 / 127, b = (c >> 16 & 0x7F) * 255 / 127;
+  // One EngineStatus frame whose EngineSpeed (bytes 0-1, 0.25 rpm a bit) is raw.
+  void SendEngineSpeed(uint16_t raw) {
+    Ads841Frame f{};
+    f.id = 0x100;
+    f.len = 8;
+    f.data[0] = uint8_t(raw);
+    f.data[1] = uint8_t(raw >> 8);
+    ASSERT_EQ(Ads841ExtSendFrame()(uint16_t(ports->sender->cardPort), &f, 0), 0);
+  }
+
+  // The plot area's pixels (RGBA, top row first) after a draw.
+  static std::vector<uint8_t> AreaPixels() {
     PlotWindowRedraw();
     gwWindow* p = PlotWindow();
     const gwWgt* a = Slot(PLOT_SLOT_AREA);
-    if (!gwGLMakeCurrent(p)) return -1;
     const int width = int(a->width), height = int(a->height);
     std::vector<uint8_t> px(size_t(width) * height * 4);
+    if (!gwGLMakeCurrent(p)) return {};
     glReadBuffer(GL_BACK);  // the back buffer survives the swap on this renderer
     // GL counts rows from the bottom of the window.
     glReadPixels(int(a->x), p->clientHeight - int(a->y) - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<uint8_t> top(px.size());
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) memcpy(&top[y * row], &px[(height - 1 - y) * row], row);
+    return top;
+  }
+  static bool IsColor(const uint8_t* p, int slot) {
+    const uint32_t c = kPlotSignalColors[slot];
+    const int r = (c & 0x7F) * 255 / 127, g = (c >> 8 & 0x7F) * 255 / 127, b = (c >> 16 & 0x7F) * 255 / 127;
+    return abs(p[0] - r) <= 10 && abs(p[1] - g) <= 10 && abs(p[2] - b) <= 10;
+  }
+  // The rows of the plot area holding a signal's colour, from the top: the first and the last.
+  static std::pair<int, int> RowsOf(int slot) {
+    const std::vector<uint8_t> px = AreaPixels();
+    const int width = int(Slot(PLOT_SLOT_AREA)->width), height = int(Slot(PLOT_SLOT_AREA)->height);
+    int first = -1, last = -1;
+    for (int y = 0; y < height && !px.empty(); ++y)
+      for (int x = 0; x < width; ++x)
+        if (IsColor(&px[(size_t(y) * width + x) * 4], slot)) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    return {first, last};
+  }
+
+  // Pixels of the plot area within a tolerance of a signal's colour, read back after a draw.
+  static int PixelsOf(int slot) {
+    const std::vector<uint8_t> px = AreaPixels();
+    if (px.empty()) return -1;
     int n = 0;
-    for (size_t i = 0; i < px.size(); i += 4)
-      n += abs(px[i] - r) <= 10 && abs(px[i + 1] - g) <= 10 && abs(px[i + 2] - b) <= 10;
+    for (size_t i = 0; i < px.size(); i += 4) n += IsColor(&px[i], slot);
     return n;
   }
 };
@@ -350,6 +389,51 @@ TEST_F(PlotWindowTest, FollowsTheMainWindowsPort) {
   // Not on the listener's port any more: adding it there succeeds (and is undone).
   EXPECT_TRUE(CanReceiveAddConsumer(ports->listener, PlotCaptureFrame, capture));
   CanReceiveRemoveConsumer(ports->listener, PlotCaptureFrame, capture);
+}
+
+// CSV... writes the shown span through the file chooser (answered with Enter by xdotool: the
+// start name, a full path) as the direct export writes it; "Y: DBC" puts a signal on its
+// database range (EngineSpeed 0..16383.75 rpm) where "Y: auto" spreads the values shown over the
+// plot's height.
+TEST_F(PlotWindowTest, CsvThroughTheChooserAndTheDatabaseRange) {
+  Add(SignalIndex("EngineSpeed"));
+  ASSERT_TRUE(PlotWindow());
+  // 4096 and 8192 rpm in turn: a quarter and a half of the range.
+  for (int i = 0; i < 20; ++i) SendEngineSpeed(i % 2 ? 0x8000 : 0x4000);
+  ASSERT_TRUE(gwtest::PumpUntil([] { return PlotViewState().samples == 20; }));
+  ClickAt(Slot(PLOT_SLOT_ALL));
+
+  // Automatic: the values shown with 5 % of their spread above and below, which gives the
+  // plot's inner frame (top and height in rows).
+  const std::pair<int, int> automatic = RowsOf(0);
+  ASSERT_GE(automatic.first, 0);
+  const double pad = 0.05 / 1.1, height = (automatic.second - automatic.first) / (1 - 2 * pad),
+               top = automatic.first - pad * height;
+  EXPECT_GT(height, 100);
+  ClickAt(Slot(PLOT_SLOT_RANGE));
+  EXPECT_EQ(Text(Slot(PLOT_SLOT_RANGE)), "Y: DBC");
+  const std::pair<int, int> range = RowsOf(0);
+  EXPECT_NEAR(range.first, top + (1 - 8192 / 16383.75) * height, 2);
+  EXPECT_NEAR(range.second, top + (1 - 4096 / 16383.75) * height, 2);
+  ClickAt(Slot(PLOT_SLOT_RANGE));
+  EXPECT_EQ(Text(Slot(PLOT_SLOT_RANGE)), "Y: auto");
+  EXPECT_EQ(RowsOf(0), automatic);
+
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  const std::string direct = dir.File("direct.csv"), chosen = dir.File("chosen.csv");
+  ASSERT_TRUE(PlotWindowExportCsv(direct.c_str())) << Status();
+  snprintf(gMonitorWindows.plotCsvName, sizeof gMonitorWindows.plotCsvName, "%s", chosen.c_str());
+  // The chooser is modal: the click returns once it is answered.
+  ASSERT_EQ(system("timeout 20 xdotool search --sync --name '^Export CSV$' windowfocus --sync key Return "
+                   ">/dev/null 2>&1 &"),
+            0);
+  ClickAt(Slot(PLOT_SLOT_CSV));
+  EXPECT_EQ(Status().rfind("Exported ", 0), 0u) << Status();
+  const std::string csv = CtlReadFile(chosen);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21) << csv;
+  EXPECT_EQ(csv, CtlReadFile(direct));
+  EXPECT_EQ(chdir(cwd), 0);  // a choice makes the file's folder the current directory
 }
 
 }  // namespace
