@@ -216,8 +216,6 @@ void Build(gwWindow* window, gwPanel* p) {
   if (slot[IDS_SLOT_HIDE]) gwWgtAddHotKey(slot[IDS_SLOT_HIDE], kIdsHotKey, GW_HOTKEY_PRESS);
   EndLine(g);
 
-  AddControl(window, GW_KIND_HEADER, 10, kHeaderColor, nullptr, 0);
-  EndLine(g);
   // Each label as wide as its column, so that it stands over it.
   for (int c = 0; c < IDS_CELL_DATA; ++c) AddControl(window, GW_KIND_LABEL, kCells[c].Width(w, W), kLabelColor, kColumnLabels[c], kLabelStyle);
   AddControl(window, GW_KIND_LABEL, kMessageChars * w, kLabelColor, "Message", kLabelStyle);
