@@ -191,8 +191,8 @@ struct Monitor {
     return false;
   }
   // Probes until cond holds (at most about 15 s).
-  bool Until(const std::function<bool(const Tree&)>& cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  bool Until(const std::function<bool(const Tree&)>& cond, int seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end && Alive()) {
       if (Probe() && cond(tree)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -258,11 +258,13 @@ struct SenderE2E : ::testing::Test {
     ASSERT_TRUE(Click(At(*main, *send)));
     ASSERT_TRUE(Until([](const Sender& s) { return s.win.shown; })) << "the sender window";
   }
-  bool Until(const std::function<bool(const Sender&)>& cond) {
-    return m->Until([&](const Tree& t) {
-      s = Sender{};
-      return s.Read(t) && cond(s);
-    });
+  bool Until(const std::function<bool(const Sender&)>& cond, int seconds = 15) {
+    return m->Until(
+        [&](const Tree& t) {
+          s = Sender{};
+          return s.Read(t) && cond(s);
+        },
+        seconds);
   }
   Point CellAt(int row, int cell) { return At(s.win, s.rows[row][cell]); }
   Point ButtonAt(int kind, const std::string& text) { return At(s.win, s.Button(kind, text)); }
@@ -273,11 +275,17 @@ struct SenderE2E : ::testing::Test {
       ASSERT_TRUE(Until([&](const Sender& x) { return x.Shown() == std::min(i + 1, kRows); })) << "line " << i + 1;
     }
   }
-  // Types into a cell and waits until it shows `shown`.
+  // Types into a cell and waits until it shows `shown`. Without a window manager the click
+  // itself moves the keyboard focus to the cell's window once the program has handled it; on a
+  // loaded machine the keys that follow at once can reach the window that had the focus before
+  // and are lost, so a cell that still shows its old text is typed into again (every edit here
+  // gives the same result when repeated).
   void EditCell(int row, int cell, const std::string& typed, const std::string& shown) {
-    ASSERT_TRUE(TypeInto(CellAt(row, cell), typed));
-    ASSERT_TRUE(Until([&](const Sender& x) { return x.Cell(row, cell) == shown; }))
-        << typed << " shows " << s.Cell(row, cell) << ", not " << shown;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ASSERT_TRUE(TypeInto(CellAt(row, cell), typed));
+      if (Until([&](const Sender& x) { return x.Cell(row, cell) == shown; }, 5)) return;
+    }
+    FAIL() << typed << " shows " << s.Cell(row, cell) << ", not " << shown;
   }
   std::string Status() { return s.status ? s.status->text : std::string(); }
   bool StatusIs(const std::string& text) {
