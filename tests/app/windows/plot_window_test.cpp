@@ -21,6 +21,7 @@
 #include "app/can/receive.h"
 #include "app/dbc/dbc_reader.h"
 #include "app/trace/trace_format.h"
+#include "app/windows/file_chooser.h"
 #include "app/windows/monitor_windows.h"
 #include "app/windows/plot_window.h"
 #include "gw/glcontext.h"
@@ -391,8 +392,8 @@ TEST_F(PlotWindowTest, FollowsTheMainWindowsPort) {
   CanReceiveRemoveConsumer(ports->listener, PlotCaptureFrame, capture);
 }
 
-// CSV... writes the shown span through the file chooser (answered with Enter by xdotool: the
-// start name, a full path) as the direct export writes it; "Y: DBC" puts a signal on its
+// CSV... writes the shown span through the file chooser (answered with Enter: the start name,
+// a full path) as the direct export writes it; "Y: DBC" puts a signal on its
 // database range (EngineSpeed 0..16383.75 rpm) where "Y: auto" spreads the values shown over the
 // plot's height.
 TEST_F(PlotWindowTest, CsvThroughTheChooserAndTheDatabaseRange) {
@@ -424,11 +425,20 @@ TEST_F(PlotWindowTest, CsvThroughTheChooserAndTheDatabaseRange) {
   const std::string direct = dir.File("direct.csv"), chosen = dir.File("chosen.csv");
   ASSERT_TRUE(PlotWindowExportCsv(direct.c_str())) << Status();
   snprintf(gMonitorWindows.plotCsvName, sizeof gMonitorWindows.plotCsvName, "%s", chosen.c_str());
-  // The chooser is modal: the click returns once it is answered.
-  ASSERT_EQ(system("timeout 20 xdotool search --sync --name '^Export CSV$' windowfocus --sync key Return "
-                   ">/dev/null 2>&1 &"),
-            0);
+  // The chooser is modal: the click returns once it is answered, here by Enter (down and up, so
+  // that no key is left half pressed for the tests after this one) from a timer of the window
+  // that runs within the chooser's loop.
+  constexpr uintptr_t kAnswer = kGwTimerWindowFirst + 7;
+  w->onTimer = [](gwWindow* timed, uintptr_t id) {
+    gwWindow* c = FileChooserWindow(gMonitorWindows.chooser);
+    if (id != kAnswer || !c) return;
+    platKillTimer(timed->hwnd, kAnswer);
+    platSendMessage(c->hwnd, WM_KEYDOWN, VK_RETURN, 1);
+    if (platIsWindow(c->hwnd)) platSendMessage(c->hwnd, WM_KEYUP, VK_RETURN, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+  };
+  platSetTimer(w->hwnd, kAnswer, 50);
   ClickAt(Slot(PLOT_SLOT_CSV));
+  w->onTimer = nullptr;
   EXPECT_EQ(Status().rfind("Exported ", 0), 0u) << Status();
   const std::string csv = CtlReadFile(chosen);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21) << csv;
