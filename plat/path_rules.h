@@ -22,3 +22,6 @@ std::string platPathJoin(const std::string& folder, const std::string& typed);
 // The roots of the file system, each written as platPathRootLength reads it ("/"; on Windows
 // "C:\", "D:\", ... for the drives there are).
 std::vector<std::string> platFileRoots();
+// The folder part of path: the root itself for a name at a root ("/", "C:\"), "." for a
+// bare name (plat/path_folder.cpp, the same on every system).
+std::string platPathFolder(const std::string& path);

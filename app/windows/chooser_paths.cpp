@@ -131,11 +131,7 @@ bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEn
   return true;
 }
 
-std::string ChooserFolderOf(const std::string& path) {
-  const size_t root = platPathRootLength(path);
-  const size_t at = LastPartAt(path);
-  return path.substr(0, at > root ? at - 1 : root);
-}
+std::string ChooserFolderOf(const std::string& path) { return platPathFolder(path); }
 
 ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed, const char* defaultExtension) {
   if (typed.empty()) return {CHOOSE_EMPTY, {}};
