@@ -340,6 +340,8 @@ case_open_save() {
   check "saved in the opened script's folder" '[ -s "$work/scripts/copy.s" ]'
   check "the copy reads back as the original" \
     '[ "$("$ctl" script fmt "$work/scripts/copy.s" 2>/dev/null)" = "$("$ctl" script fmt "$work/scripts/sample.s" 2>/dev/null)" ]'
+  # The bytes the Windows build must write too (tests/win32/wine_gui_e2e.sh).
+  check "the copy has the saved script's bytes" 'cmp -s "$work/scripts/copy.s" "$fixtures/script_sample_saved.s"' 1
   click "Send   Ctrl\\+W"
   check "the sender list shows the opened lines" '[ "$(sender_row1)" = "00:00:00:100 12 11 22 " ]'
   # With the sender window up, a script opened next shows there at once (it sets no begin delay:
