@@ -10,6 +10,7 @@ set -uo pipefail
 bin=$1
 root=$2
 source "$root/scripts/wine-env"
+source "$root/tests/probe_lines.sh"
 # The display must be up before Wine's programs need it (also when CTest runs this alone).
 wine_up
 title="Torvik PCL841  utility (Test only, v. 0.86a) "
@@ -47,10 +48,6 @@ click() {  # click CAPTION-REGEX: a real click in the middle of the widget
   xdotool mousemove --window "$win" $((x + w / 2)) $((y + h / 2)) click 1
 }
 
-in_window() {  # in_window TITLE REGEX: the first probe line of that window's widgets matching
-  awk -v t="window \"$1\"" -v re="$2" \
-    'index($0, t) == 1 { on = 1; next } /^window / { on = 0 } on && $0 ~ re { print; exit }' "$work/dump.txt"
-}
 # Without a window manager Wine gives the main window an X window of its client area, but an
 # owned window one of its whole frame, which Wine draws itself: a click in another window is
 # placed on the screen from the probe's frame rectangle and the frame's width and caption as
@@ -79,12 +76,6 @@ choose() {  # choose TITLE NAME: NAME typed into the chooser's name field, then 
   xdotool key Return
   check "$chooser answered" '[ -z "$(window "$chooser\$")" ]' 10
 }
-# The sender window's begin delay, then its first row's ID8 and first two data bytes.
-sender_row1() {
-  dump && awk 'index($0, "window \"SENDER\"") == 1 { on = 1; next } /^window / { on = 0 }
-    on && / kind 6 / { n++; gsub(/"/, "", $NF); if (n == 2 || n == 6 || n == 10 || n == 11) printf "%s ", $NF }' dump.txt
-}
-
 wine regedit /S "$(winepath -w "$root/data/registry.reg")"
 cp "$root/tests/fixtures/script_sample.s" "$work/sample.s"
 cd "$work"
