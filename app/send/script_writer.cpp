@@ -27,6 +27,7 @@
 #include "app/send/script_file.h"
 #include "app/send/send_list.h"
 #include "plat/files.h"
+#include "plat/path_rules.h"
 
 namespace {
 
@@ -154,17 +155,15 @@ namespace {
 constexpr unsigned kPermissionBits = 07777;
 constexpr size_t kCopyChunk = 65536;
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string DirectoryOf(const std::string& path) { return platPathFolder(path); }
 
 // A new file beside target under a temporary name, opened for writing with the given mode. The
 // name is made here rather than by MakeTempFileName, whose names end at 260 characters: a
 // folder may lie as deep as the system's paths go.
 FILE* CreateBeside(const std::string& target, unsigned mode, std::string* name) {
-  std::string temp = DirectoryOf(target) + "/" + kTempPrefix + kTempUnique + kTempSuffix;
+  std::string temp = DirectoryOf(target);
+  if (!platIsPathSeparator(temp.back())) temp += platPathSeparator();
+  temp += std::string(kTempPrefix) + kTempUnique + kTempSuffix;
   const int fd = platTempFile(temp.data(), int(sizeof kTempSuffix - 1));
   if (fd < 0) {
     ScriptFailureSet("%s", strerror(errno));
@@ -226,7 +225,6 @@ int ScriptWrite(const char* path, SendList* list) {
   const bool hadTarget = found > 0;
   unsigned mode = hadTarget ? unsigned(info.st_mode) & kPermissionBits : platNewFileMode();
   // Temporary files go beside the target, so that the renames stay on one file system.
-  if (target.find('/') == std::string::npos) target = "./" + target;
   std::string directory = DirectoryOf(target);
 
   std::string temp;

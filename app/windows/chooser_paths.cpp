@@ -11,6 +11,7 @@
 
 #include "plat/cp1251.h"
 #include "plat/dir_list.h"
+#include "plat/path_rules.h"
 
 namespace {
 
@@ -55,13 +56,18 @@ bool ShownBefore(const ChooserEntry& a, const ChooserEntry& b) {
   return c != 0 ? c < 0 : a.name < b.name;
 }
 
-// Folds "." and "..", doubled and trailing slashes of an absolute path.
+// Folds "." and "..", doubled and trailing separators of an absolute path; the separators
+// become the system's own, and ".." at the root stays there.
 std::string Fold(const std::string& path) {
+  const char sep = platPathSeparator();
+  std::string root = path.substr(0, platPathRootLength(path));
+  for (char& ch : root)
+    if (platIsPathSeparator(ch)) ch = sep;
   std::vector<std::string> parts;
-  size_t at = 0;
+  size_t at = root.size();
   while (at <= path.size()) {
-    size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
+    size_t end = at;
+    while (end < path.size() && !platIsPathSeparator(path[end])) ++end;
     const std::string part = path.substr(at, end - at);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -70,10 +76,19 @@ std::string Fold(const std::string& path) {
     }
     at = end + 1;
   }
-  std::string out;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
+  std::string out = root;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(1, sep) : "") + parts[i];
+  return out;
 }
+
+// Where the last part of a folded path begins.
+size_t LastPartAt(const std::string& path) {
+  size_t at = path.size();
+  while (at > platPathRootLength(path) && !platIsPathSeparator(path[at - 1])) --at;
+  return at;
+}
+
+bool IsRoot(const std::string& path) { return !path.empty() && path.size() == platPathRootLength(path); }
 
 }  // namespace
 
@@ -103,23 +118,29 @@ bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEn
     if (d.folder || ChooserFilterPasses(d.name, filter)) found.push_back(ChooserEntry{d.name, ChooserShown(d.name), d.folder});
   }
   std::sort(found.begin(), found.end(), ShownBefore);
-  if (directory != "/") found.insert(found.begin(), ChooserEntry{"..", "..", true});
+  if (!IsRoot(directory)) {
+    found.insert(found.begin(), ChooserEntry{"..", "..", true});
+  } else {
+    // At a root the other roots (drives) are listed before its folders: the way to them.
+    std::vector<ChooserEntry> roots;
+    for (const std::string& r : platFileRoots())
+      if (r != directory) roots.push_back(ChooserEntry{r, ChooserShown(r), true});
+    found.insert(found.begin(), roots.begin(), roots.end());
+  }
   *entries = std::move(found);
   return true;
 }
 
-std::string ChooserFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
+std::string ChooserFolderOf(const std::string& path) { return platPathFolder(path); }
 
 ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed, const char* defaultExtension) {
   if (typed.empty()) return {CHOOSE_EMPTY, {}};
-  std::string path = Fold(typed[0] == '/' ? typed : directory + "/" + typed);
+  std::string path = Fold(platPathJoin(directory, typed));
   if (IsFolder(path)) return {CHOOSE_FOLDER, path};
   const std::string folder = ChooserFolderOf(path);
-  if (typed.back() == '/' || !IsFolder(folder)) return {CHOOSE_NO_FOLDER, typed.back() == '/' ? path : folder};
-  const std::string base = path.substr(path.rfind('/') + 1);
+  if (platIsPathSeparator(typed.back()) || !IsFolder(folder))
+    return {CHOOSE_NO_FOLDER, platIsPathSeparator(typed.back()) ? path : folder};
+  const std::string base = path.substr(LastPartAt(path));
   struct stat st;
   // Any entry of that name, also a link that leads nowhere or to itself, is taken as it is.
   if (base.find('.') == std::string::npos && lstat(path.c_str(), &st) != 0) path += defaultExtension;

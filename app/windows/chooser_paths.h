@@ -44,7 +44,8 @@ struct ChooserEntry {
   bool folder;
 };
 
-// Lists directory: ".." first (not at the root), then the folders, then the files that pass
+// Lists directory: ".." first (at a root instead the other roots, on Windows the other drives,
+// "D:\\"), then the folders, then the files that pass
 // the filter, each group by name with case ignored and numbers by their value ("f2" before
 // "f10"). false with *error set when the folder cannot be read; *entries is then left as it was.
 bool ChooserList(const std::string& directory, int filter, std::vector<ChooserEntry>* entries, std::string* error);
@@ -70,11 +71,13 @@ struct ChooserTarget {
 };
 
 // Resolves typed bytes against directory (an absolute path): an absolute path stands alone, a
-// relative one is taken from directory; "." and ".." parts and doubled slashes are folded. A
+// relative one is taken from directory (plat/path_rules.h: on Windows "C:/x", "C:\\x", "\\x");
+// "." and ".." parts and doubled separators are folded, ".." at a root stays there, and the
+// separators become the system's own ('\\' on Windows, as its current directory is written). A
 // file name without any "." gets the default extension, ".s" unless the caller names another, unless a file of just that name
 // exists (one listed by the "All" filter is chosen as it is); a caller may name another default.
 ChooserTarget ChooserResolve(const std::string& directory, const std::string& typed,
                              const char* defaultExtension = ".s");
 
-// The folder part of an absolute path ("/" for a name at the root).
+// The folder part of an absolute path (the root itself for a name at a root: "/", "C:\\").
 std::string ChooserFolderOf(const std::string& path);

@@ -39,6 +39,7 @@
 #include "gw/render.h"
 #include "gw/value_field.h"
 #include "plat/cp1251.h"
+#include "plat/path_rules.h"
 
 namespace {
 
@@ -135,7 +136,9 @@ void ShowRows(FileChooser* c) {
     std::string text;
     if (i < Count(c)) {
       const ChooserEntry& e = c->entries[static_cast<size_t>(i)];
-      text = e.folder && e.name != ".." ? e.shown + "/" : e.shown;
+      // A folder ends in the separator; ".." and a root (a drive) are shown as they are.
+      const bool plain = !e.folder || e.name == ".." || platPathRootLength(e.name) == e.name.size();
+      text = plain ? e.shown : e.shown + platPathSeparator();
     }
     gwWgtSetText(c->rows[r], text.c_str());
     gwWgtSetColor(c->rows[r], i == c->selected ? kSelectedColor : kFieldColor);

@@ -10,6 +10,7 @@ mkdir -p "$out"
 title="Torvik PCL841  utility (Test only, v. 0.86a) "
 fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
+source "$(dirname "$0")/../../probe_lines.sh"
 failures=0
 # The instance lock lives in the runtime directory: one of this run's own, so that a monitor
 # running elsewhere (another test, a user) is not taken for this run's first instance.
@@ -302,11 +303,6 @@ case_log_unwritable() {  # a log that cannot be made or written: said once, on s
   done
 }
 
-in_window() {  # in_window TITLE AWK-REGEX: the first probe line of that window's widgets matching
-  awk -v t="window \"$1\"" -v re="$2" \
-    'index($0, t) == 1 { on = 1; next } /^window / { on = 0 } on && $0 ~ re { print; exit }' "$work/dump.txt"
-}
-
 choose() {  # choose TITLE NAME: types NAME into the chooser's name field and presses Enter
   local x y w h
   chooser="$1"  # read by the conditions, which check evaluates
@@ -318,14 +314,6 @@ choose() {  # choose TITLE NAME: types NAME into the chooser's name field and pr
   xdotool key --delay 20 ctrl+a type --delay 20 "$2"
   xdotool key Return
   check "$chooser answered" '! xdotool search --name "^$chooser\$" > /dev/null'
-}
-
-# The sender window's begin delay, then its first row's ID8 and first two data bytes (its value
-# fields 2, 6, 10 and 11: port, begin delay, then the row's line, cycles, delay, ID8 ...).
-sender_row1() {
-  dump && awk 'index($0, "window \"SENDER\"") == 1 { on = 1; next } /^window / { on = 0 }
-    on && / kind 6 / { n++; gsub(/"/, "", $NF); if (n == 2 || n == 6 || n == 10 || n == 11) printf "%s ", $NF }' \
-    "$work/dump.txt"
 }
 
 case_open_save() {
@@ -340,6 +328,8 @@ case_open_save() {
   check "saved in the opened script's folder" '[ -s "$work/scripts/copy.s" ]'
   check "the copy reads back as the original" \
     '[ "$("$ctl" script fmt "$work/scripts/copy.s" 2>/dev/null)" = "$("$ctl" script fmt "$work/scripts/sample.s" 2>/dev/null)" ]'
+  # The bytes the Windows build must write too (tests/win32/wine_gui_e2e.sh).
+  check "the copy has the saved script's bytes" 'cmp -s "$work/scripts/copy.s" "$fixtures/script_sample_saved.s"' 1
   click "Send   Ctrl\\+W"
   check "the sender list shows the opened lines" '[ "$(sender_row1)" = "00:00:00:100 12 11 22 " ]'
   # With the sender window up, a script opened next shows there at once (it sets no begin delay:
