@@ -52,24 +52,28 @@ TEST(ChooserRoots, TypedPathsInTheSystemsSpelling) {
     std::string path;
   };
   const std::string w = Below();
-  const std::vector<Case> cases =
-      Windows() ? std::vector<Case>{
-                      {w, "..\\..\\..", CHOOSE_FOLDER, "C:\\"},  // the parent of a root is the root
-                      {"C:\\", "..", CHOOSE_FOLDER, "C:\\"},
-                      {w, "C:/windows//./", CHOOSE_FOLDER, w},
-                      {w, "c:\\WINDOWS\\new", CHOOSE_FILE, "c:\\WINDOWS\\new.s"},
-                      {w, "\\windows\\new.txt", CHOOSE_FILE, "C:\\windows\\new.txt"},
-                      {w, "/", CHOOSE_FOLDER, "C:\\"},
-                      {w, "new", CHOOSE_FILE, w + "\\new.s"},
-                      {w, "nowhere\\new", CHOOSE_NO_FOLDER, w + "\\nowhere"},
-                      {w, "nowhere/", CHOOSE_NO_FOLDER, w + "\\nowhere"},
-                  }
-                : std::vector<Case>{
-                      {w, "../../..", CHOOSE_FOLDER, "/"},
-                      {"/", "..", CHOOSE_FOLDER, "/"},
-                      {w, "a\\b", CHOOSE_FILE, w + "/a\\b.s"},  // one name
-                      {w, "C:/x", CHOOSE_NO_FOLDER, w + "/C:"},
-                  };
+  // Filled by assignment, not a conditional between two lists: GCC takes the latter for a read
+  // of an uninitialised temporary under ThreadSanitizer.
+  std::vector<Case> cases;
+  if (Windows())
+    cases = {
+        {w, "..\\..\\..", CHOOSE_FOLDER, "C:\\"},  // the parent of a root is the root
+        {"C:\\", "..", CHOOSE_FOLDER, "C:\\"},
+        {w, "C:/windows//./", CHOOSE_FOLDER, w},
+        {w, "c:\\WINDOWS\\new", CHOOSE_FILE, "c:\\WINDOWS\\new.s"},
+        {w, "\\windows\\new.txt", CHOOSE_FILE, "C:\\windows\\new.txt"},
+        {w, "/", CHOOSE_FOLDER, "C:\\"},
+        {w, "new", CHOOSE_FILE, w + "\\new.s"},
+        {w, "nowhere\\new", CHOOSE_NO_FOLDER, w + "\\nowhere"},
+        {w, "nowhere/", CHOOSE_NO_FOLDER, w + "\\nowhere"},
+    };
+  else
+    cases = {
+        {w, "../../..", CHOOSE_FOLDER, "/"},
+        {"/", "..", CHOOSE_FOLDER, "/"},
+        {w, "a\\b", CHOOSE_FILE, w + "/a\\b.s"},  // one name
+        {w, "C:/x", CHOOSE_NO_FOLDER, w + "/C:"},
+    };
   for (const Case& c : cases) {
     const ChooserTarget t = ChooserResolve(c.folder, c.typed);
     EXPECT_EQ(t.kind, c.kind) << c.folder << " + " << c.typed;
